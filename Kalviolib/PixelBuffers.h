@@ -1,0 +1,24 @@
+// Conversions between client pixel buffers and the engine's image matrices.
+// No shared state; callable from any thread.
+#pragma once
+
+#include <cstddef>
+#include <opencv2/core.hpp>
+
+// Wraps a packed RGBA8 buffer (rows of exactly width * 4 bytes, no padding) as a
+// four-channel matrix without copying and swaps it in place to blue, green, red,
+// alpha. The buffer must outlive every header of `out`.
+// Precondition: bufferSize == width * height * 4.
+void RGBA8ToMatRgba(cv::Mat& out, unsigned char* buffer, long long bufferSize, int width,
+                    int height);
+
+// Builds a new three-channel matrix (blue, green, red) from a planar buffer of
+// w*h luma bytes followed by two chroma planes of w*h/4 bytes (Cb, then Cr). One
+// chroma sample covers four consecutive luma samples in row-major order.
+// Precondition: bufferSize == w*h + 2 * (w*h/4).
+void Yv12ToMatRgb(cv::Mat& out, const unsigned char* buffer, long long bufferSize, int width,
+                  int height);
+
+// Copies the matrix's pixels into `buffer` as packed bytes. A three-channel
+// matrix is first converted in place to red, green, blue, alpha (alpha 255).
+void getRGBA(unsigned char* buffer, long long bufferSize, cv::Mat& imRGB);

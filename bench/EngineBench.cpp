@@ -1,0 +1,170 @@
+// Engine speed on a real 22 MP camera photo and on the same photo resized to 24 MP:
+// the filter alone, the file-to-file entry, and the floor (the same decode and
+// encode without the filter). Prints the end-to-end / floor ratio at the end.
+#include "Kalviolib.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const std::vector<int> kJpegParams = {
+    cv::IMWRITE_JPEG_QUALITY, 75, cv::IMWRITE_JPEG_PROGRESSIVE, 1, cv::IMWRITE_JPEG_OPTIMIZE, 1};
+
+struct Photo {
+    std::string label;
+    std::string path;
+    cv::Mat pixels;
+};
+
+fs::path workDir()
+{
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("kalvio-bench-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+const std::vector<Photo>& photos()
+{
+    static const std::vector<Photo> list = [] {
+        std::vector<Photo> result;
+        const std::string source =
+            std::string(KALVIO_PHOTOS_DIR) + "/canon_eos_5d_mark_iii_22mp.jpg";
+        cv::Mat original = cv::imread(source, cv::IMREAD_COLOR);
+        if (original.empty()) {
+            std::fprintf(stderr, "bench: cannot read %s\n", source.c_str());
+            std::exit(1);
+        }
+        result.push_back({"22MP", source, original});
+        cv::Mat resized;
+        cv::resize(original, resized, cv::Size(6000, 4000), 0, 0, cv::INTER_CUBIC);
+        const std::string resizedPath = (workDir() / "canon_24mp.jpg").string();
+        cv::imwrite(resizedPath, resized, {cv::IMWRITE_JPEG_QUALITY, 95});
+        result.push_back({"24MP", resizedPath, cv::imread(resizedPath, cv::IMREAD_COLOR)});
+        return result;
+    }();
+    return list;
+}
+
+void removeOutputs()
+{
+    for (const auto& e : fs::directory_iterator(workDir())) {
+        if (e.path().filename().string().find("_optimized") != std::string::npos ||
+            e.path().filename() == "floor.jpg") {
+            fs::remove(e.path());
+        }
+    }
+}
+
+void BM_FilterImageBlocks(benchmark::State& state)
+{
+    const Photo& photo = photos()[static_cast<size_t>(state.range(0))];
+    for (auto _ : state) {
+        state.PauseTiming();
+        cv::Mat image = photo.pixels.clone();
+        state.ResumeTiming();
+        filterImageBlocks(image);
+        benchmark::DoNotOptimize(image.data);
+    }
+    state.SetLabel(photo.label);
+    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(photo.pixels.total()) / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_OptimizeImageFile(benchmark::State& state)
+{
+    const Photo& photo = photos()[static_cast<size_t>(state.range(0))];
+    const std::string out = workDir().string();
+    for (auto _ : state) {
+        char* result = optimizeImageFileDefault(photo.path.c_str(), 0, out.c_str());
+        state.PauseTiming();
+        if (isEngineError(result)) {
+            state.SkipWithError(result);
+        }
+        std::free(result);
+        removeOutputs();
+        state.ResumeTiming();
+    }
+    state.SetLabel(photo.label);
+}
+
+// The same decode and the same encode with the same parameters, no filter.
+void BM_Floor(benchmark::State& state)
+{
+    const Photo& photo = photos()[static_cast<size_t>(state.range(0))];
+    const std::string out = (workDir() / "floor.jpg").string();
+    for (auto _ : state) {
+        cv::Mat image = cv::imread(photo.path, cv::IMREAD_COLOR);
+        cv::imwrite(out, image, kJpegParams);
+        state.PauseTiming();
+        removeOutputs();
+        state.ResumeTiming();
+    }
+    state.SetLabel(photo.label);
+}
+
+BENCHMARK(BM_FilterImageBlocks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OptimizeImageFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Floor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps the median (or the single) real time of every benchmark for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") {
+                continue;
+            }
+            std::string name = run.run_name.str();
+            mTimes[name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios()
+    {
+        for (const char* arg : {"0", "1"}) {
+            const auto e2e = mTimes.find(std::string("BM_OptimizeImageFile/") + arg);
+            const auto floor = mTimes.find(std::string("BM_Floor/") + arg);
+            if (e2e != mTimes.end() && floor != mTimes.end() && floor->second > 0) {
+                std::printf("ratio optimizeImageFile / floor (%s): %.3f  (%.1f ms / %.1f ms)\n",
+                            photos()[arg[0] == '0' ? 0 : 1].label.c_str(),
+                            e2e->second / floor->second, e2e->second, floor->second);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> mTimes;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    photos(); // decode and resize before anything is timed
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    fs::remove_all(workDir());
+    return 0;
+}

@@ -1,0 +1,235 @@
+#include "Kalviolib.h"
+#include "TestPhotos.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <opencv2/imgcodecs.hpp>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using kalvio::test::TempDir;
+
+namespace
+{
+
+struct Freer {
+    void operator()(char* p) const { std::free(p); }
+};
+using Result = std::unique_ptr<char, Freer>;
+
+std::string naming(const std::string& source, int omitSuffix, const char* folder)
+{
+    std::string result;
+    makeOptimizedPath(source.c_str(), omitSuffix, folder, result);
+    return result;
+}
+
+void touch(const std::string& path, const std::string& content = "x")
+{
+    std::ofstream(path) << content;
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// SOF2 marks a progressive DCT frame.
+bool isProgressiveJpeg(const std::string& bytes)
+{
+    return bytes.size() > 4 && bytes.compare(0, 2, "\xFF\xD8") == 0 &&
+           bytes.find("\xFF\xC2") != std::string::npos;
+}
+
+cv::Mat testImage()
+{
+    cv::Mat m(48, 64, CV_8UC3);
+    cv::RNG(1).fill(m, cv::RNG::UNIFORM, 0, 256);
+    return m;
+}
+
+std::vector<std::string> listing(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(MakeOptimizedPath, NamesByTheRules)
+{
+    TempDir tmp;
+    const std::string d = tmp.str();
+    fs::create_directories(d + "/a/b");
+    fs::create_directories(d + "/out");
+    struct Case {
+        std::string source;
+        int omit;
+        std::string folder;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {d + "/a/b/photo.tar.gz", 0, "", d + "/a/b/photo.tar_optimized.jpg"},
+        {d + "/a/.hidden", 0, "", d + "/a/_optimized.jpg"},
+        {d + "/a/noext", 0, "", d + "/a/noext_optimized.jpg"},
+        {"photo.png", 0, d + "/out/", d + "/out//photo_optimized.jpg"},
+        {d + "/a/b/IMG_1.jpeg", 1, d + "/out", d + "/out/IMG_1.jpg"},
+        {d + "/a.dir/noext", 0, "", d + "/a.dir/noext_optimized.jpg"},
+        {"C:\\pics\\IMG_2.JPG", 0, d + "/out", d + "/out/IMG_2_optimized.jpg"},
+        {"bare.png", 0, "", "bare_optimized.jpg"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(naming(c.source, c.omit, c.folder.c_str()), c.expected) << c.source;
+    }
+}
+
+TEST(MakeOptimizedPath, SkipsExistingFilesButNotDirectories)
+{
+    TempDir tmp;
+    const std::string x = tmp.file("x.png");
+    touch(tmp.file("x_optimized.jpg"));
+    touch(tmp.file("x_optimized1.jpg"));
+    touch(tmp.file("x_optimized2.jpg"));
+    EXPECT_EQ(naming(x, 0, ""), tmp.file("x_optimized3.jpg"));
+
+    touch(tmp.file("y.jpg"));
+    fs::create_directories(tmp.path() / "out");
+    touch(tmp.file("out/y.jpg"));
+    EXPECT_EQ(naming(tmp.file("y.jpg"), 1, tmp.file("out").c_str()), tmp.file("out/y1.jpg"));
+
+    fs::create_directories(tmp.path() / "z_optimized.jpg");
+    EXPECT_EQ(naming(tmp.file("z.png"), 0, ""), tmp.file("z_optimized.jpg"));
+}
+
+TEST(WriteOptimizedJpeg, WritesProgressiveJpegAndReturnsItsPath)
+{
+    TempDir tmp;
+    const cv::Mat image = testImage();
+    Result result(writeOptimizedJpeg(tmp.file("shot.png").c_str(), 0, "", 75, image));
+    ASSERT_EQ(std::string(result.get()), tmp.file("shot_optimized.jpg"));
+    EXPECT_TRUE(isProgressiveJpeg(readAll(result.get())));
+    const cv::Mat decoded = cv::imread(result.get());
+    EXPECT_EQ(decoded.size(), image.size());
+    // No temporary file is left behind.
+    EXPECT_EQ(listing(tmp.path()), std::vector<std::string>{"shot_optimized.jpg"});
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(result.get(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IRUSR, 0u);
+}
+
+TEST(WriteOptimizedJpeg, NeverReplacesAnExistingFile)
+{
+    TempDir tmp;
+    touch(tmp.file("keep_optimized.jpg"), "precious");
+    Result result(writeOptimizedJpeg(tmp.file("keep.jpg").c_str(), 0, "", 75, testImage()));
+    EXPECT_EQ(std::string(result.get()), tmp.file("keep_optimized1.jpg"));
+    EXPECT_EQ(readAll(tmp.file("keep_optimized.jpg")), "precious");
+}
+
+TEST(WriteOptimizedJpeg, ErrorMessages)
+{
+    TempDir tmp;
+    touch(tmp.file("plainfile"));
+    fs::create_directories(tmp.path() / "d_optimized.jpg");
+    const cv::Mat image = testImage();
+    const std::string missing = tmp.file("missing");
+    const std::string file = tmp.file("plainfile");
+    struct Case {
+        const char* folder;
+        std::string source;
+        const cv::Mat* image;
+        std::string expected;
+        std::string stdoutLine;
+    };
+    const cv::Mat empty;
+    const std::vector<Case> cases = {
+        {nullptr, tmp.file("a.png"), &image, "Error: Bad Export Path!", ""},
+        {missing.c_str(), tmp.file("a.png"), &image, "Error: Bad Export Path!", ""},
+        {file.c_str(), tmp.file("a.png"), &image, "Error: Bad Export Path!", ""},
+        {"", tmp.file("d.png"), &image,
+         "Error: failed to write (already exists?) " + tmp.file("d_optimized.jpg"),
+         "failed to write " + tmp.file("d_optimized.jpg") + "\n"},
+        {"", tmp.file("e.png"), &empty,
+         "Error: failed to write (already exists?) " + tmp.file("e_optimized.jpg"),
+         "failed to write " + tmp.file("e_optimized.jpg") + "\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        Result result(writeOptimizedJpeg(c.source.c_str(), 0, c.folder, 75, *c.image));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.stdoutLine);
+        EXPECT_EQ(std::string(result.get()), c.expected);
+        EXPECT_TRUE(isEngineError(result.get()));
+    }
+    EXPECT_EQ(listing(tmp.path()), (std::vector<std::string>{"d_optimized.jpg", "plainfile"}));
+}
+
+TEST(WriteOptimizedJpeg, UnwritableFolderFailsWithoutLeftovers)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write into a read-only folder";
+    }
+    TempDir tmp;
+    fs::create_directories(tmp.path() / "ro");
+    fs::permissions(tmp.path() / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    testing::internal::CaptureStdout();
+    Result result(writeOptimizedJpeg("a.png", 0, tmp.file("ro").c_str(), 75, testImage()));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string(result.get()),
+              "Error: failed to write (already exists?) " + tmp.file("ro") + "/a_optimized.jpg");
+    fs::permissions(tmp.path() / "ro", fs::perms::owner_all);
+    EXPECT_TRUE(listing(tmp.path() / "ro").empty());
+}
+
+TEST(OptimizeImageFile, UndecodableSourceCreatesNothing)
+{
+    TempDir tmp;
+    touch(tmp.file("notanimage.jpg"), "this is text, not a JPEG");
+    touch(tmp.file("empty.png"), "");
+    for (const char* name : {"notanimage.jpg", "empty.png", "does-not-exist.jpg"}) {
+        Result result(optimizeImageFileDefault(tmp.file(name).c_str(), 0, ""));
+        EXPECT_STREQ(result.get(), "Error: Corrupt or unsupported Image format!") << name;
+    }
+    EXPECT_EQ(listing(tmp.path()), (std::vector<std::string>{"empty.png", "notanimage.jpg"}));
+    Result bad(optimizeImageFileDefault(tmp.file("notanimage.jpg").c_str(), 0,
+                                        tmp.file("empty.png").c_str()));
+    EXPECT_STREQ(bad.get(), "Error: Bad Export Path!");
+}
+
+TEST(OptimizeImageFile, RealPhotosEndToEnd)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir out;
+    struct Case {
+        const char* name;
+        cv::Size upright;
+        bool smaller; // the optimized file is smaller than the source
+    };
+    const std::vector<Case> cases = {
+        {"canon_eos_5d_mark_iii_22mp.jpg", {5760, 3840}, true},
+        {"nikon_d750_small.jpg", {800, 534}, true},
+        {"orientation_6.jpg", {231, 308}, false}, // the reader turns it upright
+        {"png_rgba_cutout_car.png", {480, 360}, true},
+        {"cmyk_canon_300d.jpg", {500, 333}, false},
+    };
+    for (const Case& c : cases) {
+        Result result(
+            optimizeImageFile(kalvio::test::photo(c.name).c_str(), 0, out.str().c_str(), 75));
+        ASSERT_FALSE(isEngineError(result.get())) << c.name << ": " << result.get();
+        const std::string bytes = readAll(result.get());
+        EXPECT_TRUE(isProgressiveJpeg(bytes)) << c.name;
+        const cv::Mat decoded = cv::imread(result.get(), cv::IMREAD_UNCHANGED);
+        EXPECT_EQ(decoded.size(), c.upright) << c.name;
+        EXPECT_EQ(decoded.channels(), 3) << c.name;
+        if (c.smaller) {
+            EXPECT_LT(bytes.size(), fs::file_size(kalvio::test::photo(c.name))) << c.name;
+        }
+    }
+}
