@@ -82,7 +82,8 @@ constexpr int kJobCount = 6;
 FilterJob gFilterJobs[kJobCount];
 pthread_t gFilterThreads[kJobCount];
 
-// The slots keep a reference to the last run's working image; let it go at exit.
+// A run lets go of its working image when it ends; this covers a process that
+// exits while a run is in progress.
 const int gReleaseSlotsAtExit = std::atexit([] {
     for (FilterJob& job : gFilterJobs) {
         job.image.release();
@@ -192,12 +193,32 @@ void* filterBlocksWorker(void* arg)
     pthread_exit(nullptr);
 }
 
+namespace
+{
+
+// Converts in place: a second header on the same pixels keeps cvtColor from
+// copying its input first, and every conversion used here reads a pixel before
+// writing the same pixel. Fresh multi-megabyte buffers cost more in page faults
+// than the conversion itself, so the filter allocates at most one per run.
+void convertInPlace(cv::Mat& image, int code)
+{
+    cv::Mat alias(image.rows, image.cols, image.type(), image.data, image.step[0]);
+    cv::cvtColor(image, alias, code);
+}
+
+} // namespace
+
 void filterImageBlocks(cv::Mat& image)
 {
-    cv::Mat work;
     // Code 37 on blue-first data on purpose: channel 0 then weighs blue by 0.299.
     // The same code pair is used both ways, and the classification is tuned on it.
-    cv::cvtColor(image, work, cv::COLOR_RGB2YCrCb);
+    cv::Mat work;
+    if (image.type() == CV_8UC3) {
+        work = image;
+        convertInPlace(work, cv::COLOR_RGB2YCrCb);
+    } else {
+        cv::cvtColor(image, work, cv::COLOR_RGB2YCrCb);
+    }
     const int rows = work.rows;
     const int half = rows / 2;
     for (int c = 0; c < 3; ++c) {
@@ -211,8 +232,8 @@ void filterImageBlocks(cv::Mat& image)
             job.channel = c;
         }
     }
-    // Created one after the other so that a failed creation is known before
-    // any join; a thread that was never started cannot be joined.
+    // Created one after the other; a creation that fails ends the process like a
+    // failed join, after the threads already started are joined.
     for (int slot = 0; slot < kJobCount; ++slot) {
         const int rc =
             pthread_create(&gFilterThreads[slot], nullptr, filterBlocksWorker, &gFilterJobs[slot]);
@@ -229,7 +250,16 @@ void filterImageBlocks(cv::Mat& image)
             threadFailure(rc);
         }
     }
-    cv::cvtColor(work, image, cv::COLOR_YCrCb2RGB);
+    // The working image may be the caller's own pixels: holding it past the run
+    // would keep a whole photo alive for nothing.
+    for (FilterJob& job : gFilterJobs) {
+        job.image.release();
+    }
+    // Back to blue-first in the working buffer, which then becomes the result:
+    // the caller's matrix keeps its buffer when it had 3 channels, and a
+    // 4-channel one gets the 3-channel working buffer instead of a new one.
+    convertInPlace(work, cv::COLOR_YCrCb2RGB);
+    image = work;
 }
 
 namespace kalvio::filter
