@@ -1,0 +1,11 @@
+// Test entry for tests that need Qt: a QApplication (offscreen under ctest)
+// exists for the whole run, as in the program.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
