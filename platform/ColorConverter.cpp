@@ -1,0 +1,213 @@
+#include "ColorConverter.h"
+
+#include "IccProfile.h"
+
+#include <QColorSpace>
+#include <lcms2.h>
+#include <memory>
+
+namespace kalvio
+{
+
+namespace
+{
+
+// QImage::Format_RGB32 / ARGB32 keep a pixel as one native 32-bit word
+// 0xAARRGGBB, so their byte order depends on the machine.
+constexpr cmsUInt32Number kType32 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TYPE_BGRA_8 : TYPE_ARGB_8;
+
+struct ProfileCloser {
+    void operator()(void* p) const { cmsCloseProfile(p); }
+};
+struct TransformDeleter {
+    void operator()(void* t) const { cmsDeleteTransform(t); }
+};
+using Transform = std::unique_ptr<void, TransformDeleter>;
+
+Transform makeTransform(const QByteArray& icc, cmsUInt32Number inFormat, cmsUInt32Number outFormat,
+                        cmsUInt32Number flags)
+{
+    std::unique_ptr<void, ProfileCloser> in(
+        cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())));
+    std::unique_ptr<void, ProfileCloser> out(cmsCreate_sRGBProfile());
+    if (!in || !out) {
+        return nullptr;
+    }
+    return Transform(cmsCreateTransform(in.get(), inFormat, out.get(), outFormat,
+                                        INTENT_RELATIVE_COLORIMETRIC,
+                                        cmsFLAGS_BLACKPOINTCOMPENSATION | flags));
+}
+
+// Row by row in the picture's own memory: Little CMS reads each pixel before
+// it writes it, so equally wide formats can share the buffer.
+void applyInPlace(void* transform, QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* row = image.scanLine(y);
+        cmsDoTransform(transform, row, row, cmsUInt32Number(image.width()));
+    }
+}
+
+void applyInto(void* transform, const QImage& source, QImage& target)
+{
+    for (int y = 0; y < source.height(); ++y) {
+        cmsDoTransform(transform, source.constScanLine(y), target.scanLine(y),
+                       cmsUInt32Number(source.width()));
+    }
+}
+
+QString profileError(const IccProfile& profile)
+{
+    return QStringLiteral("the colour profile \"%1\" cannot be applied").arg(profile.description());
+}
+
+bool isRgbWorkingFormat(QImage::Format format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_RGBX64 || format == QImage::Format_RGBA64;
+}
+
+QImage toRgbWorkingFormat(QImage image)
+{
+    if (isRgbWorkingFormat(image.format())) {
+        return image;
+    }
+    const bool deep = image.depth() > 32;
+    if (image.hasAlphaChannel()) {
+        return image.convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+    }
+    return image.convertToFormat(deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
+}
+
+} // namespace
+
+QImage ColorConverter::tagged(QImage image)
+{
+    image.setColorSpace(QColorSpace::SRgb);
+    return image;
+}
+
+QImage ColorConverter::toSrgb(DecodedImage decoded, QString* error)
+{
+    QImage image = std::move(decoded.image);
+    decoded.image = QImage();
+    if (image.isNull()) {
+        if (error != nullptr) {
+            *error = QStringLiteral("there is no picture to convert");
+        }
+        return {};
+    }
+    switch (decoded.model) {
+    case ColorModel::Gray:
+        return grayToSrgb(std::move(image), decoded.iccProfile, error);
+    case ColorModel::CMYK:
+        return cmykToSrgb(std::move(image), decoded.iccProfile, error);
+    case ColorModel::RGB:
+    case ColorModel::None:
+        break;
+    }
+    return rgbToSrgb(std::move(image), decoded.iccProfile, error);
+}
+
+QImage ColorConverter::rgbToSrgb(QImage image, const QByteArray& icc, QString* error)
+{
+    image = toRgbWorkingFormat(std::move(image));
+    const IccProfile profile(icc);
+    if (profile.model() != ColorModel::RGB) {
+        return tagged(std::move(image));
+    }
+    if (profile.isMatrixShaper()) {
+        const QColorSpace space = QColorSpace::fromIccProfile(icc);
+        if (space.isValid()) {
+            if (space != QColorSpace(QColorSpace::SRgb)) {
+                image.setColorSpace(space);
+                image.convertToColorSpace(QColorSpace::SRgb);
+            }
+            return tagged(std::move(image));
+        }
+    }
+    const bool deep = image.depth() > 32;
+    const cmsUInt32Number format = deep ? TYPE_RGBA_16 : kType32;
+    Transform transform = makeTransform(icc, format, format, cmsFLAGS_COPY_ALPHA);
+    if (!transform) {
+        if (error != nullptr) {
+            *error = profileError(profile);
+        }
+        return {};
+    }
+    applyInPlace(transform.get(), image);
+    return tagged(std::move(image));
+}
+
+QImage ColorConverter::grayToSrgb(QImage image, const QByteArray& icc, QString* error)
+{
+    const IccProfile profile(icc);
+    const bool deep = image.format() == QImage::Format_Grayscale16;
+    const bool grayData = deep || image.format() == QImage::Format_Grayscale8;
+    if (profile.model() != ColorModel::Gray || !grayData) {
+        // Grey samples read as sRGB grey: equal R, G and B.
+        return tagged(toRgbWorkingFormat(std::move(image)));
+    }
+    Transform transform =
+        makeTransform(icc, deep ? TYPE_GRAY_16 : TYPE_GRAY_8, deep ? TYPE_RGBA_16 : kType32, 0);
+    QImage rgb(image.size(), deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
+    if (!transform || rgb.isNull()) {
+        if (error != nullptr) {
+            *error = rgb.isNull() ? QStringLiteral("not enough memory for the image")
+                                  : profileError(profile);
+        }
+        return {};
+    }
+    rgb.fill(Qt::white); // opaque: the transform leaves the fourth channel alone
+    applyInto(transform.get(), image, rgb);
+    return tagged(std::move(rgb));
+}
+
+QImage ColorConverter::cmykToSrgb(QImage image, const QByteArray& icc, QString* error)
+{
+    if (image.format() != QImage::Format_RGBA8888) {
+        if (error != nullptr) {
+            *error = QStringLiteral("CMYK samples are expected four bytes per pixel");
+        }
+        return {};
+    }
+    const IccProfile profile(icc);
+    if (profile.model() != ColorModel::CMYK) {
+        return tagged(naiveCmykToRgb(std::move(image)));
+    }
+    Transform transform = makeTransform(icc, TYPE_CMYK_8, kType32, 0);
+    if (!transform) {
+        if (error != nullptr) {
+            *error = profileError(profile);
+        }
+        return {};
+    }
+    applyInPlace(transform.get(), image);
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            row[x] |= 0xFF000000u; // the transform left K where alpha belongs
+        }
+    }
+    return tagged(std::move(image));
+}
+
+// Without a profile there is no right answer; ink coverage read as the
+// complement of light is what most viewers show.
+QImage ColorConverter::naiveCmykToRgb(QImage image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* p = image.scanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(p);
+        for (int x = 0; x < image.width(); ++x, p += 4) {
+            const int white = 255 - p[3];
+            out[x] = qRgb((255 - p[0]) * white / 255, (255 - p[1]) * white / 255,
+                          (255 - p[2]) * white / 255);
+        }
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
+}
+
+} // namespace kalvio

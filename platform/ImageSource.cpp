@@ -1,0 +1,198 @@
+#include "ImageSource.h"
+
+#include "ExifProperties.h"
+#include "HeifDecoder.h"
+#include "IccProfile.h"
+#include "ImageDecoder.h"
+#include "ImageSourceFormat.h"
+#include "JpegDecoder.h"
+#include "QtImageDecoder.h"
+#include "RawDecoder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace kalvio
+{
+
+namespace
+{
+
+constexpr int kMagicBytes = 32;
+
+std::unique_ptr<ImageDecoder> makeDecoder(const ImageFormat& format, const QString& path)
+{
+    switch (format.kind) {
+    case ImageFormatKind::Jpeg:
+        return std::make_unique<JpegDecoder>(path);
+    case ImageFormatKind::Qt:
+        return std::make_unique<QtImageDecoder>(path, format.qtFormat);
+    case ImageFormatKind::Raw:
+        return std::make_unique<RawDecoder>(path);
+    case ImageFormatKind::Heif:
+        return std::make_unique<HeifDecoder>(path);
+    case ImageFormatKind::Unknown:
+        break;
+    }
+    return nullptr;
+}
+
+const char* modelName(ColorModel model)
+{
+    switch (model) {
+    case ColorModel::Gray:
+        return "Gray";
+    case ColorModel::RGB:
+        return "RGB";
+    case ColorModel::CMYK:
+        return "CMYK";
+    case ColorModel::None:
+        break;
+    }
+    return nullptr;
+}
+
+bool fail(QString* error, const QString& text)
+{
+    return ImageDecoder::fail(error, text);
+}
+
+// The first bytes of the file, or an error for what is not a readable file.
+bool readMagic(const QString& path, QByteArray& head, QString* error)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return fail(error, QStringLiteral("the file does not exist"));
+    }
+    if (info.isDir()) {
+        return fail(error, QStringLiteral("this is a folder, not an image file"));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return fail(error, QStringLiteral("the file cannot be opened: %1").arg(file.errorString()));
+    }
+    head = file.read(kMagicBytes);
+    if (head.isEmpty()) {
+        return fail(error, QStringLiteral("the file is empty"));
+    }
+    return true;
+}
+
+} // namespace
+
+struct ImageSource::Impl {
+    QString path;
+    ImageFormat format;
+    std::unique_ptr<ImageDecoder> decoder;
+    ImageHeader header;
+    std::unique_ptr<ExifProperties> exif;
+    QVariantMap properties;
+    bool decodeTried = false;
+
+    QByteArray iccProfile() const
+    {
+        return header.iccProfile.isEmpty() ? exif->iccProfile() : header.iccProfile;
+    }
+};
+
+ImageSource::ImageSource() : mImpl(std::make_unique<Impl>()) {}
+
+ImageSource::~ImageSource() = default;
+
+std::unique_ptr<ImageSource> ImageSource::open(const QString& path, QString* error)
+{
+    QByteArray head;
+    if (!readMagic(path, head, error)) {
+        return nullptr;
+    }
+    std::unique_ptr<ImageSource> source(new ImageSource());
+    source->mImpl->path = path;
+    source->mImpl->format = ImageSourceFormat::detect(head, path);
+    if (!source->readHeader(error)) {
+        return nullptr;
+    }
+    source->mImpl->exif = std::make_unique<ExifProperties>(path);
+    source->buildProperties();
+    return source;
+}
+
+bool ImageSource::readHeader(QString* error)
+{
+    mImpl->decoder = makeDecoder(mImpl->format, mImpl->path);
+    if (!mImpl->decoder) {
+        return fail(error, QStringLiteral("the file is not an image Kalvio can read (JPEG, PNG, "
+                                          "TIFF, WebP, BMP, GIF, HEIC or camera raw)"));
+    }
+    return mImpl->decoder->readHeader(mImpl->header, error);
+}
+
+void ImageSource::buildProperties()
+{
+    QVariantMap& p = mImpl->properties;
+    p = mImpl->exif->groups();
+    const ImageHeader& header = mImpl->header;
+    p.insert(QStringLiteral("PixelWidth"), header.size.width());
+    p.insert(QStringLiteral("PixelHeight"), header.size.height());
+    p.insert(QStringLiteral("Depth"), header.bitsPerSample);
+    p.insert(QStringLiteral("HasAlpha"), header.hasAlpha);
+    if (const char* model = modelName(header.model)) {
+        p.insert(QStringLiteral("ColorModel"), QString::fromLatin1(model));
+    }
+    const IccProfile profile(mImpl->iccProfile());
+    if (!profile.description().isEmpty()) {
+        p.insert(QStringLiteral("ProfileName"), profile.description());
+    }
+    const std::optional<int> fromExif = mImpl->exif->orientation();
+    if (mImpl->format.kind == ImageFormatKind::Heif) {
+        if (fromExif) {
+            p.insert(QStringLiteral("Orientation"), 1);
+        }
+    } else if (fromExif) {
+        p.insert(QStringLiteral("Orientation"), *fromExif);
+    } else if (header.orientation != 0) {
+        p.insert(QStringLiteral("Orientation"), header.orientation);
+    }
+}
+
+QString ImageSource::path() const
+{
+    return mImpl->path;
+}
+
+QSize ImageSource::pixelSize() const
+{
+    return mImpl->header.size;
+}
+
+QVariantMap ImageSource::properties() const
+{
+    return mImpl->properties;
+}
+
+bool ImageSource::decode(DecodedImage& out, QString* error)
+{
+    if (mImpl->decodeTried) {
+        return fail(error, QStringLiteral("the image was already decoded from this source"));
+    }
+    mImpl->decodeTried = true;
+    const QSize size = mImpl->header.size;
+    if (!ImageDecoder::checkPixelCount(size.width(), size.height(), error)) {
+        return false;
+    }
+    DecodedImage decoded;
+    if (!mImpl->decoder->decode(decoded, error)) {
+        return false;
+    }
+    if (decoded.iccProfile.isEmpty()) {
+        decoded.iccProfile = mImpl->iccProfile();
+    }
+    out = std::move(decoded);
+    return true;
+}
+
+QByteArray ImageSource::exifBlock(bool uprightOrientation) const
+{
+    return mImpl->exif->exifBlock(uprightOrientation);
+}
+
+} // namespace kalvio
