@@ -1,0 +1,12 @@
+// Shows files in the desktop's file manager (the Parts' "reveal in Finder").
+// reveal() may be called from any thread and returns at once.
+#pragma once
+
+#include <QStringList>
+
+class FileManagerReveal
+{
+public:
+    virtual ~FileManagerReveal() = default;
+    virtual void reveal(const QStringList& paths) = 0;
+};

@@ -1,0 +1,61 @@
+#include "FileManagerRevealDBus.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QFileInfo>
+
+FileManagerRevealDBus::FileManagerRevealDBus()
+    : FileManagerRevealDBus(QDBusConnection::sessionBus(),
+                            [](const QUrl& folder) { QDesktopServices::openUrl(folder); })
+{
+}
+
+FileManagerRevealDBus::FileManagerRevealDBus(const QDBusConnection& connection, FolderOpener opener,
+                                             int timeoutMs)
+    : mConnection(connection), mOpener(std::move(opener)), mTimeoutMs(timeoutMs)
+{
+}
+
+void FileManagerRevealDBus::reveal(const QStringList& paths)
+{
+    if (paths.isEmpty()) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        mContext.get(), [this, paths] { revealOnMainThread(paths); }, Qt::QueuedConnection);
+}
+
+QUrl FileManagerRevealDBus::fallbackFolder(const QStringList& paths)
+{
+    if (paths.isEmpty()) {
+        return {};
+    }
+    return QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath());
+}
+
+void FileManagerRevealDBus::revealOnMainThread(const QStringList& paths)
+{
+    if (!mConnection.isConnected()) {
+        mOpener(fallbackFolder(paths));
+        return;
+    }
+    QStringList uris;
+    for (const QString& path : paths) {
+        uris << QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << uris << QString();
+    auto* watcher =
+        new QDBusPendingCallWatcher(mConnection.asyncCall(call, mTimeoutMs), mContext.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [this, paths](QDBusPendingCallWatcher* finished) {
+                         if (finished->isError()) {
+                             mOpener(fallbackFolder(paths));
+                         }
+                         finished->deleteLater();
+                     });
+}

@@ -1,0 +1,31 @@
+// Notices through org.freedesktop.Notifications over D-Bus. The daemon gets
+// the title as application name, the subtitle as summary (the title when the
+// subtitle is empty) and the text as body, with the default notification sound.
+// With no bus, no daemon, an error or no answer within the timeout, the notice
+// goes to the system log as Notifier::fallbackLine. Thread-safe.
+#pragma once
+
+#include "Notifier.h"
+
+#include <QDBusConnection>
+
+class NotifierDBus : public Notifier
+{
+public:
+    // Qt's own default call timeout is 25 s; a notice must not hold up a batch.
+    static constexpr int DefaultTimeoutMs = 1500;
+
+    // The session bus; needs a QCoreApplication.
+    NotifierDBus();
+    // A given connection (tests use a private bus).
+    explicit NotifierDBus(const QDBusConnection& connection, int timeoutMs = DefaultTimeoutMs);
+
+    void post(const QString& title, const QString& subtitle, const QString& text) override;
+
+    // Sends the notice; false (and nothing logged) when it could not be delivered.
+    bool notify(const QString& title, const QString& subtitle, const QString& text);
+
+private:
+    QDBusConnection mConnection;
+    int mTimeoutMs;
+};

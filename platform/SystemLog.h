@@ -1,0 +1,28 @@
+// The system log: the one function every diagnostic line of the program goes
+// through (the Parts' NSLog). Callable from any thread; lines from several
+// threads never interleave.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class SystemLog
+{
+public:
+    using Hook = std::function<void(const QString& line)>;
+
+    // Writes the line to standard error (always) and to syslog, which journald
+    // picks up where it runs (containers often drop it silently).
+    static void write(const QString& line);
+
+    // Test hook: also hands every line to `hook` (called under the log's lock, so
+    // it must not log itself). An empty hook removes it. While a hook is set,
+    // nothing goes to syslog, so test runs stay out of the user's journal.
+    static void setHook(Hook hook);
+};
+
+// Shorthand for SystemLog::write.
+inline void systemLog(const QString& line)
+{
+    SystemLog::write(line);
+}

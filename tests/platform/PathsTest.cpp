@@ -1,0 +1,52 @@
+#include "Paths.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+using kalvio::test::TempHome;
+
+TEST(Paths, ExpandsOnlyALeadingTilde)
+{
+    TempHome home;
+    const QString h = home.path();
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("~"), h},
+        {QStringLiteral("~/"), h + QStringLiteral("/")},
+        {QStringLiteral("~/Pictures/Kalvio/"), h + QStringLiteral("/Pictures/Kalvio/")},
+        {QStringLiteral("/tmp/~/x"), QStringLiteral("/tmp/~/x")},
+        {QStringLiteral("~other/x"), QStringLiteral("~other/x")},
+        {QStringLiteral("relative/~"), QStringLiteral("relative/~")},
+        {QString(), QString()},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(Paths::expandTilde(input), expected) << input.toStdString();
+    }
+}
+
+TEST(Paths, HistoryLogLivesInTheXdgStateFolder)
+{
+    TempHome home;
+    EXPECT_EQ(Paths::historyLogPath(), home.logFile());
+    qputenv("XDG_STATE_HOME", "/somewhere/state/");
+    EXPECT_EQ(Paths::historyLogPath(),
+              QStringLiteral("/somewhere/state/Kalvio/Kalvio History.log"));
+}
+
+TEST(Paths, StateFolderFallsBackToDotLocalState)
+{
+    TempHome home;
+    qunsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(Paths::stateFolder(), home.path() + QStringLiteral("/.local/state/Kalvio"));
+    // The XDG rules ignore a relative value.
+    qputenv("XDG_STATE_HOME", "relative/state");
+    EXPECT_EQ(Paths::stateFolder(), home.path() + QStringLiteral("/.local/state/Kalvio"));
+}
+
+TEST(Paths, ArchiveNameCarriesTheMoment)
+{
+    const QDateTime moment(QDate(2019, 6, 1), QTime(14, 3, 59));
+    EXPECT_EQ(Paths::archivedLogPath(QStringLiteral("/s/Kalvio/Kalvio History.log"), moment),
+              QStringLiteral("/s/Kalvio/Kalvio History-2019.06.01 14.03.59.log"));
+    EXPECT_EQ(Paths::archivedLogPath(QStringLiteral("/s/other.txt"), moment),
+              QStringLiteral("/s/other.txt-2019.06.01 14.03.59.log"));
+}
