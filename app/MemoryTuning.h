@@ -1,0 +1,7 @@
+// Large photos need buffers of tens of megabytes per step. glibc maps each
+// such buffer afresh and unmaps it when freed, so every photo pays the
+// kernel's page faults again, which on some machines costs more than decoding.
+// Call once at the start of a program that processes many photos.
+#pragma once
+
+void tuneAllocatorForLargeImages();

@@ -1,0 +1,226 @@
+#include "OptimizeWorker.h"
+
+#include "CompletionReporter.h"
+#include "FileList.h"
+#include "FileManagerReveal.h"
+#include "KalvioPrefs.h"
+#include "Paths.h"
+#include "PhotoPipeline.h"
+#include "SavingsTotals.h"
+#include "StatusTexts.h"
+#include "SystemLog.h"
+#include "WorkerUi.h"
+#include "kvLogging.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace
+{
+
+const QString kTitle = QStringLiteral("Kalvio");
+
+QString errorDescription(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString lastComponent(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+void OptimizeWorker::optimizeWorker(const QStringList& paths)
+{
+    mContext.ui.setExportButtonsHidden(true);
+    const QString logFile = kvLogging::logFileName();
+    const FileEntryList itemToAdd = collect(paths);
+
+    {
+        std::lock_guard batch(mContext.threadBGLock);
+        if (mContext.prefs.mLogEnable()) {
+            kvLogging::addToLog(kvLogging::batchStartRecord(static_cast<int>(itemToAdd.size()),
+                                                            mContext.fileList.size()),
+                                logFile);
+        }
+        mContext.ui.setupUIForWorker(itemToAdd);
+        for (const FileEntryPtr& row : mContext.fileList.snapshot()) {
+            if (!row->isProcessed()) {
+                process(row, logFile);
+            }
+        }
+        mContext.ui.cleanupUIForWorker();
+    }
+    finish();
+}
+
+FileEntryList OptimizeWorker::collect(const QStringList& paths)
+{
+    FileEntryList items;
+    for (const QString& path : paths) {
+        struct stat st {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+            const QString error = errorDescription(errno);
+            systemLog(QStringLiteral("getBasicMetaDataForFile, error: %1").arg(error));
+            notice(QStringLiteral("getBasicMetaDataForFile"), error);
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            systemLog(QStringLiteral("ignoring directory: %1").arg(path));
+            notice(QStringLiteral("Please drop Photos, ignoring directory:"), path);
+            continue;
+        }
+        items.push_back(FileEntry::create(path, static_cast<quint64>(st.st_size)));
+    }
+    return items;
+}
+
+void OptimizeWorker::process(const FileEntryPtr& row, const QString& logFile)
+{
+    const QString path = row->text(FileEntryKey::path);
+    QElapsedTimer clock;
+    clock.start();
+    mContext.ui.updateStatusOnMain(QStringLiteral("Processing: %1").arg(lastComponent(path)));
+    const QString setting = mContext.prefs.mOutputPath();
+    const std::optional<QString> outputFolder =
+        setting.isNull() ? std::nullopt : std::optional(Paths::expandTilde(setting));
+
+    std::optional<QString> result;
+    {
+        std::lock_guard render(mContext.leftUpdateLock);
+        RenderResult rendered = mContext.render(path);
+        if (!rendered.bitmap.isNull()) {
+            if (mContext.prefs.mDebug()) {
+                systemLog(QStringLiteral("rectOutput %1 x %2\n")
+                              .arg(static_cast<int>(rendered.rect.width()))
+                              .arg(static_cast<int>(rendered.rect.height())));
+            }
+            result =
+                PhotoPipeline::filterAndWrite(rendered.bitmap, rendered.rect, path, outputFolder);
+        }
+    }
+    if (!result) {
+        finishUnreadable(row, logFile);
+        return;
+    }
+    if (mContext.prefs.mShowOnCreationDate() && !PhotoPipeline::isEngineError(*result)) {
+        PhotoPipeline::copyFileDates(path, *result);
+    }
+    row->setValues({{FileEntryKey::startStopAnimation, false},
+                    {FileEntryKey::setIndeterminAnimation, false},
+                    {FileEntryKey::showHideProgressControl, true}});
+    mContext.ui.rowChanged(row);
+    QString record;
+    if (PhotoPipeline::isEngineError(*result)) {
+        finishEngineError(row, *result, record);
+    } else {
+        finishWritten(row, *result, static_cast<double>(clock.nsecsElapsed()) / 1e9, record);
+    }
+    mContext.ui.rowChanged(row);
+    if (mContext.prefs.mLogEnable()) {
+        kvLogging::addToLog(record, logFile);
+    }
+}
+
+void OptimizeWorker::finishEngineError(const FileEntryPtr& row, const QString& message,
+                                       QString& record)
+{
+    const QString path = row->text(FileEntryKey::path);
+    const QString failure = QStringLiteral("File: %1\n\t%2\n").arg(path, message);
+    mContext.ui.updateStatusOnMain(
+        QStringLiteral("File: %1\n\t%2").arg(lastComponent(path), message));
+    row->setValues({{FileEntryKey::imageStatusIcon, kErrorIcon},
+                    {FileEntryKey::optimized, failure},
+                    {FileEntryKey::sizeOpt, QStringLiteral("-")},
+                    {FileEntryKey::savings, QStringLiteral("Error!")}});
+    notice(QStringLiteral("Error optimization failed"), failure);
+    record = failure;
+}
+
+void OptimizeWorker::finishWritten(const FileEntryPtr& row, const QString& outputPath,
+                                   double elapsed, QString& record)
+{
+    row->setValues({{FileEntryKey::time, QString::asprintf("%0.2f sec", elapsed)},
+                    {FileEntryKey::optimized, outputPath}});
+    struct stat output {
+    };
+    if (::stat(QFile::encodeName(outputPath).constData(), &output) != 0) {
+        const QString text = QStringLiteral("get attributes: %1").arg(errorDescription(errno));
+        row->setValues({{FileEntryKey::optimized, QStringLiteral("-")},
+                        {FileEntryKey::sizeOpt, QStringLiteral("-")},
+                        {FileEntryKey::savings, QStringLiteral("-")},
+                        {FileEntryKey::imageStatusIcon, kErrorIcon}});
+        notice(QStringLiteral("Error output failed"), text);
+        record = text;
+        return;
+    }
+    const auto sourceSize = static_cast<qint64>(row->value(FileEntryKey::sizeNum).toULongLong());
+    const qint64 outputSize = output.st_size;
+    row->setValue(FileEntryKey::imageStatusIcon, kCheckIcon);
+    int p = 0;
+    if (sourceSize > outputSize) {
+        mContext.totals.addSaving(sourceSize, outputSize);
+        p = PhotoPipeline::percentOfSource(sourceSize, outputSize);
+        row->setValues(
+            {{FileEntryKey::sizeOpt, StatusTexts::formatNumber(static_cast<uint64_t>(outputSize))},
+             {FileEntryKey::savings, QStringLiteral("%1%").arg(100 - p)}});
+    } else {
+        const QString path = row->text(FileEntryKey::path);
+        row->setValues(
+            {{FileEntryKey::sizeOpt, StatusTexts::formatNumber(static_cast<uint64_t>(sourceSize))},
+             {FileEntryKey::savings, QStringLiteral("0%")}});
+        const QString error = PhotoPipeline::replaceWithSource(path, outputPath);
+        systemLog(error.isEmpty() ? QStringLiteral("copied file:%1").arg(path)
+                                  : QStringLiteral("copied file:%1, error %2").arg(path, error));
+    }
+    record = kvLogging::fileOptimizedRecord(outputPath, p, elapsed);
+}
+
+void OptimizeWorker::finishUnreadable(const FileEntryPtr& row, const QString& logFile)
+{
+    const QString failure = QStringLiteral("%1: %2").arg(QStringLiteral("Unable to read image"),
+                                                         row->text(FileEntryKey::path));
+    row->setValues({{FileEntryKey::sizeOpt, QStringLiteral("-")},
+                    {FileEntryKey::savings, QStringLiteral("Error! 2")},
+                    {FileEntryKey::startStopAnimation, false},
+                    {FileEntryKey::setIndeterminAnimation, false},
+                    {FileEntryKey::showHideProgressControl, true},
+                    {FileEntryKey::imageStatusIcon, kErrorIcon},
+                    {FileEntryKey::optimized, failure}});
+    mContext.ui.rowChanged(row);
+    systemLog(failure);
+    if (mContext.prefs.mLogEnable()) {
+        kvLogging::addToLog(failure, logFile);
+    }
+    notice(QStringLiteral("Processing error"), failure);
+}
+
+void OptimizeWorker::finish()
+{
+    mContext.reporter.updateStatusOnCompletion(mContext.fileList.size());
+    if (mContext.prefs.mPlaySoundOnComplete()) {
+        mContext.ui.beep();
+    }
+    if (mContext.prefs.mShowOutputOnComplete()) {
+        QStringList outputs;
+        for (const FileEntryPtr& row : mContext.fileList.snapshot()) {
+            if (row->contains(FileEntryKey::optimized)) {
+                outputs << row->text(FileEntryKey::optimized);
+            }
+        }
+        mContext.reveal.reveal(outputs);
+    }
+    mContext.ui.forceSelectionUpdate();
+}
+
+void OptimizeWorker::notice(const QString& subtitle, const QString& text)
+{
+    mContext.reporter.post108NoticeTitle(kTitle, subtitle, text);
+}

@@ -1,0 +1,54 @@
+// The batch driver: turns dropped paths into rows, waits its turn, and
+// optimizes every row not processed yet, one file after the other.
+//
+// Threads: run() is called on a worker thread of its own (one per drop); it
+// talks to the main thread only through WorkerUi.
+#pragma once
+
+#include "FileEntry.h"
+#include "SourceRenderer.h"
+
+#include <QStringList>
+#include <functional>
+#include <mutex>
+
+class SavingsTotals;
+class FileList;
+class FileManagerReveal;
+class KalvioPrefs;
+class CompletionReporter;
+class WorkerUi;
+
+struct WorkerContext {
+    KalvioPrefs& prefs;
+    FileList& fileList;
+    std::mutex& threadBGLock;
+    std::mutex& leftUpdateLock;
+    SavingsTotals& totals;
+    CompletionReporter& reporter;
+    FileManagerReveal& reveal;
+    WorkerUi& ui;
+    // Renders a source upright (the controller's createBitmapForLeftImage,
+    // with its side effects on the views); called under leftUpdateLock.
+    std::function<RenderResult(const QString& path)> render;
+};
+
+class OptimizeWorker
+{
+public:
+    explicit OptimizeWorker(WorkerContext context) : mContext(std::move(context)) {}
+
+    void optimizeWorker(const QStringList& paths);
+
+private:
+    FileEntryList collect(const QStringList& paths);
+    void process(const FileEntryPtr& row, const QString& logFile);
+    void finishWritten(const FileEntryPtr& row, const QString& outputPath, double elapsed,
+                       QString& record);
+    void finishEngineError(const FileEntryPtr& row, const QString& message, QString& record);
+    void finishUnreadable(const FileEntryPtr& row, const QString& logFile);
+    void finish();
+    void notice(const QString& subtitle, const QString& text);
+
+    WorkerContext mContext;
+};

@@ -1,0 +1,48 @@
+// The per-file steps shared by the batch worker and the command-line tool:
+// filter and write a rendered bitmap, keep the source when the JPEG is not
+// smaller, and carry the source's dates over. Stateless; filterAndWrite runs
+// the block filter, so calls of it must not overlap in a process.
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <opencv2/core.hpp>
+#include <optional>
+
+namespace PhotoPipeline
+{
+
+constexpr int kQuality = 75;
+
+// Wraps `bitmap` (RGBA8888 premultiplied, packed rows) without copying,
+// filters it and writes the JPEG. Returns the engine's text: the output path,
+// or a message beginning with "Error:". `outputFolder` null means no folder
+// setting at all, empty means next to the source. The bitmap is consumed.
+QString filterAndWrite(QImage& bitmap, const QRectF& rect, const QString& sourcePath,
+                       const std::optional<QString>& outputFolder);
+
+// The two halves of filterAndWrite, for callers that overlap the encoding of
+// one photo with the filtering of the next.
+cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect);
+QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
+                      const std::optional<QString>& outputFolder);
+
+// True when `text` is an engine error message rather than a path.
+bool isEngineError(const QString& text);
+
+// p = (outputSize / sourceSize) * 100 in double precision, division first,
+// truncated toward zero; the saving shown is 100 - p.
+int percentOfSource(qint64 sourceSize, qint64 outputSize);
+
+// Replaces the output at `outputPath` by a byte-for-byte copy of the source.
+// The copy is complete under a temporary name before it takes the output's
+// place, so a failure leaves the JPEG as it was. Empty on success, else the
+// error's description.
+QString replaceWithSource(const QString& sourcePath, const QString& outputPath);
+
+// Gives `outputPath` the source's access and modification times and
+// permission bits; failures are ignored.
+void copyFileDates(const QString& sourcePath, const QString& outputPath);
+
+} // namespace PhotoPipeline

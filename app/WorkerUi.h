@@ -1,0 +1,30 @@
+// What the batch worker hands to the main thread. The window implements it
+// with queued calls; the command-line tool and the tests with direct ones.
+//
+// Threads: every method is called on the worker thread. The ones marked
+// "waits" return only after the main thread has done the work (so the main
+// thread must never wait for the batch lock); the others return at once.
+#pragma once
+
+#include "FileEntry.h"
+
+#include <QString>
+#include <QStringList>
+
+class WorkerUi
+{
+public:
+    virtual ~WorkerUi() = default;
+
+    virtual void setExportButtonsHidden(bool hidden) = 0;
+    // Waits. Appends the batch's new rows to the file list and reloads the table.
+    virtual void setupUIForWorker(const FileEntryList& items) = 0;
+    // Waits. Reloads the table.
+    virtual void cleanupUIForWorker() = 0;
+    virtual void updateStatusOnMain(const QString& text) = 0;
+    // A row's values changed (they are already written; the row is thread-safe).
+    virtual void rowChanged(const FileEntryPtr& row) = 0;
+    virtual void beep() = 0;
+    // Waits. Brings the selection views up to date.
+    virtual void forceSelectionUpdate() = 0;
+};

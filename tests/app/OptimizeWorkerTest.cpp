@@ -1,0 +1,199 @@
+// The batch worker end to end, headless, on real photos and hostile inputs.
+#include "DirectWorkerUi.h"
+#include "FileManagerRevealFake.h"
+#include "KalvioAppDelegate.h"
+#include "NotifierFake.h"
+#include "SettingsStoreFake.h"
+#include "SystemLogCapture.h"
+#include "TestPhotos.h"
+#include "kvLogging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using kalvio::test::TempDir;
+
+namespace
+{
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// A controller with fakes around it, its output folder in a temporary folder
+// and its history log under a temporary state folder.
+class WorkerFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(mState.str()));
+        fs::create_directories(mTmp.path() / "out");
+        mDelegate.thePrefs().loadPrefs();
+        mDelegate.thePrefs().setMOutputPath(outDir());
+        mDelegate.setWorkerUi(&mUi);
+    }
+    void TearDown() override { qunsetenv("XDG_STATE_HOME"); }
+
+    QString outDir() const { return q(mTmp.file("out")); }
+    FileEntryList rows() { return mDelegate.mFileList().snapshot(); }
+    void run(const QStringList& paths) { mDelegate.optimizeWorker(paths); }
+
+    TempDir mTmp;
+    TempDir mState;
+    SettingsStoreFake mStore;
+    NotifierFake mNotifier;
+    FileManagerRevealFake mReveal;
+    KalvioAppDelegate mDelegate{mStore, mNotifier, mReveal};
+    DirectWorkerUi mUi{mDelegate.mFileList()};
+};
+
+} // namespace
+
+TEST_F(WorkerFixture, OptimizesPhotosAndSkipsFolders)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    SystemLogCapture log;
+    const QString photo = q(kalvio::test::photo("nikon_d750_small.jpg"));
+    const QString folder = q(mTmp.file("out"));
+    run({q(kalvio::test::photo("canon_eos_50d_adobe_rgb.jpg")), folder, photo});
+
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_TRUE(log.contains(QStringLiteral("ignoring directory: ") + folder));
+    ASSERT_EQ(mNotifier.notices().size(), 2); // the folder, then the batch summary
+    EXPECT_EQ(mNotifier.notices()[0].subtitle,
+              QStringLiteral("Please drop Photos, ignoring directory:"));
+    EXPECT_EQ(mNotifier.notices()[0].text, folder);
+
+    const FileEntryPtr row = rows()[1];
+    EXPECT_EQ(row->text(FileEntryKey::name), QStringLiteral("nikon_d750_small.jpg"));
+    EXPECT_EQ(row->text(FileEntryKey::optimized),
+              outDir() + QStringLiteral("/nikon_d750_small_optimized.jpg"));
+    EXPECT_EQ(row->text(FileEntryKey::imageStatusIcon), kCheckIcon);
+    EXPECT_FALSE(row->value(FileEntryKey::startStopAnimation).toBool());
+    EXPECT_TRUE(row->value(FileEntryKey::showHideProgressControl).toBool());
+    EXPECT_TRUE(row->text(FileEntryKey::time).endsWith(QStringLiteral(" sec")));
+    const qint64 before = QFileInfo(photo).size();
+    const qint64 after = QFileInfo(row->text(FileEntryKey::optimized)).size();
+    ASSERT_LT(after, before);
+    const int p = static_cast<int>(static_cast<double>(after) / before * 100.0);
+    EXPECT_EQ(row->text(FileEntryKey::savings), QStringLiteral("%1%").arg(100 - p));
+    EXPECT_GE(mDelegate.totals().batchTotalsSaved(), before - after);
+    EXPECT_TRUE(mUi.status().startsWith(QStringLiteral("Processing: ")));
+}
+
+TEST_F(WorkerFixture, KeepsTheSourceWhenTheJpegIsNotSmaller)
+{
+    // A tiny PNG of flat colour is far smaller than any progressive JPEG.
+    const QString png = q(mTmp.file("flat.png"));
+    QImage flat(16, 16, QImage::Format_RGB32);
+    flat.fill(Qt::darkCyan);
+    ASSERT_TRUE(flat.save(png));
+    SystemLogCapture log;
+    run({png});
+    const FileEntryPtr row = rows().at(0);
+    const QString output = row->text(FileEntryKey::optimized);
+    EXPECT_EQ(output, outDir() + QStringLiteral("/flat_optimized.jpg"));
+    EXPECT_EQ(readAll(output), readAll(png));
+    EXPECT_EQ(row->text(FileEntryKey::savings), QStringLiteral("0%"));
+    EXPECT_EQ(row->text(FileEntryKey::sizeOpt), row->text(FileEntryKey::size));
+    EXPECT_EQ(row->text(FileEntryKey::imageStatusIcon), kCheckIcon);
+    EXPECT_EQ(mDelegate.totals().batchTotalsSaved(), 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("copied file:") + png));
+    EXPECT_EQ(QDir(outDir()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(WorkerFixture, UnreadableSourceFailsWithErrorTwo)
+{
+    const QString text = q(mTmp.file("letter.jpg"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Dear photographer, this is not a JPEG.");
+    f.close();
+    kvLogging::createLogFile();
+    mDelegate.thePrefs().setMLogEnable(true);
+    SystemLogCapture log;
+    run({text});
+    const FileEntryPtr row = rows().at(0);
+    const QString failure = QStringLiteral("Unable to read image: ") + text;
+    EXPECT_EQ(row->text(FileEntryKey::savings), QStringLiteral("Error! 2"));
+    EXPECT_EQ(row->text(FileEntryKey::sizeOpt), QStringLiteral("-"));
+    EXPECT_EQ(row->text(FileEntryKey::optimized), failure);
+    EXPECT_EQ(row->text(FileEntryKey::imageStatusIcon), kErrorIcon);
+    EXPECT_TRUE(log.contains(failure));
+    ASSERT_FALSE(mNotifier.notices().isEmpty());
+    EXPECT_EQ(mNotifier.notices()[0].subtitle, QStringLiteral("Processing error"));
+    EXPECT_EQ(mNotifier.notices()[0].text, failure);
+    const QByteArray history = readAll(kvLogging::logFileName());
+    EXPECT_TRUE(history.contains(kvLogging::batchStartRecord(1, 0).toUtf8()));
+    EXPECT_TRUE(history.contains(failure.toUtf8()));
+    EXPECT_TRUE(QDir(outDir()).isEmpty());
+}
+
+TEST_F(WorkerFixture, OutputFolderThatIsAFileFailsEveryRow)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    const QString file = q(mTmp.file("not-a-folder"));
+    QFile(file).open(QIODevice::WriteOnly);
+    mDelegate.thePrefs().setMOutputPath(file);
+    const QStringList photos = {q(kalvio::test::photo("orientation_1.jpg")),
+                                q(kalvio::test::photo("nikon_d750_small.jpg"))};
+    run(photos);
+    ASSERT_EQ(rows().size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const FileEntryPtr row = rows()[i];
+        EXPECT_EQ(row->text(FileEntryKey::optimized),
+                  QStringLiteral("File: %1\n\tError: Bad Export Path!\n").arg(photos[int(i)]));
+        EXPECT_EQ(row->text(FileEntryKey::savings), QStringLiteral("Error!"));
+        EXPECT_EQ(mNotifier.notices()[int(i)].subtitle,
+                  QStringLiteral("Error optimization failed"));
+    }
+    EXPECT_EQ(mUi.status(),
+              QStringLiteral("File: nikon_d750_small.jpg\n\tError: Bad Export Path!"));
+}
+
+TEST_F(WorkerFixture, TwoBatchesStartedTogetherRunOneAfterTheOther)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    const QString a = q(kalvio::test::photo("orientation_3.jpg"));
+    const QString b = q(kalvio::test::photo("orientation_6.jpg"));
+    mDelegate.applicationOpenFiles({a});
+    mDelegate.applicationOpenFiles({b, a});
+    mDelegate.waitForWorkers();
+    const FileEntryList all = rows();
+    ASSERT_EQ(all.size(), 3u);
+    QStringList outputs;
+    for (const FileEntryPtr& row : all) {
+        EXPECT_EQ(row->text(FileEntryKey::imageStatusIcon), kCheckIcon);
+        outputs << QFileInfo(row->text(FileEntryKey::optimized)).fileName();
+    }
+    // Every row was processed once: the same source twice gets two names.
+    outputs.sort();
+    EXPECT_EQ(outputs, (QStringList{QStringLiteral("orientation_3_optimized.jpg"),
+                                    QStringLiteral("orientation_3_optimized1.jpg"),
+                                    QStringLiteral("orientation_6_optimized.jpg")}));
+}
+
+TEST_F(WorkerFixture, ProcessedRowsAreNeverProcessedAgain)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    const QString a = q(kalvio::test::photo("orientation_2.jpg"));
+    run({a});
+    run({});
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(QDir(outDir()).entryList(QDir::Files).size(), 1);
+    // An empty drop still ends with the summary notice.
+    EXPECT_EQ(mNotifier.notices().size(), 2);
+}
