@@ -1,0 +1,214 @@
+#include "PictureInfoLines.h"
+
+#include "PropertyLabel.h"
+
+#include <QLocale>
+#include <cmath>
+#include <optional>
+
+namespace
+{
+
+using namespace PropertyKey;
+
+// A nested dictionary, or nothing when the key is missing or not a dictionary.
+std::optional<QVariantMap> dictionary(const QVariantMap& metadata, const char* key)
+{
+    const QVariant value = metadata.value(QLatin1String(key));
+    if (value.typeId() != QMetaType::QVariantMap) {
+        return std::nullopt;
+    }
+    return value.toMap();
+}
+
+QVariant valueIn(const std::optional<QVariantMap>& dict, const char* key)
+{
+    return dict ? dict->value(QLatin1String(key)) : QVariant();
+}
+
+QString labelled(const char* key, const QVariant& value)
+{
+    if (!value.isValid()) {
+        return {};
+    }
+    return propertyLabel(QLatin1String(key)) + QStringLiteral(": ") +
+           PictureInfoLines::numberText(value);
+}
+
+QString zoomPiece(const std::optional<QVariantMap>& aux)
+{
+    const QVariant info = valueIn(aux, kExifAuxLensInfo);
+    if (info.typeId() != QMetaType::QVariantList || info.toList().size() < 2) {
+        return {};
+    }
+    const QVariantList list = info.toList();
+    if (list.at(0).toDouble() == list.at(1).toDouble()) {
+        return {};
+    }
+    return QStringLiteral("(%1mm - %2mm Zoom)")
+        .arg(PictureInfoLines::numberText(list.at(0)), PictureInfoLines::numberText(list.at(1)));
+}
+
+QString isoPiece(const std::optional<QVariantMap>& exif)
+{
+    const QVariant ratings = valueIn(exif, kExifIsoSpeedRatings);
+    if (ratings.typeId() != QMetaType::QVariantList || ratings.toList().isEmpty()) {
+        return {};
+    }
+    return QStringLiteral("ISO ") + PictureInfoLines::numberText(ratings.toList().first());
+}
+
+// Prints `value` after `prefix` when present, e.g. "  ƒ/2.8".
+QString prefixed(const QString& prefix, const QVariant& value, const QString& suffix = {})
+{
+    if (!value.isValid()) {
+        return {};
+    }
+    return prefix + PictureInfoLines::numberText(value) + suffix;
+}
+
+QString exposurePiece(const std::optional<QVariantMap>& exif)
+{
+    const QVariant time = valueIn(exif, kExifExposureTime);
+    return time.isValid() ? PictureInfoLines::rational(time.toDouble(), 1000) : QString();
+}
+
+QString biasPiece(const std::optional<QVariantMap>& exif)
+{
+    const QVariant bias = valueIn(exif, kExifExposureBiasValue);
+    if (!bias.isValid()) {
+        return {};
+    }
+    const float value = bias.toFloat();
+    if (value == 0.0f) {
+        return QStringLiteral("  0ev");
+    }
+    return QString::asprintf("  %0.3fev", static_cast<double>(value));
+}
+
+QString aperturePiece(const std::optional<QVariantMap>& exif)
+{
+    const QVariant aperture = valueIn(exif, kExifMaxApertureValue);
+    if (!aperture.isValid()) {
+        return {};
+    }
+    return QStringLiteral("  ") + propertyLabel(QLatin1String(kExifMaxApertureValue)) +
+           QString::asprintf(": %0.3f", static_cast<double>(aperture.toFloat()));
+}
+
+QString dimensionsPiece(const QVariantMap& metadata)
+{
+    const QVariant width = metadata.value(QLatin1String(kPixelWidth));
+    const QVariant height = metadata.value(QLatin1String(kPixelHeight));
+    if (!width.isValid() || !height.isValid()) {
+        return {};
+    }
+    return PictureInfoLines::numberText(width) + QStringLiteral(" x ") +
+           PictureInfoLines::numberText(height);
+}
+
+} // namespace
+
+PictureInfoLines PictureInfoLines::build(const QVariantMap& metadata)
+{
+    const std::optional<QVariantMap> tiff = dictionary(metadata, kTiffDictionary);
+    const std::optional<QVariantMap> exif = dictionary(metadata, kExifDictionary);
+    const std::optional<QVariantMap> aux = dictionary(metadata, kExifAuxDictionary);
+
+    const QString model = labelled(kTiffModel, valueIn(tiff, kTiffModel));
+    const QString lens = labelled(kExifAuxLensModel, valueIn(aux, kExifAuxLensModel));
+    const QString iso = isoPiece(exif);
+    const QString fNumber = prefixed(QStringLiteral("  \u0192/"), valueIn(exif, kExifFNumber));
+    const QString exposure = exposurePiece(exif);
+    const QString focal =
+        prefixed(QStringLiteral("  "), valueIn(exif, kExifFocalLength), QStringLiteral("mm"));
+    const QString film =
+        valueIn(exif, kExifFocalLenIn35mmFilm).isValid()
+            ? labelled(kExifFocalLenIn35mmFilm, valueIn(exif, kExifFocalLenIn35mmFilm)) +
+                  QStringLiteral("mm")
+            : QString();
+
+    PictureInfoLines lines;
+    lines.line3 = dimensionsPiece(metadata);
+    if (exif) {
+        lines.line1 = iso + fNumber + QStringLiteral("  ") + exposure + biasPiece(exif) + focal +
+                      aperturePiece(exif);
+    }
+    if (exif && aux) {
+        lines.line2 = model + QStringLiteral("  ") + lens + QStringLiteral("  ") + film +
+                      QStringLiteral("  ") + zoomPiece(aux);
+    } else {
+        lines.line2 = model;
+    }
+    lines.line1short = iso + QLatin1Char(' ') + fNumber + QLatin1Char(' ') + exposure;
+    lines.line2short = model + QStringLiteral("  ") + lens;
+    return lines;
+}
+
+QString PictureInfoLines::rational(double value, std::int64_t maxDenominator)
+{
+    std::int64_t hPrev2 = 0;
+    std::int64_t hPrev = 1;
+    std::int64_t kPrev2 = 1;
+    std::int64_t kPrev = 0;
+    std::int64_t h = 0;
+    std::int64_t k = 1;
+    double x = value;
+    constexpr double int64Limit = 9.2e18;
+    while (std::isfinite(x) && std::fabs(x) < int64Limit) {
+        const double whole = std::trunc(x);
+        const auto a = static_cast<std::int64_t>(whole);
+        std::int64_t ak = 0;
+        if (__builtin_mul_overflow(a, kPrev, &ak) || __builtin_add_overflow(ak, kPrev2, &k)) {
+            break;
+        }
+        if (k > maxDenominator) {
+            return QStringLiteral("%1/%2").arg(hPrev).arg(kPrev);
+        }
+        std::int64_t ah = 0;
+        if (__builtin_mul_overflow(a, hPrev, &ah) || __builtin_add_overflow(ah, hPrev2, &h)) {
+            break;
+        }
+        hPrev2 = hPrev;
+        hPrev = h;
+        kPrev2 = kPrev;
+        kPrev = k;
+        if (x == whole) {
+            break;
+        }
+        x = 1.0 / (x - whole);
+        if (x > 2147483647.0) {
+            break;
+        }
+    }
+    if (kPrev == 0) {
+        return QStringLiteral("0/1");
+    }
+    return QStringLiteral("%1/%2").arg(hPrev).arg(kPrev);
+}
+
+QString PictureInfoLines::numberText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+        return QString::number(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (number == std::trunc(number) && std::fabs(number) < 1e15) {
+            return QString::number(static_cast<std::int64_t>(number));
+        }
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    }
+    default:
+        return value.toString();
+    }
+}

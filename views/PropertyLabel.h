@@ -1,0 +1,8 @@
+// The display label of an image property key ("LensModel" gives
+// "Lens Model"); the key itself when no label is known. Labels are looked up
+// once per key and kept for the life of the process. Any thread.
+#pragma once
+
+#include <QString>
+
+QString propertyLabel(const QString& key);
