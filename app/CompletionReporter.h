@@ -1,0 +1,43 @@
+// Notices and the end-of-batch step of Part 3.3 (post108NoticeTitle,
+// updateStatusOnCompletion) without the window: what reaches the window goes
+// through hooks the controller sets, each of which must hand its work to the
+// main thread without waiting.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class KalvioPrefs;
+class Notifier;
+class SavingsTotals;
+
+class CompletionReporter
+{
+public:
+    struct Hooks {
+        // The summary (rich text) for the status line.
+        std::function<void(const QString& statusHtml)> showStatus;
+        // Select the file table's last row, if any, then show the zip and HEIF
+        // buttons.
+        std::function<void()> selectLastRowAndShowButtons;
+    };
+
+    // All three must outlive the reporter.
+    CompletionReporter(const SavingsTotals& totals, const KalvioPrefs& prefs, Notifier& notifier);
+    void setHooks(Hooks hooks);
+
+    // Any thread: a system notice, or its log line where none can be shown.
+    void post108NoticeTitle(const QString& title, const QString& subtitle,
+                            const QString& informativeText);
+
+    // The worker's thread, once at the end of every batch: status text first,
+    // then the notice, then the selection and buttons. `fileCount` is the
+    // number of rows in the file list. Never waits for the main thread.
+    void updateStatusOnCompletion(qsizetype fileCount);
+
+private:
+    const SavingsTotals& mTotals;
+    const KalvioPrefs& mPrefs;
+    Notifier& mNotifier;
+    Hooks mHooks;
+};

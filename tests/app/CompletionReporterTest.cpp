@@ -1,0 +1,82 @@
+#include "CompletionReporter.h"
+#include "KalvioPrefs.h"
+#include "NotifierDBus.h"
+#include "NotifierFake.h"
+#include "SavingsTotals.h"
+#include "SettingsStoreFake.h"
+#include "SystemLogCapture.h"
+
+#include <gtest/gtest.h>
+
+TEST(CompletionReporter, StatusFirstThenTheNoticeThenTheSelection)
+{
+    SettingsStoreFake store;
+    KalvioPrefs prefs(store);
+    prefs.setMTotalSaved(qint64(12) << 20);
+    SavingsTotals totals;
+    NotifierFake notifier;
+    CompletionReporter reporter(totals, prefs, notifier);
+    QStringList steps;
+    reporter.setHooks({[&](const QString& html) {
+                           EXPECT_TRUE(html.contains(QStringLiteral("12 MB")));
+                           steps << QStringLiteral("status");
+                       },
+                       [&] {
+                           steps << QStringLiteral("notices %1").arg(notifier.notices().size());
+                       }});
+    reporter.updateStatusOnCompletion(6);
+
+    EXPECT_EQ(steps, QStringList({"status", "notices 1"}));
+    ASSERT_EQ(notifier.notices().size(), 1);
+    EXPECT_EQ(notifier.notices()[0].title, QStringLiteral("Kalvio"));
+    EXPECT_EQ(notifier.notices()[0].subtitle, QStringLiteral("Finished processing 6 files."));
+    EXPECT_EQ(notifier.notices()[0].text,
+              QStringLiteral("\tBatch saved:     0, All time saved: 12 MB"));
+}
+
+TEST(CompletionReporter, TwoBatchesCountTheWholeList)
+{
+    SettingsStoreFake store;
+    KalvioPrefs prefs(store);
+    SavingsTotals totals;
+    NotifierFake notifier;
+    CompletionReporter reporter(totals, prefs, notifier);
+    totals.addSaving(3000, 1000);
+    reporter.updateStatusOnCompletion(3);
+    totals.addSaving(3000, 1000);
+    reporter.updateStatusOnCompletion(6);
+    ASSERT_EQ(notifier.notices().size(), 2);
+    EXPECT_EQ(notifier.notices()[1].subtitle, QStringLiteral("Finished processing 6 files."));
+    EXPECT_EQ(notifier.notices()[1].text,
+              QStringLiteral("\tBatch saved: 3 KB, All time saved: 3 KB"));
+}
+
+TEST(CompletionReporter, WithoutNoticesTheTextsGoToTheSystemLog)
+{
+    SettingsStoreFake store;
+    KalvioPrefs prefs(store);
+    SavingsTotals totals;
+    const QString name = QStringLiteral("kalvio-test-app-nobus");
+    NotifierDBus notifier(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/kalvio-bus"), name));
+    CompletionReporter reporter(totals, prefs, notifier);
+    SystemLogCapture capture;
+    reporter.updateStatusOnCompletion(0);
+    QDBusConnection::disconnectFromBus(name);
+    EXPECT_EQ(capture.lines(),
+              QStringList{QStringLiteral("\nTitle: Kalvio\nFinished processing 0 files.\n"
+                                         "\"\tBatch saved: 0, All time saved: 0\"")});
+}
+
+TEST(CompletionReporter, Post108NoticeTitleHandsTheThreeTextsOn)
+{
+    SettingsStoreFake store;
+    KalvioPrefs prefs(store);
+    SavingsTotals totals;
+    NotifierFake notifier;
+    CompletionReporter reporter(totals, prefs, notifier);
+    reporter.post108NoticeTitle(QStringLiteral("Kalvio"), QStringLiteral("Processing error"),
+                                QStringLiteral("Error: x"));
+    ASSERT_EQ(notifier.notices().size(), 1);
+    EXPECT_EQ(notifier.notices()[0].subtitle, QStringLiteral("Processing error"));
+}
