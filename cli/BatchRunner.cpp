@@ -1,0 +1,196 @@
+#include "BatchRunner.h"
+
+#include "Kalviolib.h"
+#include "PhotoPipeline.h"
+#include "SourceRenderer.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <future>
+
+namespace
+{
+
+bool isPhotoName(const QString& name)
+{
+    static const QStringList suffixes = {
+        QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+        QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("webp"),
+        QStringLiteral("bmp"),  QStringLiteral("gif"),  QStringLiteral("heic"),
+        QStringLiteral("heif"), QStringLiteral("nef"),  QStringLiteral("dng"),
+        QStringLiteral("cr2"),  QStringLiteral("sr2"),  QStringLiteral("pef"),
+        QStringLiteral("mrw"),  QStringLiteral("raw"),  QStringLiteral("nrw"),
+        QStringLiteral("erf"),  QStringLiteral("mos")};
+    static const QRegularExpression earlierOutput(QStringLiteral("_optimized\\d*\\.jpg$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    if (name.startsWith(QLatin1Char('.')) || earlierOutput.match(name).hasMatch()) {
+        return false;
+    }
+    return suffixes.contains(QFileInfo(name).suffix().toLower());
+}
+
+// A rendered photo on its way through the pipeline.
+struct InFlight {
+    QString source;
+    qint64 before = 0;
+    QElapsedTimer clock;
+    RenderResult rendered;
+    cv::Mat filtered;
+};
+
+InFlight renderPhoto(const QString& source)
+{
+    InFlight item;
+    item.clock.start();
+    item.source = source;
+    item.before = QFileInfo(source).size();
+    item.rendered = SourceRenderer::render(source, false);
+    return item;
+}
+
+FileOutcome writePhoto(InFlight item, const std::optional<QString>& folder, bool keepDates)
+{
+    FileOutcome outcome;
+    outcome.source = item.source;
+    outcome.before = item.before;
+    if (item.filtered.empty()) {
+        outcome.error = QStringLiteral("Unable to read image: %1").arg(item.rendered.error);
+        outcome.seconds = static_cast<double>(item.clock.nsecsElapsed()) / 1e9;
+        return outcome;
+    }
+    const QString result = PhotoPipeline::writeFiltered(item.filtered, item.source, folder);
+    item.filtered.release();
+    if (PhotoPipeline::isEngineError(result)) {
+        outcome.error = result;
+    } else {
+        outcome.output = result;
+        if (keepDates) {
+            PhotoPipeline::copyFileDates(item.source, result);
+        }
+        outcome.after = QFileInfo(result).size();
+        outcome.status = FileOutcome::Status::Optimized;
+        if (outcome.after >= outcome.before) {
+            const QString error = PhotoPipeline::replaceWithSource(item.source, result);
+            outcome.status =
+                error.isEmpty() ? FileOutcome::Status::Kept : FileOutcome::Status::Failed;
+            outcome.error = error.isEmpty() ? QString() : QStringLiteral("copy failed: ") + error;
+            outcome.after = QFileInfo(result).size();
+        }
+    }
+    outcome.seconds = static_cast<double>(item.clock.nsecsElapsed()) / 1e9;
+    return outcome;
+}
+
+void addUp(BatchSummary& summary, const FileOutcome& outcome)
+{
+    ++summary.files;
+    summary.failures += outcome.failed() ? 1 : 0;
+    summary.before += outcome.before;
+    summary.after += outcome.failed() ? outcome.before : outcome.after;
+}
+
+} // namespace
+
+QString FileOutcome::statusText(Status status)
+{
+    switch (status) {
+    case Status::Optimized:
+        return QStringLiteral("optimized");
+    case Status::Kept:
+        return QStringLiteral("kept");
+    case Status::Planned:
+        return QStringLiteral("planned");
+    case Status::Failed:
+        break;
+    }
+    return QStringLiteral("failed");
+}
+
+QStringList collectPhotos(const QStringList& inputs, QStringList& missing)
+{
+    QStringList photos;
+    for (const QString& input : inputs) {
+        const QFileInfo info(input);
+        if (!info.exists()) {
+            missing << input;
+        } else if (!info.isDir()) {
+            photos << input;
+        } else {
+            QStringList found;
+            QDirIterator it(input, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (isPhotoName(it.fileName())) {
+                    found << path;
+                }
+            }
+            std::sort(found.begin(), found.end());
+            photos << found;
+        }
+    }
+    return photos;
+}
+
+BatchSummary BatchRunner::run(const QStringList& photos, const Observer& observer)
+{
+    QElapsedTimer clock;
+    clock.start();
+    BatchSummary summary;
+    const int total = static_cast<int>(photos.size());
+    std::future<InFlight> rendering;
+    std::future<FileOutcome> writing;
+    if (total > 0) {
+        rendering = std::async(std::launch::async, renderPhoto, photos[0]);
+    }
+    auto collectWrite = [&] {
+        if (writing.valid()) {
+            const FileOutcome outcome = writing.get();
+            addUp(summary, outcome);
+            observer(outcome, summary.files, total);
+        }
+    };
+    for (int i = 0; i < total; ++i) {
+        InFlight item = rendering.get();
+        if (i + 1 < total) {
+            rendering = std::async(std::launch::async, renderPhoto, photos[i + 1]);
+        }
+        if (!item.rendered.bitmap.isNull()) {
+            item.filtered = PhotoPipeline::filterBitmap(item.rendered.bitmap, item.rendered.rect);
+        }
+        // One encoder at a time, so two outputs never race for one free name.
+        collectWrite();
+        writing =
+            std::async(std::launch::async, writePhoto, std::move(item), mOutputFolder, mKeepDates);
+    }
+    collectWrite();
+    summary.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    return summary;
+}
+
+BatchSummary BatchRunner::plan(const QStringList& photos, const Observer& observer)
+{
+    BatchSummary summary;
+    const int total = static_cast<int>(photos.size());
+    const QByteArray folder = mOutputFolder ? mOutputFolder->toUtf8() : QByteArray();
+    for (const QString& photo : photos) {
+        FileOutcome outcome;
+        outcome.source = photo;
+        outcome.before = QFileInfo(photo).size();
+        outcome.status = FileOutcome::Status::Planned;
+        if (!mOutputFolder || (!folder.isEmpty() && !QFileInfo(*mOutputFolder).isDir() &&
+                               QFileInfo::exists(*mOutputFolder))) {
+            outcome.status = FileOutcome::Status::Failed;
+            outcome.error = QStringLiteral("Error: Bad Export Path!");
+        } else {
+            std::string path;
+            makeOptimizedPath(photo.toUtf8().constData(), 0, folder.constData(), path);
+            outcome.output = QString::fromStdString(path);
+        }
+        addUp(summary, outcome);
+        observer(outcome, summary.files, total);
+    }
+    return summary;
+}

@@ -1,0 +1,143 @@
+#include "CliReporter.h"
+
+#include "StatusTexts.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace
+{
+
+void put(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+QString bytesText(qint64 bytes)
+{
+    return StatusTexts::formatNumber(static_cast<uint64_t>(std::max<qint64>(bytes, 0)));
+}
+
+int savingPercent(qint64 before, qint64 after)
+{
+    return before > 0 ? static_cast<int>((before - after) * 100 / before) : 0;
+}
+
+} // namespace
+
+CliReporter::CliReporter(const CliOptions& options, bool stderrIsTerminal, FILE* out, FILE* err)
+    : mOptions(options),
+      mProgressBar(stderrIsTerminal && !options.json && !options.quiet && !options.verbose),
+      mOut(out), mErr(err)
+{
+    mClock.start();
+}
+
+void CliReporter::fileDone(const FileOutcome& outcome, int done, int total)
+{
+    mSaved += outcome.saving();
+    clearProgress();
+    if (outcome.failed()) {
+        put(mErr, QStringLiteral("kalvio-optimize: %1: %2\n").arg(outcome.source, outcome.error));
+    }
+    if (mOptions.json) {
+        put(mOut, jsonLine(outcome) + QLatin1Char('\n'));
+    } else if (!mOptions.quiet && !mProgressBar && !outcome.failed()) {
+        put(mOut, textLine(outcome) + QLatin1Char('\n'));
+    }
+    if (mProgressBar) {
+        put(mErr, progressLine(done, total, mSaved, static_cast<double>(mClock.elapsed()) / 1000));
+        mProgressShown = true;
+    }
+}
+
+void CliReporter::missingInput(const QString& path)
+{
+    clearProgress();
+    put(mErr, QStringLiteral("kalvio-optimize: %1: No such file or directory\n").arg(path));
+}
+
+void CliReporter::summary(const BatchSummary& summary)
+{
+    clearProgress();
+    if (mOptions.json) {
+        put(mOut, summaryJsonLine(summary) + QLatin1Char('\n'));
+    } else {
+        put(mOptions.quiet ? mErr : mOut, summaryText(summary) + QLatin1Char('\n'));
+    }
+}
+
+void CliReporter::clearProgress()
+{
+    if (mProgressShown) {
+        put(mErr, QStringLiteral("\r\033[K"));
+        mProgressShown = false;
+    }
+}
+
+QString CliReporter::jsonLine(const FileOutcome& o)
+{
+    QJsonObject object{{QStringLiteral("source"), o.source},
+                       {QStringLiteral("output"), o.output.isEmpty() ? QJsonValue() : o.output},
+                       {QStringLiteral("bytesBefore"), o.before},
+                       {QStringLiteral("bytesAfter"), o.failed() ? QJsonValue() : o.after},
+                       {QStringLiteral("saving"), o.saving()},
+                       {QStringLiteral("seconds"), o.seconds},
+                       {QStringLiteral("status"), FileOutcome::statusText(o.status)},
+                       {QStringLiteral("error"), o.error.isEmpty() ? QJsonValue() : o.error}};
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString CliReporter::summaryJsonLine(const BatchSummary& s)
+{
+    QJsonObject object{
+        {QStringLiteral("summary"), true},        {QStringLiteral("files"), s.files},
+        {QStringLiteral("failures"), s.failures}, {QStringLiteral("bytesBefore"), s.before},
+        {QStringLiteral("bytesAfter"), s.after},  {QStringLiteral("saving"), s.before - s.after},
+        {QStringLiteral("seconds"), s.seconds}};
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString CliReporter::textLine(const FileOutcome& o)
+{
+    switch (o.status) {
+    case FileOutcome::Status::Planned:
+        return QStringLiteral("%1 -> %2 (would write)").arg(o.source, o.output);
+    case FileOutcome::Status::Kept:
+        return QStringLiteral("%1 -> %2 (%3, not smaller: source kept, %4 s)")
+            .arg(o.source, o.output, bytesText(o.before))
+            .arg(o.seconds, 0, 'f', 2);
+    default:
+        return QStringLiteral("%1 -> %2 (%3 -> %4, -%5%, %6 s)")
+            .arg(o.source, o.output, bytesText(o.before), bytesText(o.after))
+            .arg(savingPercent(o.before, o.after))
+            .arg(o.seconds, 0, 'f', 2);
+    }
+}
+
+QString CliReporter::summaryText(const BatchSummary& s)
+{
+    return QStringLiteral("%1 files, %2 failed, %3 -> %4, saved %5 (%6%) in %7 s")
+        .arg(s.files)
+        .arg(s.failures)
+        .arg(bytesText(s.before), bytesText(s.after), bytesText(s.before - s.after))
+        .arg(savingPercent(s.before, s.after))
+        .arg(s.seconds, 0, 'f', 1);
+}
+
+QString CliReporter::progressLine(int done, int total, qint64 saved, double elapsed)
+{
+    constexpr int width = 30;
+    const int filled = total > 0 ? done * width / total : width;
+    const double left = done > 0 ? elapsed / done * (total - done) : 0;
+    const int seconds = static_cast<int>(left + 0.5);
+    return QStringLiteral("\r[%1%2] %3/%4 files, %5 saved, %6:%7 left")
+        .arg(QString(filled, QLatin1Char('#')), QString(width - filled, QLatin1Char('.')))
+        .arg(done)
+        .arg(total)
+        .arg(bytesText(saved))
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}

@@ -1,0 +1,36 @@
+// How kalvio-optimize tells the user what happens: JSON lines, one text line
+// per file, or a progress bar on a terminal; failures always on standard error.
+#pragma once
+
+#include "BatchRunner.h"
+#include "CliOptions.h"
+
+#include <QElapsedTimer>
+#include <cstdio>
+
+class CliReporter
+{
+public:
+    CliReporter(const CliOptions& options, bool stderrIsTerminal, FILE* out, FILE* err);
+
+    void fileDone(const FileOutcome& outcome, int done, int total);
+    void missingInput(const QString& path);
+    void summary(const BatchSummary& summary);
+
+    static QString jsonLine(const FileOutcome& outcome);
+    static QString summaryJsonLine(const BatchSummary& summary);
+    static QString textLine(const FileOutcome& outcome);
+    static QString summaryText(const BatchSummary& summary);
+    static QString progressLine(int done, int total, qint64 saved, double elapsed);
+
+private:
+    void clearProgress();
+
+    const CliOptions& mOptions;
+    bool mProgressBar;
+    FILE* mOut;
+    FILE* mErr;
+    qint64 mSaved = 0;
+    QElapsedTimer mClock;
+    bool mProgressShown = false;
+};

@@ -1,0 +1,74 @@
+// kalvio-optimize: Kalvio's pipeline for folders, servers and scripts.
+#include "BatchRunner.h"
+#include "CliOptions.h"
+#include "CliReporter.h"
+#include "KalvioPrefs.h"
+#include "MemoryTuning.h"
+#include "Paths.h"
+#include "SettingsStoreQt.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+
+// The window's output folder setting, so both write to the same place.
+std::optional<QString> settingsOutputFolder()
+{
+    SettingsStoreQt store;
+    KalvioPrefs prefs(store);
+    prefs.loadPrefs();
+    const QString folder = prefs.mOutputPath();
+    return folder.isNull() ? std::nullopt : std::optional(Paths::expandTilde(folder));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    tuneAllocatorForLargeImages();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Kalvio"));
+    QCoreApplication::setApplicationName(QStringLiteral("Kalvio"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KALVIO_VERSION));
+
+    CliOptions options;
+    QString error;
+    switch (parseCliArguments(app.arguments().mid(1), options, error)) {
+    case CliAction::Help:
+        std::fputs(cliUsage().toUtf8().constData(), stdout);
+        return 0;
+    case CliAction::Version:
+        std::printf("kalvio-optimize %s\n", KALVIO_VERSION);
+        return 0;
+    case CliAction::BadUsage:
+        std::fprintf(stderr, "kalvio-optimize: %s\n\n%s", error.toUtf8().constData(),
+                     cliUsage().toUtf8().constData());
+        return 2;
+    case CliAction::Run:
+        break;
+    }
+    const std::optional<QString> folder =
+        options.outputFolder ? options.outputFolder : settingsOutputFolder();
+    if (folder && !folder->isEmpty() && !options.dryRun && !QFileInfo::exists(*folder)) {
+        QDir().mkpath(*folder);
+    }
+    CliReporter reporter(options, ::isatty(STDERR_FILENO) != 0, stdout, stderr);
+    QStringList missing;
+    const QStringList photos = collectPhotos(options.inputs, missing);
+    for (const QString& path : missing) {
+        reporter.missingInput(path);
+    }
+    BatchRunner runner(folder, options.keepDates);
+    auto observer = [&reporter](const FileOutcome& o, int done, int total) {
+        reporter.fileDone(o, done, total);
+    };
+    BatchSummary summary =
+        options.dryRun ? runner.plan(photos, observer) : runner.run(photos, observer);
+    summary.failures += static_cast<int>(missing.size());
+    reporter.summary(summary);
+    return summary.failures == 0 ? 0 : 1;
+}
