@@ -33,9 +33,11 @@ Transform makeTransform(const QByteArray& icc, cmsUInt32Number inFormat, cmsUInt
     if (!in || !out) {
         return nullptr;
     }
-    return Transform(cmsCreateTransform(in.get(), inFormat, out.get(), outFormat,
-                                        INTENT_RELATIVE_COLORIMETRIC,
-                                        cmsFLAGS_BLACKPOINTCOMPENSATION | flags));
+    // The finer precalculated table keeps 8-bit results within about two
+    // levels of the exact transform; the default grid is off by five.
+    return Transform(
+        cmsCreateTransform(in.get(), inFormat, out.get(), outFormat, INTENT_RELATIVE_COLORIMETRIC,
+                           cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_HIGHRESPRECALC | flags));
 }
 
 // Row by row in the picture's own memory: Little CMS reads each pixel before
@@ -72,7 +74,7 @@ QImage toRgbWorkingFormat(QImage image)
     if (isRgbWorkingFormat(image.format())) {
         return image;
     }
-    const bool deep = image.depth() > 32;
+    const bool deep = image.depth() > 32 || image.format() == QImage::Format_Grayscale16;
     if (image.hasAlphaChannel()) {
         return image.convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
     }

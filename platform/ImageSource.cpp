@@ -172,7 +172,12 @@ QVariantMap ImageSource::properties() const
 bool ImageSource::decode(DecodedImage& out, QString* error)
 {
     if (mImpl->decodeTried) {
-        return fail(error, QStringLiteral("the image was already decoded from this source"));
+        // Decoders read their file once; a second call starts afresh.
+        ImageHeader header;
+        mImpl->decoder = makeDecoder(mImpl->format, mImpl->path);
+        if (!mImpl->decoder->readHeader(header, error)) {
+            return false;
+        }
     }
     mImpl->decodeTried = true;
     const QSize size = mImpl->header.size;

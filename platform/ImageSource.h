@@ -54,8 +54,8 @@ public:
     // Decodes image 0 into out, as stored (not turned by the orientation, not
     // colour converted; see DecodedImage and ColorConverter). Refuses, before
     // decoding, images of more than kMaxSourcePixels pixels, and refuses
-    // truncated JPEG files rather than hand on a half-grey picture. Call it
-    // once per source.
+    // truncated JPEG files rather than hand on a half-grey picture. Each call
+    // reads the file again.
     bool decode(DecodedImage& out, QString* error);
 
     // The file's EXIF block ready to embed in a new file (see

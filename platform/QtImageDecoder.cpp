@@ -53,6 +53,12 @@ bool QtImageDecoder::readHeader(ImageHeader& header, QString* error)
                                     mReader.errorString()));
     }
     header.size = mReader.size();
+    if (!header.size.isValid()) {
+        // Every format we hand to Qt states its size up front; without it the
+        // header is broken.
+        return fail(error, QStringLiteral("the file is not a readable %1 image (no valid size)")
+                               .arg(QString::fromLatin1(mReader.format()).toUpper()));
+    }
     const QImage::Format format = mReader.imageFormat();
     header.model = format == QImage::Format_Invalid ? ColorModel::RGB : modelOf(format);
     header.bitsPerSample = bitsOf(format);

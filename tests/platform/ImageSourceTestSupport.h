@@ -1,0 +1,42 @@
+// Opening and decoding the shared photos in the image source and colour tests.
+#pragma once
+
+#include "DecodedImage.h"
+#include "ImageSource.h"
+#include "TestPhotos.h"
+
+#include <gtest/gtest.h>
+
+namespace kalvio::test
+{
+
+inline QString photoPath(const std::string& name)
+{
+    return QString::fromStdString(photo(name));
+}
+
+inline std::unique_ptr<ImageSource> openPhoto(const std::string& name)
+{
+    QString error;
+    auto source = ImageSource::open(photoPath(name), &error);
+    EXPECT_NE(source, nullptr) << name << ": " << error.toStdString();
+    return source;
+}
+
+inline DecodedImage decodePhoto(const std::string& name)
+{
+    DecodedImage decoded;
+    auto source = openPhoto(name);
+    if (source) {
+        QString error;
+        EXPECT_TRUE(source->decode(decoded, &error)) << name << ": " << error.toStdString();
+    }
+    return decoded;
+}
+
+inline QVariantMap group(const QVariantMap& properties, const char* name)
+{
+    return properties.value(QString::fromLatin1(name)).toMap();
+}
+
+} // namespace kalvio::test
