@@ -93,21 +93,4 @@ ImageFormat ImageSourceFormat::detect(const QByteArray& head, const QString& pat
     return {};
 }
 
-const char* ImageSourceFormat::kindName(ImageFormatKind kind)
-{
-    switch (kind) {
-    case ImageFormatKind::Jpeg:
-        return "JPEG";
-    case ImageFormatKind::Qt:
-        return "Qt";
-    case ImageFormatKind::Raw:
-        return "camera raw";
-    case ImageFormatKind::Heif:
-        return "HEIF";
-    case ImageFormatKind::Unknown:
-        break;
-    }
-    return "unknown";
-}
-
 } // namespace kalvio

@@ -22,7 +22,6 @@ public:
     static ImageFormat detect(const QByteArray& head, const QString& path);
     // The camera raw extensions of the open dialog, lower case, no dot.
     static bool isRawExtension(const QString& path);
-    static const char* kindName(ImageFormatKind kind);
 
 private:
     static ImageFormat fromMagic(const QByteArray& head);
