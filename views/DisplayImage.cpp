@@ -3,12 +3,29 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+
+// Opaque pixels blit fastest as RGB32; anything with alpha is kept in the
+// canvas's own format so no conversion happens while drawing.
+QImage::Format drawingFormat(const QImage& image)
+{
+    return image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+}
+
+} // namespace
+
 void DisplayImage::set(const QImage& image, double pixelScale)
 {
-    QImage ready =
-        image.isNull() ? QImage() : prepare(image, preparedSize(image.size(), pixelScale));
+    QImage reduced;
+    QImage ready;
+    if (!image.isNull()) {
+        reduced = reduce(image);
+        ready = prepare(image, reduced, preparedSize(image.size(), pixelScale));
+    }
     std::lock_guard lock(mMutex);
     mImage = image;
+    mReduced = reduced;
     mPrepared = ready;
     mPreparedFrom = image.cacheKey();
 }
@@ -22,6 +39,7 @@ QImage DisplayImage::image() const
 DisplayImage::Prepared DisplayImage::prepared(double pixelScale)
 {
     QImage source;
+    QImage reduced;
     {
         std::lock_guard lock(mMutex);
         if (mImage.isNull()) {
@@ -32,8 +50,9 @@ DisplayImage::Prepared DisplayImage::prepared(double pixelScale)
             return {mPrepared, QSizeF(mImage.size())};
         }
         source = mImage;
+        reduced = mReduced;
     }
-    QImage ready = prepare(source, preparedSize(source.size(), pixelScale));
+    QImage ready = prepare(source, reduced, preparedSize(source.size(), pixelScale));
     std::lock_guard lock(mMutex);
     // Another thread may have set a new image meanwhile; its copy wins.
     if (mImage.cacheKey() == source.cacheKey()) {
@@ -52,13 +71,21 @@ QSize DisplayImage::preparedSize(QSize size, double pixelScale)
                  std::max(1, static_cast<int>(std::ceil(size.height() * pixelScale))));
 }
 
-QImage DisplayImage::prepare(const QImage& image, QSize size)
+QImage DisplayImage::reduce(const QImage& image)
 {
-    // Opaque pixels blit fastest as RGB32; anything with alpha is composed in
-    // the canvas's own format so no conversion happens while drawing.
-    const QImage::Format format =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    QImage ready = image.convertToFormat(format);
+    if (std::max(image.width(), image.height()) <= kReducedEdge) {
+        return image.convertToFormat(drawingFormat(image));
+    }
+    return image.scaled(kReducedEdge, kReducedEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(drawingFormat(image));
+}
+
+// Scales from the reduced copy whenever it is large enough, which is all but
+// an unscaled view of a very large image.
+QImage DisplayImage::prepare(const QImage& image, const QImage& reduced, QSize size)
+{
+    const bool fromReduced = size.width() <= reduced.width() && size.height() <= reduced.height();
+    QImage ready = fromReduced ? reduced : image.convertToFormat(drawingFormat(image));
     if (ready.size() != size) {
         ready = ready.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }

@@ -1,8 +1,9 @@
 // One of the compare view's two pictures: the decoded image as it was set, and
-// a copy made ready for drawing (premultiplied 32-bit pixels, scaled down to
-// the size it is shown at). A slit drag then only copies pixels of the small
-// copy; the large image is scaled once per image and view size. Any thread:
-// the copy is usually made by the thread that sets the image.
+// copies made ready for drawing (premultiplied 32-bit pixels). A slit drag only
+// copies pixels of the copy scaled to the size on show. That copy is made by
+// the thread that sets the image; a resize makes it again from a reduced copy
+// of screen size (also made by the setting thread), not from the full image.
+// Any thread.
 #pragma once
 
 #include <QImage>
@@ -13,8 +14,8 @@
 class DisplayImage
 {
 public:
-    // Stores `image` (a null image clears) and prepares its copy for drawing at
-    // `pixelScale` device pixels per image pixel, in the caller's thread.
+    // Stores `image` (a null image clears) and prepares its copies for drawing
+    // at `pixelScale` device pixels per image pixel, in the caller's thread.
     void set(const QImage& image, double pixelScale);
     QImage image() const;
 
@@ -34,11 +35,17 @@ public:
     // never up (upscaling is left to the painter).
     static QSize preparedSize(QSize size, double pixelScale);
 
+    // The longest edge of the reduced copy: a full-screen view on a large
+    // screen still draws from it.
+    static constexpr int kReducedEdge = 2560;
+
 private:
-    static QImage prepare(const QImage& image, QSize size);
+    static QImage reduce(const QImage& image);
+    static QImage prepare(const QImage& image, const QImage& reduced, QSize size);
 
     mutable std::mutex mMutex;
     QImage mImage;
+    QImage mReduced;
     QImage mPrepared;
     qint64 mPreparedFrom = 0;
 };

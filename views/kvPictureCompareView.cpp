@@ -37,9 +37,9 @@ void fillColumns(QPainter& painter, double x, double width, double height)
     }
 }
 
-// Draws `source` (image pixels, origin lower left) of an image of `imageSize`
-// into `target` (view points, origin lower left) using the image's prepared
-// copy. Parts of the source outside the image draw nothing.
+// Draws `source` (pixels of the image, origin lower left) into `target` (view
+// points, origin lower left) from the image's prepared copy. Parts of the
+// source outside the image draw nothing.
 void drawPart(QPainter& painter, const DisplayImage::Prepared& image, QRectF source, QRectF target,
               double canvasHeight)
 {
