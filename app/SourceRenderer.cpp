@@ -5,7 +5,6 @@
 #include "SystemLog.h"
 
 #include <QColorSpace>
-#include <QPainter>
 #include <cmath>
 
 using kalvio::ColorModel;
@@ -93,26 +92,27 @@ QImage SourceRenderer::createBITMAP(const QRectF& rect, DecodedImage image, int 
     // Every source is converted to sRGB through its own profile: the JPEG is
     // written without one, and viewers take untagged JPEGs as sRGB.
     QString error;
-    const QImage srgb = kalvio::ColorConverter::toSrgb(std::move(image), &error);
-    if (srgb.isNull() || width <= 0 || height <= 0) {
+    QImage bitmap = kalvio::ColorConverter::toSrgb(std::move(image), &error);
+    if (bitmap.isNull() || width <= 0 || height <= 0) {
         return {};
     }
-    QImage bitmap(width, height, QImage::Format_RGBA8888_Premultiplied);
-    if (bitmap.isNull()) {
+    const OrientationTransform t = imageTransformWidth(static_cast<float>(bitmap.width()),
+                                                       static_cast<float>(bitmap.height()),
+                                                       orientation);
+    const QTransform upright = toQtTransform(t, bitmap.height(), height);
+    // Premultiplied in place (no second copy of the photo), then turned. The
+    // eight orientations are quarter turns and mirrors that move whole pixels,
+    // so the exact pixel moves of QImage give what a smooth draw through the
+    // same transform gives, without resampling and many times faster.
+    bitmap.convertTo(QImage::Format_RGBA8888_Premultiplied);
+    if (!upright.isIdentity()) {
+        bitmap = bitmap.transformed(upright, Qt::FastTransformation);
+    }
+    if (bitmap.isNull() || bitmap.width() != width || bitmap.height() != height) {
         systemLog(QStringLiteral("CGBitmapContextCreate fall back to"));
         return {};
     }
     bitmap.setColorSpace(QColorSpace::SRgb);
-    // Areas the picture leaves transparent stay transparent black.
-    bitmap.fill(Qt::transparent);
-    const OrientationTransform t = imageTransformWidth(
-        static_cast<float>(srgb.width()), static_cast<float>(srgb.height()), orientation);
-    QPainter painter(&bitmap);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setTransform(toQtTransform(t, srgb.height(), height));
-    painter.drawImage(QRectF(rect.topLeft(), QSizeF(srgb.width(), srgb.height())), srgb);
-    painter.end();
     return bitmap;
 }
 

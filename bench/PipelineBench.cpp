@@ -1,0 +1,137 @@
+// The batch worker's per-file pipeline (render upright into an RGBA bitmap,
+// filter, write) on a 24 megapixel camera photo, against the floor: the same
+// decode and encode with the same parameters and no filter.
+//
+// `kalvio-pipeline-bench --write-24mp PATH` only writes the 24 MP photo (for
+// the memory and batch measurements of scripts/bench).
+#include "MemoryTuning.h"
+#include "PhotoPipeline.h"
+#include "SourceRenderer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+QString write24mp(const QString& path)
+{
+    const std::string source = std::string(KALVIO_PHOTOS_DIR) + "/canon_eos_5d_mark_iii_22mp.jpg";
+    cv::Mat original = cv::imread(source, cv::IMREAD_COLOR);
+    if (original.empty()) {
+        std::fprintf(stderr, "bench: cannot read %s\n", source.c_str());
+        std::exit(1);
+    }
+    cv::Mat resized;
+    cv::resize(original, resized, cv::Size(6000, 4000), 0, 0, cv::INTER_CUBIC);
+    cv::imwrite(path.toStdString(), resized, {cv::IMWRITE_JPEG_QUALITY, 95});
+    return path;
+}
+
+QTemporaryDir& workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+const QString& photo24()
+{
+    static const QString path = write24mp(workDir().filePath(QStringLiteral("canon_24mp.jpg")));
+    return path;
+}
+
+void clearOutputs()
+{
+    QDir dir(workDir().path());
+    for (const QString& name : dir.entryList({QStringLiteral("*_optimized*"),
+                                              QStringLiteral("floor.jpg")},
+                                             QDir::Files)) {
+        dir.remove(name);
+    }
+}
+
+void BM_WorkerPipeline(benchmark::State& state)
+{
+    const QString source = photo24();
+    const std::optional<QString> out = workDir().path();
+    for (auto _ : state) {
+        RenderResult rendered = SourceRenderer::render(source, false);
+        const QString result =
+            PhotoPipeline::filterAndWrite(rendered.bitmap, rendered.rect, source, out);
+        state.PauseTiming();
+        if (PhotoPipeline::isEngineError(result)) {
+            state.SkipWithError(result.toUtf8().constData());
+        }
+        clearOutputs();
+        state.ResumeTiming();
+    }
+}
+
+void BM_Floor(benchmark::State& state)
+{
+    const std::string source = photo24().toStdString();
+    const std::string out = workDir().filePath(QStringLiteral("floor.jpg")).toStdString();
+    const std::vector<int> params = {cv::IMWRITE_JPEG_QUALITY, PhotoPipeline::kQuality,
+                                     cv::IMWRITE_JPEG_PROGRESSIVE, 1, cv::IMWRITE_JPEG_OPTIMIZE,
+                                     1};
+    for (auto _ : state) {
+        cv::Mat image = cv::imread(source, cv::IMREAD_COLOR);
+        cv::imwrite(out, image, params);
+        state.PauseTiming();
+        clearOutputs();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_WorkerPipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median") {
+                mTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printRatio() const
+    {
+        const auto pipeline = mTimes.find("BM_WorkerPipeline");
+        const auto floor = mTimes.find("BM_Floor");
+        if (pipeline != mTimes.end() && floor != mTimes.end() && floor->second > 0) {
+            std::printf("ratio worker pipeline / floor (24MP): %.3f  (%.1f ms / %.1f ms)\n",
+                        pipeline->second / floor->second, pipeline->second, floor->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> mTimes;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The same allocator setting as the programs that run the pipeline.
+    tuneAllocatorForLargeImages();
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--write-24mp") == 0) {
+        write24mp(QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    photo24();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio();
+    benchmark::Shutdown();
+    return 0;
+}
