@@ -1,0 +1,14 @@
+#include "AboutImage.h"
+
+#include <QMouseEvent>
+
+AboutImage::AboutImage(QWidget* parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignCenter);
+}
+
+void AboutImage::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    window()->hide();
+}

@@ -1,0 +1,110 @@
+#include "AboutWindow.h"
+
+#include "AboutImage.h"
+#include "KalvioLinks.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace
+{
+constexpr int kIconSide = 96;
+}
+
+AboutWindow::AboutWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      mImage(new AboutImage(this)), mVersion(new URLTextField(this)),
+      mCompany(new URLTextField(KalvioLinks::website, this))
+{
+    setWindowTitle(tr("About Kalvio"));
+    mImage->setPixmap(QIcon(QStringLiteral(":/icons/kalvio.png"))
+                          .pixmap(QSize(kIconSide, kIconSide), devicePixelRatioF()));
+    mImage->setFixedSize(kIconSide, kIconSide);
+    mImage->setToolTip(tr("Click to close"));
+    makeCompanyLine();
+    setVersion(QCoreApplication::applicationVersion());
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 16);
+    layout->setSpacing(18);
+    layout->addWidget(mImage, 0, Qt::AlignTop);
+    layout->addWidget(makeTexts(), 1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QWidget* AboutWindow::makeTexts()
+{
+    auto* texts = new QWidget(this);
+    auto* name = new QLabel(QStringLiteral("Kalvio"), texts);
+    QFont big = name->font();
+    big.setPointSizeF(big.pointSizeF() * 2.0);
+    big.setBold(true);
+    name->setFont(big);
+    auto* tagline = new QLabel(tr("Makes your photos smaller."), texts);
+    tagline->setEnabled(false);
+
+    auto* links = new QHBoxLayout;
+    links->addWidget(mCompany);
+    links->addStretch(1);
+    links->addWidget(mVersion);
+
+    auto* column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(name);
+    column->addWidget(tagline);
+    column->addStretch(1);
+    column->addLayout(links);
+    texts->setMinimumWidth(300);
+    return texts;
+}
+
+// The field took its link from its own text (the address); it shows the
+// site's name instead and keeps the address as its tool tip.
+void AboutWindow::makeCompanyLine()
+{
+    mCompany->setToolTip(mCompany->text());
+    mCompany->updateTextColorAndUnderline(KalvioLinks::websiteName);
+}
+
+void AboutWindow::setVersion(const QString& version)
+{
+    mVersion->setURL(QUrl(KalvioLinks::changeLog));
+    mVersion->updateTextColorAndUnderline(tr("Version: %1").arg(version), Qt::AlignRight);
+    mVersion->setToolTip(mVersion->url().toString());
+}
+
+void AboutWindow::setUrlOpener(const URLTextField::UrlOpener& opener)
+{
+    mVersion->setUrlOpener(opener);
+    mCompany->setUrlOpener(opener);
+}
+
+QPoint AboutWindow::centredOrigin(const QRect& screen, const QSize& window)
+{
+    return {screen.x() + screen.width() / 2 - window.width() / 2,
+            screen.y() + screen.height() / 2 - window.height() / 2};
+}
+
+void AboutWindow::showCentered()
+{
+    adjustSize();
+    const QScreen* where = screen();
+    const QRect screenFrame = where ? where->geometry() : QRect();
+    move(centredOrigin(screenFrame, frameGeometry().size()));
+    show();
+    raise();
+    activateWindow();
+}
+
+void AboutWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,43 @@
+// The about window: the application icon (a click on it closes the window),
+// the name, the web-site link and the version line linking to the change log.
+//
+// Threads: main thread only.
+#pragma once
+
+#include "URLTextField.h"
+
+#include <QWidget>
+
+class AboutImage;
+
+class AboutWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // Shows the application's version until setVersion is called.
+    explicit AboutWindow(QWidget* parent = nullptr);
+
+    // "Version: %1", right-aligned, linking to the change log; the tool tip
+    // is the link's address.
+    void setVersion(const QString& version);
+    // Hands both links' opener on (tests record instead of opening).
+    void setUrlOpener(const URLTextField::UrlOpener& opener);
+    // Centred on the whole frame of its screen (panels included), then raised.
+    void showCentered();
+    static QPoint centredOrigin(const QRect& screen, const QSize& window);
+
+    URLTextField* aboutVersion() const { return mVersion; }
+    URLTextField* aboutCompany() const { return mCompany; }
+    AboutImage* aboutImage() const { return mImage; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QWidget* makeTexts();
+    void makeCompanyLine();
+
+    AboutImage* mImage;
+    URLTextField* mVersion;
+    URLTextField* mCompany;
+};

@@ -1,0 +1,40 @@
+#include "DropRules.h"
+
+#include <QDir>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QUrl>
+#include <algorithm>
+
+bool DropRules::acceptsDrop(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls()) {
+        return false;
+    }
+    const QList<QUrl> urls = data->urls();
+    return std::any_of(urls.cbegin(), urls.cend(), [](const QUrl& url) {
+        return url.isLocalFile() && isOfferedType(url.toLocalFile());
+    });
+}
+
+QStringList DropRules::droppedPaths(const QMimeData* data)
+{
+    QStringList paths;
+    if (data == nullptr || !data->hasUrls()) {
+        return paths;
+    }
+    for (const QUrl& url : data->urls()) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        if (!path.isEmpty()) {
+            paths << QDir::cleanPath(path);
+        }
+    }
+    return paths;
+}
+
+bool DropRules::isOfferedType(const QString& path)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
+    return type.inherits(QStringLiteral("image/jpeg")) ||
+           type.inherits(QStringLiteral("image/png"));
+}

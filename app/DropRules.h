@@ -1,0 +1,26 @@
+// What a drop of files may carry and what it hands on. Pure functions over the
+// drag's data, so the window, the file table and the compare view share one
+// rule and tests need no drag.
+//
+// Threads: main thread (QMimeData belongs to it); acceptsDrop reads the first
+// bytes of the dropped files.
+#pragma once
+
+#include <QStringList>
+
+class QMimeData;
+
+class DropRules
+{
+public:
+    // True when at least one local file's content is a JPEG or PNG picture.
+    // Only this decides whether a drop is offered; the name's extension is not
+    // trusted, folders and other types never make a drop acceptable alone.
+    static bool acceptsDrop(const QMimeData* data);
+    // Every local file or folder of the drop, in order, normalised; nothing is
+    // filtered by type (the worker reports what it can't use). Non-file URLs
+    // are left out.
+    static QStringList droppedPaths(const QMimeData* data);
+    // True when the file's content is a JPEG or PNG picture.
+    static bool isOfferedType(const QString& path);
+};

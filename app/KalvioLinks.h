@@ -1,0 +1,12 @@
+// The web addresses the application opens, in one place.
+#pragma once
+
+#include <QString>
+
+namespace KalvioLinks
+{
+inline const QString changeLog = QStringLiteral("https://kalvio.app/changelog");
+inline const QString website = QStringLiteral("https://kalvio.app");
+// The name the about window shows for the web site.
+inline const QString websiteName = QStringLiteral("kalvio.app");
+} // namespace KalvioLinks
