@@ -1,13 +1,15 @@
 #include "KalvioAppDelegate.h"
 
 #include "OptimizeWorker.h"
+#include "QtWorkerUi.h"
 #include "WorkerUi.h"
 
 #include <QThread>
 
 KalvioAppDelegate::KalvioAppDelegate(SettingsStore& store, Notifier& notifier,
                                      FileManagerReveal& reveal, QObject* parent)
-    : QObject(parent), mPrefs(store), mReporter(mTotals, mPrefs, notifier), mReveal(reveal)
+    : QObject(parent), mStore(store), mPrefs(store), mReporter(mTotals, mPrefs, notifier),
+      mReveal(reveal)
 {
 }
 
@@ -16,6 +18,7 @@ KalvioAppDelegate::~KalvioAppDelegate()
     // A worker uses this object to its last step; the program's quit path
     // leaves the process instead of destroying a controller with workers.
     waitForWorkers();
+    waitForLoaders();
 }
 
 void KalvioAppDelegate::setRenderReceivers(std::function<void(const QImage&)> imgLeft,

@@ -1,0 +1,193 @@
+#include "MainWindow.h"
+
+#include "KalvioAppDelegate.h"
+#include "kvPictureCompareView.h"
+#include "kvPictureInfoView.h"
+
+#include "KvFileTableView.h"
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+MainWindow::MainWindow(KalvioAppDelegate& delegate, QWidget* parent)
+    : QMainWindow(parent), mDelegate(delegate)
+{
+    setWindowTitle(QStringLiteral("Kalvio"));
+    setObjectName(QStringLiteral("KalvioMainWindow"));
+    mSplitView = new QSplitter(Qt::Vertical, this);
+    mSplitView->setChildrenCollapsible(false);
+    mSplitView->addWidget(buildViews());
+    mSplitView->addWidget(buildFileArea());
+    mSplitView->setStretchFactor(0, 1);
+    mSplitView->setStretchFactor(1, 0);
+    setCentralWidget(mSplitView);
+    connect(mSplitView, &QSplitter::splitterMoved, this, [this] {
+        constrainDivider();
+        mPicture->updateImage();
+    });
+    buildMenus();
+    setAcceptDrops(true);
+    resize(1100, 800);
+}
+
+QWidget* MainWindow::buildViews()
+{
+    auto* area = new QWidget(this);
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    mPicture = new kvPictureCompareView(area);
+    mPicture->setMinimumSize(200, 150);
+    mInfoView = new kvPictureInfoView(area);
+    mInfoView->setFixedHeight(64);
+    layout->addWidget(mPicture, 1);
+    layout->addWidget(mInfoView, 0);
+    connect(mPicture, &kvPictureCompareView::filesDropped, this,
+            [this](const QStringList& paths) { mDelegate.applicationOpenFiles(paths); });
+    return area;
+}
+
+QWidget* MainWindow::buildFileArea()
+{
+    auto* area = new QWidget(this);
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(8, 6, 8, 8);
+    mFileTable = new KvFileTableView(area);
+    mFileTable->setObjectName(QStringLiteral("FileTable"));
+    mFileTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    mFileTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    mFileTable->setDragEnabled(true);
+    mFileTable->setAcceptDrops(true);
+    mFileTable->setDropIndicatorShown(false);
+    mFileTable->setDragDropMode(QAbstractItemView::DragDrop);
+    mFileTable->setAlternatingRowColors(true);
+    mFileTable->setShowGrid(false);
+    mFileTable->setWordWrap(false);
+    mFileTable->verticalHeader()->hide();
+    mFileTable->horizontalHeader()->setSectionsMovable(true);
+    mFileTable->horizontalHeader()->setHighlightSections(false);
+    mFileTable->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(mFileTable, 1);
+
+    auto* bar = new QHBoxLayout;
+    mStatus = new QLabel(tr("Drop files above"), area);
+    mStatus->setObjectName(QStringLiteral("StatusLine"));
+    mStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mStatus->setMinimumHeight(36);
+    mZipButton = new QPushButton(tr("Zip"), area);
+    mZipButton->setToolTip(tr("Pack the selected result into a numbered zip archive"));
+    mHEIFButton = new QPushButton(tr("HEIF"), area);
+    mHEIFButton->setToolTip(tr("Convert the selected photo to HEIF"));
+    bar->addWidget(mStatus, 1);
+    bar->addWidget(mZipButton);
+    bar->addWidget(mHEIFButton);
+    layout->addLayout(bar);
+    connect(mZipButton, &QPushButton::clicked, &mDelegate, &KalvioAppDelegate::zipSelectedFile);
+    connect(mHEIFButton, &QPushButton::clicked, &mDelegate, &KalvioAppDelegate::HeifSelectedFile);
+    return area;
+}
+
+void MainWindow::buildMenus()
+{
+    KalvioAppDelegate* d = &mDelegate;
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(tr("&Open…"), QKeySequence::Open, d, &KalvioAppDelegate::selectFile);
+    file->addSeparator();
+    file->addAction(tr("&Zip Selected Result"), QKeySequence(tr("Ctrl+Shift+Z")), d,
+                    &KalvioAppDelegate::zipSelectedFile);
+    file->addAction(tr("Convert Selected to &HEIF"), QKeySequence(tr("Ctrl+Shift+H")), d,
+                    &KalvioAppDelegate::HeifSelectedFile);
+    file->addAction(tr("Show &Output Folder"), QKeySequence(tr("Ctrl+Shift+O")), d,
+                    &KalvioAppDelegate::showOutputFolder);
+    file->addSeparator();
+    file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->addAction(tr("&Preferences…"), QKeySequence::Preferences, d,
+                    &KalvioAppDelegate::showPrefs);
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    QAction* light =
+        view->addAction(tr("&Light Background"), d, &KalvioAppDelegate::toogleBackground);
+    light->setCheckable(true);
+    QAction* log = view->addAction(tr("&Log Metadata"), d, &KalvioAppDelegate::toogleLogMetaData);
+    log->setCheckable(true);
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(tr("Kalvio &Manual"), QKeySequence::HelpContents, d,
+                    &KalvioAppDelegate::showManual);
+    help->addAction(tr("Technical &Support"), d, &KalvioAppDelegate::supportFrom);
+    help->addAction(tr("Check for &Updates…"), d, &KalvioAppDelegate::checkforUpdates);
+    help->addSeparator();
+    help->addAction(tr("&About Kalvio"), d, &KalvioAppDelegate::orderFrontStandardAboutPanel);
+}
+
+void MainWindow::constrainDivider()
+{
+    QList<int> sizes = mSplitView->sizes();
+    if (sizes.size() < 2) {
+        return;
+    }
+    const int total = sizes[0] + sizes[1];
+    const int position =
+        std::clamp(sizes[0], kMinDivider, std::max(kMinDivider, std::min(kMaxDivider, total)));
+    if (position != sizes[0]) {
+        mSplitView->setSizes({position, total - position});
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (kvPictureCompareView::acceptsDrop(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (kvPictureCompareView::acceptsDrop(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = kvPictureCompareView::droppedPaths(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    mDelegate.applicationOpenFiles(paths);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    mPicture->updateImage();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing the main window quits the program.
+    event->accept();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}

@@ -1,0 +1,59 @@
+// The main window: the compare view and information strip above, the file
+// table, the status line and the export buttons below, a menu bar with every
+// command. It only builds and lays out widgets and forwards what the user
+// does to the controller; the behaviour lives in KalvioAppDelegate.
+//
+// Threads: main thread only.
+#pragma once
+
+#include <QMainWindow>
+
+class KalvioAppDelegate;
+class QAction;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class KvFileTableView;
+class kvPictureCompareView;
+class kvPictureInfoView;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(KalvioAppDelegate& delegate, QWidget* parent = nullptr);
+
+    kvPictureCompareView* picture() const { return mPicture; }
+    kvPictureInfoView* infoView() const { return mInfoView; }
+    KvFileTableView* fileTable() const { return mFileTable; }
+    QLabel* status() const { return mStatus; }
+    QPushButton* zipButton() const { return mZipButton; }
+    QPushButton* heifButton() const { return mHEIFButton; }
+    QSplitter* splitView() const { return mSplitView; }
+
+    // The split view's dividers stay between these positions.
+    static constexpr int kMinDivider = 300;
+    static constexpr int kMaxDivider = 600;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* buildViews();
+    QWidget* buildFileArea();
+    void buildMenus();
+    void constrainDivider();
+
+    KalvioAppDelegate& mDelegate;
+    kvPictureCompareView* mPicture = nullptr;
+    kvPictureInfoView* mInfoView = nullptr;
+    KvFileTableView* mFileTable = nullptr;
+    QLabel* mStatus = nullptr;
+    QPushButton* mZipButton = nullptr;
+    QPushButton* mHEIFButton = nullptr;
+    QSplitter* mSplitView = nullptr;
+};

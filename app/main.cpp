@@ -1,0 +1,67 @@
+// kalvio: the desktop program.
+#include "FileManagerRevealDBus.h"
+#include "KalvioAppDelegate.h"
+#include "KalvioResources.h"
+#include "MainWindow.h"
+#include "MemoryTuning.h"
+#include "NotifierDBus.h"
+#include "SettingsStoreQt.h"
+#include "SingleInstance.h"
+#include "TextLookup.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    tuneAllocatorForLargeImages();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kalvio"));
+    QApplication::setOrganizationName(QStringLiteral("Kalvio"));
+    QApplication::setApplicationVersion(QStringLiteral(KALVIO_VERSION));
+    // Docks and task bars find the icon through the desktop file's name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kalvio"));
+    initKalvioResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kalvio.png")));
+    TextLookup::installTranslations(app);
+
+    const QStringList files = app.arguments().mid(1);
+    SingleInstance instance(QStringLiteral("kalvio"));
+    if (instance.handToRunning(files)) {
+        return 0;
+    }
+    instance.listen();
+
+    SettingsStoreQt store;
+    NotifierDBus notifier;
+    FileManagerRevealDBus reveal;
+    KalvioAppDelegate delegate(store, notifier, reveal);
+    MainWindow window(delegate);
+    delegate.awakeFromNib(&window);
+    delegate.applicationDidFinishLaunching();
+
+    QObject::connect(&instance, &SingleInstance::filesReceived, &delegate,
+                     [&delegate, &window](const QStringList& paths) {
+                         window.showNormal();
+                         window.raise();
+                         window.activateWindow();
+                         if (!paths.isEmpty()) {
+                             delegate.applicationOpenFiles(paths);
+                         }
+                     });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
+                     [&delegate] { delegate.applicationWillTerminate(); });
+    if (!files.isEmpty()) {
+        delegate.applicationOpenFiles(files);
+    }
+    const int status = QApplication::exec();
+    if (delegate.workersRunning()) {
+        // A running batch is not waited for: its outputs are complete or
+        // absent, never partial, so the process may end under it.
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    return status;
+}
