@@ -67,29 +67,30 @@ void KvStatusCellDelegate::initStyleOption(QStyleOptionViewItem* option,
 void KvStatusCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const
 {
-    const int progress = progressOf(index);
-    if (progress == Source::ProgressHidden) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
-    // Background and selection as for any cell, then the indicator in place of
-    // the icon.
+    // Background and selection as for any cell; the icon or the indicator is
+    // drawn centred by hand, as the style would put a lone icon at the left.
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
+    const QIcon icon = cell.icon;
     cell.features &= ~QStyleOptionViewItem::HasDecoration;
     cell.icon = QIcon();
+    cell.text.clear();
     const QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
 
     const int side = indicatorSize(option.rect);
-    QRectF box(0, 0, side, side);
-    box.moveCenter(QRectF(option.rect).center());
-    const bool selected = option.state & QStyle::State_Selected;
-    const QColor color =
-        option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-    const int frame = progress == Source::ProgressAnimating ? mFrame : 0;
+    QRect box(0, 0, side, side);
+    box.moveCenter(option.rect.center());
+    const int progress = progressOf(index);
     painter->save();
-    paintSpinner(*painter, box, color, frame);
+    if (progress != Source::ProgressHidden) {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QColor color =
+            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        paintSpinner(*painter, box, color, progress == Source::ProgressAnimating ? mFrame : 0);
+    } else if (!icon.isNull()) {
+        icon.paint(painter, box, Qt::AlignCenter);
+    }
     painter->restore();
 }
 

@@ -1,0 +1,194 @@
+// The link field, the about window's picture, the floating window and the
+// about window itself. Links go to a recorder, never to a browser.
+#include "AboutImage.h"
+#include "AboutWindow.h"
+#include "KalvioLinks.h"
+#include "KalvioResources.h"
+#include "KvTransparentWindow.h"
+#include "URLTextField.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class SmallWindowsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { initKalvioResources(); }
+
+    URLTextField::UrlOpener recorder()
+    {
+        return [this](const QUrl& url) {
+            mOpened << url;
+            return true;
+        };
+    }
+
+    QList<QUrl> mOpened;
+};
+
+void expectLinkStyle(const URLTextField& field, Qt::Alignment alignment)
+{
+    EXPECT_EQ(field.palette().color(QPalette::WindowText), URLTextField::linkColor());
+    EXPECT_EQ(URLTextField::linkColor(), QColor(Qt::blue));
+    EXPECT_TRUE(field.font().underline());
+    EXPECT_EQ(field.alignment() & Qt::AlignHorizontal_Mask, alignment);
+    EXPECT_EQ(field.cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(SmallWindowsTest, LinkFieldShowsItsAddressInLinkStyle)
+{
+    URLTextField field;
+    const QFont before = field.font();
+    field.setURL(QUrl(QStringLiteral("https://kalvio.app/changelog")));
+    EXPECT_EQ(field.text(), QStringLiteral("https://kalvio.app/changelog"));
+    expectLinkStyle(field, Qt::AlignLeft);
+    EXPECT_EQ(field.font().family(), before.family());
+    EXPECT_EQ(field.font().pointSizeF(), before.pointSizeF());
+
+    field.updateTextColorAndUnderline(QStringLiteral("Version: 2.0"), Qt::AlignRight);
+    EXPECT_EQ(field.text(), QStringLiteral("Version: 2.0"));
+    expectLinkStyle(field, Qt::AlignRight);
+    EXPECT_EQ(field.url(), QUrl(QStringLiteral("https://kalvio.app/changelog")));
+}
+
+TEST_F(SmallWindowsTest, LinkFieldTakesItsLinkFromAnAddressText)
+{
+    const std::vector<std::pair<QString, QUrl>> cases = {
+        {QStringLiteral("https://kalvio.app"), QUrl(QStringLiteral("https://kalvio.app"))},
+        {QStringLiteral("Kalvio"), QUrl()},
+        {QStringLiteral("not a link at all"), QUrl()},
+    };
+    for (const auto& [text, url] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        URLTextField field(text);
+        EXPECT_EQ(field.url(), url);
+        EXPECT_EQ(field.text(), text);
+    }
+}
+
+TEST_F(SmallWindowsTest, ClickOpensTheLinkThenSignals)
+{
+    URLTextField field;
+    field.resize(200, 20);
+    field.setUrlOpener(recorder());
+    QSignalSpy activated(&field, &URLTextField::activated);
+
+    QTest::mouseClick(&field, Qt::LeftButton); // no link yet: only the signal
+    EXPECT_TRUE(mOpened.isEmpty());
+    EXPECT_EQ(activated.count(), 1);
+
+    field.setURL(QUrl(KalvioLinks::changeLog));
+    QTest::mouseClick(&field, Qt::LeftButton);
+    EXPECT_EQ(mOpened, QList<QUrl>{QUrl(KalvioLinks::changeLog)});
+    EXPECT_EQ(activated.count(), 2);
+
+    // Released outside: the click is cancelled.
+    QTest::mousePress(&field, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(&field, Qt::LeftButton, {}, QPoint(500, 5));
+    QTest::mouseClick(&field, Qt::RightButton);
+    EXPECT_EQ(mOpened.size(), 1);
+    EXPECT_EQ(activated.count(), 2);
+}
+
+TEST_F(SmallWindowsTest, PressOnAboutImageHidesItsWindow)
+{
+    QWidget window;
+    auto* image = new AboutImage(&window);
+    auto* other = new QWidget(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(image);
+    layout->addWidget(other);
+    image->setPixmap(QPixmap(QStringLiteral(":/icons/kalvio.png")));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_TRUE(window.isVisible());
+    QTest::mousePress(image, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(SmallWindowsTest, TransparentWindowIsFramelessFloatingAndSeeThroughWhateverIsAsked)
+{
+    const std::vector<Qt::WindowFlags> asked = {
+        {}, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint, Qt::Tool};
+    for (const Qt::WindowFlags flags : asked) {
+        KvTransparentWindow window(nullptr, flags);
+        EXPECT_EQ(window.windowFlags(), KvTransparentWindow::windowFlagsUsed());
+        EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_TRUE(window.windowFlags() & Qt::NoDropShadowWindowHint);
+        EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(window.isWindow());
+        EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
+    }
+}
+
+TEST_F(SmallWindowsTest, AboutWindowLinksVersionToChangeLogAndSiteToHome)
+{
+    AboutWindow about;
+    about.setUrlOpener(recorder());
+    about.setVersion(QStringLiteral("1.4.2"));
+
+    URLTextField& version = *about.aboutVersion();
+    EXPECT_EQ(version.text(), QStringLiteral("Version: 1.4.2"));
+    expectLinkStyle(version, Qt::AlignRight);
+    EXPECT_EQ(version.url(), QUrl(KalvioLinks::changeLog));
+    EXPECT_EQ(version.toolTip(), KalvioLinks::changeLog);
+
+    URLTextField& company = *about.aboutCompany();
+    EXPECT_EQ(company.text(), KalvioLinks::websiteName);
+    expectLinkStyle(company, Qt::AlignLeft);
+    EXPECT_EQ(company.url(), QUrl(KalvioLinks::website));
+    EXPECT_EQ(company.toolTip(), KalvioLinks::website);
+
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    QTest::mouseClick(&version, Qt::LeftButton);
+    QTest::mouseClick(&company, Qt::LeftButton);
+    EXPECT_EQ(mOpened, QList<QUrl>({QUrl(KalvioLinks::changeLog), QUrl(KalvioLinks::website)}));
+    EXPECT_TRUE(about.isVisible());
+    QTest::mousePress(about.aboutImage(), Qt::LeftButton);
+    EXPECT_FALSE(about.isVisible());
+}
+
+TEST_F(SmallWindowsTest, AboutWindowLooksComplete)
+{
+    AboutWindow about;
+    about.setVersion(QStringLiteral("1.0.0"));
+    const QImage shot = about.grab().toImage();
+    if (const char* dir = std::getenv("KALVIO_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(shot.save(QDir(QString::fromLocal8Bit(dir)).filePath("kalvio-about.png")));
+    }
+    ASSERT_FALSE(about.aboutImage()->pixmap().isNull());
+    const QRect icon = about.aboutImage()->geometry();
+    const QRect version = about.aboutVersion()->geometry();
+    EXPECT_TRUE(shot.rect().contains(icon));
+    EXPECT_TRUE(shot.rect().contains(version));
+    EXPECT_FALSE(icon.intersects(version));
+    EXPECT_GE(version.width(), about.aboutVersion()->sizeHint().width()); // not cut off
+}
+
+TEST_F(SmallWindowsTest, AboutWindowCentresOnTheWholeScreen)
+{
+    struct Case {
+        QRect screen;
+        QSize window;
+        QPoint origin;
+    };
+    const std::vector<Case> cases = {
+        {QRect(0, 0, 1920, 1080), QSize(400, 200), QPoint(760, 440)},
+        {QRect(1920, 0, 1280, 1024), QSize(401, 201), QPoint(2360, 412)},
+        {QRect(), QSize(400, 200), QPoint(-200, -100)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AboutWindow::centredOrigin(c.screen, c.window), c.origin);
+    }
+}
+
+} // namespace
