@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 #include <algorithm>
 #include <set>
@@ -154,8 +155,12 @@ void KalvioTableViewDataSource::moveColumn(QHeaderView& header, const QString& i
 
 KalvioPrefs::ColumnMover KalvioTableViewDataSource::columnMover(QHeaderView& header)
 {
-    return [&header](const QString& identifier, int position) {
-        moveColumn(header, identifier, position);
+    // The settings may outlive the window: a mover whose header is gone does
+    // nothing.
+    return [guarded = QPointer<QHeaderView>(&header)](const QString& identifier, int position) {
+        if (guarded) {
+            moveColumn(*guarded, identifier, position);
+        }
     };
 }
 

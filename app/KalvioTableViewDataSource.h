@@ -69,7 +69,8 @@ public:
     static ProgressState progressState(const FileEntry& row);
     // Moves the column `identifier` to visual `position` in `header`; unknown
     // identifiers and positions out of range are skipped. The settings' column
-    // mover is this bound to the table's header.
+    // mover is this bound to the table's header (a no-op once the header is
+    // destroyed).
     static void moveColumn(QHeaderView& header, const QString& identifier, int position);
     static KalvioPrefs::ColumnMover columnMover(QHeaderView& header);
 

@@ -339,6 +339,17 @@ TEST_F(KalvioTableViewDataSourceTest, ColumnMoverPutsMovedColumnsBackInDefaultOr
     EXPECT_EQ(header.logicalIndex(0), Source::TimeColumn);
 }
 
+TEST_F(KalvioTableViewDataSourceTest, ColumnMoverOutlivingItsTableDoesNothing)
+{
+    auto table = std::make_unique<QTableView>();
+    table->setModel(&mModel);
+    const KalvioPrefs::ColumnMover mover = Source::columnMover(*table->horizontalHeader());
+    mover(QStringLiteral("time"), 0);
+    EXPECT_EQ(table->horizontalHeader()->logicalIndex(0), Source::TimeColumn);
+    table.reset();
+    mover(QStringLiteral("File"), 0); // the header is gone: must not touch it
+}
+
 class StatusCellTest : public KalvioTableViewDataSourceTest
 {
 protected:
