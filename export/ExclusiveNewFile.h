@@ -1,0 +1,53 @@
+// A new file that appears under its final name only when it is complete, and
+// never in place of anything already there.
+//
+// The bytes go to a hidden temporary file in the destination folder (so the
+// last step is a link within one file system); publishAs() then gives it its
+// final name with link(2), or renameat2(RENAME_NOREPLACE) where the file system
+// has no hard links. Neither ever replaces an existing name, so a file the user
+// already has is never overwritten, and a failure or a crash before publishing
+// leaves at most the hidden temporary file, never a partial file under the
+// final name.
+//
+// Threads: one object is used by one thread at a time (any thread).
+#pragma once
+
+#include <QString>
+
+class ExclusiveNewFile
+{
+public:
+    enum class Publish { Done, NameTaken, Failed };
+
+    // Creates the temporary file in `folder` (mode 0666 less the umask, like
+    // any new file). isOpen() tells whether that worked.
+    explicit ExclusiveNewFile(const QString& folder);
+    // Removes the temporary file, published or not (a published file keeps its
+    // final name).
+    ~ExclusiveNewFile();
+    ExclusiveNewFile(const ExclusiveNewFile&) = delete;
+    ExclusiveNewFile& operator=(const ExclusiveNewFile&) = delete;
+
+    bool isOpen() const { return mFd >= 0; }
+    int fd() const { return mFd; }
+    QString tempPath() const { return mTempPath; }
+    // What the last failing step met ("" when nothing failed).
+    QString error() const { return mError; }
+
+    // Writes all of `size` bytes at the current offset; false (with error())
+    // when any write fails.
+    bool writeAll(const void* data, size_t size);
+    // Flushes the contents to disk and closes the descriptor; writes through
+    // tempPath() by other code must be finished before.
+    bool finish();
+    // Gives the finished file the name `finalPath` (in the same folder);
+    // NameTaken when anything, even a folder or a dangling link, has it.
+    Publish publishAs(const QString& finalPath);
+
+private:
+    bool fail(const QString& what);
+
+    QString mTempPath;
+    QString mError;
+    int mFd = -1;
+};

@@ -1,0 +1,142 @@
+#include "HeifConverter.h"
+
+#include "ExclusiveNewFile.h"
+#include "HeifEncoder.h"
+#include "ImageSource.h"
+#include "Paths.h"
+#include "SystemLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace
+{
+
+// More copies of one name than anyone keeps; beyond it the folder is taken
+// to be broken rather than searched for ever.
+constexpr int kMaxCopies = 100000;
+
+} // namespace
+
+HeifConverter::HeifConverter(Renderer renderer, QObject* parent)
+    : QObject(parent), mRenderer(std::move(renderer))
+{
+    qRegisterMetaType<HeifResult>();
+    // One encode at a time: x265 already uses every core.
+    mPool.setMaxThreadCount(1);
+}
+
+HeifConverter::~HeifConverter()
+{
+    mPool.clear();
+    mPool.waitForDone();
+}
+
+void HeifConverter::convert(const QString& sourcePath, const QString& outputFolder)
+{
+    ++mPending;
+    mPool.start([this, sourcePath, outputFolder, renderer = mRenderer] {
+        const HeifResult result = convertFile(sourcePath, outputFolder, renderer);
+        QMetaObject::invokeMethod(
+            this,
+            [this, result] {
+                --mPending;
+                emit finished(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void HeifConverter::waitForDone()
+{
+    mPool.waitForDone();
+}
+
+HeifResult HeifConverter::convertFile(const QString& sourcePath, const QString& outputFolder,
+                                      const Renderer& renderer)
+{
+    const QString folder = heifFolder(outputFolder);
+    if (!ensureFolder(folder)) {
+        return failure(sourcePath, kCannotCreateFolder, folder);
+    }
+    if (sourcePath.isEmpty() || !QFileInfo::exists(sourcePath)) {
+        return failure(sourcePath, kSourceMissing, sourcePath);
+    }
+    const RenderResult render = renderer(sourcePath);
+    if (render.bitmap.isNull()) {
+        return failure(sourcePath, kCannotRead, render.error);
+    }
+    QString error;
+    const std::unique_ptr<kalvio::ImageSource> source =
+        kalvio::ImageSource::open(sourcePath, &error);
+    const QByteArray exif = source ? source->exifBlock(true) : QByteArray();
+    const QByteArray bytes = HeifEncoder::encode(render.bitmap, exif, &error);
+    if (bytes.isEmpty()) {
+        return failure(sourcePath, kCannotWrite, error);
+    }
+    return publish(bytes, folder, sourcePath);
+}
+
+QString HeifConverter::heifFolder(const QString& outputFolder)
+{
+    return QDir(QDir::cleanPath(Paths::expandTilde(outputFolder))).filePath(QStringLiteral("HEIF"));
+}
+
+QString HeifConverter::heifName(const QString& sourcePath, int copy)
+{
+    const QFileInfo info(sourcePath);
+    QString name = info.completeBaseName();
+    if (name.isEmpty()) {
+        name = info.fileName(); // ".jpg" has no extension to remove
+    }
+    if (copy > 1) {
+        name += QStringLiteral(" %1").arg(copy);
+    }
+    return name + QStringLiteral(".heic");
+}
+
+// Parents are not created: a missing output folder is an error the user
+// should see, not something to paper over. Anything but a folder at the path
+// (a file named "HEIF") is refused.
+bool HeifConverter::ensureFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0777) == 0) {
+        return true;
+    }
+    struct stat st {
+    };
+    return errno == EEXIST && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+HeifResult HeifConverter::publish(const QByteArray& bytes, const QString& folder,
+                                  const QString& sourcePath)
+{
+    ExclusiveNewFile file(folder);
+    if (!file.isOpen() || !file.writeAll(bytes.constData(), size_t(bytes.size())) ||
+        !file.finish()) {
+        return failure(sourcePath, kCannotWrite, file.error());
+    }
+    for (int copy = 1; copy <= kMaxCopies; ++copy) {
+        const QString path = QDir(folder).filePath(heifName(sourcePath, copy));
+        switch (file.publishAs(path)) {
+        case ExclusiveNewFile::Publish::Done:
+            return HeifResult{sourcePath, true, path, {}};
+        case ExclusiveNewFile::Publish::Failed:
+            return failure(sourcePath, kCannotWrite, file.error());
+        case ExclusiveNewFile::Publish::NameTaken:
+            break;
+        }
+    }
+    return failure(sourcePath, kCannotWrite, QStringLiteral("no free name in %1").arg(folder));
+}
+
+HeifResult HeifConverter::failure(const QString& sourcePath, const QString& text,
+                                  const QString& reason)
+{
+    systemLog(QStringLiteral("HeifSelectedFile: %1 (%2)").arg(text, reason));
+    return HeifResult{sourcePath, false, {}, text};
+}

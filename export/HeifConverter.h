@@ -1,0 +1,80 @@
+// Converts the selected row's source into a HEIF file in the output folder's
+// subfolder "HEIF": the source rendered upright by the controller's renderer,
+// encoded with the source's EXIF block (orientation set to upright, as the
+// pixels already are). The file is "<name>.heic" for a source "<name>.<ext>";
+// when that name is taken (an earlier conversion, or a source differing only
+// in its extension) the first free "<name> <k>.heic", k = 2, 3, ... is used, so
+// no file is ever replaced. A failed conversion leaves no file under a .heic
+// name.
+//
+// Threads: construct, call convert() and destroy on the main thread; the
+// conversions run one after another on a worker thread of the converter's
+// own, and finished() is emitted on the main thread. The renderer is called
+// on that worker thread and must be safe there. convertFile() and the name
+// functions run on the caller's thread, any thread.
+#pragma once
+
+#include "SourceRenderer.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <functional>
+
+struct HeifResult {
+    QString sourcePath;
+    bool ok = false;
+    QString heifPath; // the new file when ok
+    QString error;    // the alert's text when not ok
+};
+Q_DECLARE_METATYPE(HeifResult)
+
+class HeifConverter : public QObject
+{
+    Q_OBJECT
+public:
+    using Renderer = std::function<RenderResult(const QString& path)>;
+
+    static inline const QString kCannotCreateFolder =
+        QStringLiteral("Cannot create HEIF directory");
+    static inline const QString kSourceMissing = QStringLiteral("Selected file does not exist.");
+    static inline const QString kCannotRead = QStringLiteral("Cannot read selected file");
+    static inline const QString kCannotWrite = QStringLiteral("Cannot write HEIF file");
+
+    explicit HeifConverter(Renderer renderer, QObject* parent = nullptr);
+    // Waits for the conversion in progress and drops those not started.
+    ~HeifConverter() override;
+
+    // Queues the conversion of `sourcePath` into `outputFolder` (may begin
+    // with "~") and returns at once; finished() follows.
+    void convert(const QString& sourcePath, const QString& outputFolder);
+    // Conversions queued or running.
+    int pending() const { return mPending; }
+    // Blocks until every queued conversion has run; finished() is still
+    // delivered through the event loop (tests, quit).
+    void waitForDone();
+
+    // The whole conversion on the calling thread.
+    static HeifResult convertFile(const QString& sourcePath, const QString& outputFolder,
+                                  const Renderer& renderer);
+    // <outputFolder>/HEIF, "~" expanded.
+    static QString heifFolder(const QString& outputFolder);
+    // "<name>.heic" for copy 1, "<name> <copy>.heic" after; <name> is the
+    // source's file name without its last extension.
+    static QString heifName(const QString& sourcePath, int copy);
+
+signals:
+    void finished(const HeifResult& result);
+
+private:
+    static bool ensureFolder(const QString& folder);
+    static HeifResult publish(const QByteArray& bytes, const QString& folder,
+                              const QString& sourcePath);
+    static HeifResult failure(const QString& sourcePath, const QString& text,
+                              const QString& reason);
+
+    Renderer mRenderer;
+    QThreadPool mPool;
+    int mPending = 0;
+};

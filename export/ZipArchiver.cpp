@@ -1,0 +1,96 @@
+#include "ZipArchiver.h"
+
+#include "ExclusiveNewFile.h"
+#include "FileEntry.h"
+#include "KalvioPrefs.h"
+#include "Paths.h"
+#include "StartNumberFormatter.h"
+#include "SystemLog.h"
+#include "ZipWriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <limits>
+
+ZipRequest ZipArchiver::requestFor(const FileEntry& row, const KalvioPrefs& prefs)
+{
+    return ZipRequest{row.text(FileEntryKey::optimized), prefs.mOutputPath(), prefs.mZipFilePath(),
+                      prefs.mConsectiveNo()};
+}
+
+ZipResult ZipArchiver::zipFile(const ZipRequest& request)
+{
+    const QString folder = QDir::cleanPath(Paths::expandTilde(request.outputFolder));
+    const QString problem = checkRequest(request, folder);
+    if (!problem.isEmpty()) {
+        return failure(problem);
+    }
+    ExclusiveNewFile file(folder);
+    if (!file.isOpen()) {
+        return failure(file.error());
+    }
+    const QString entryName = QFileInfo(request.filePath).fileName();
+    QString error;
+    if (!ZipWriter::writeSingleFile(file.tempPath(), request.filePath, entryName, &error)) {
+        return failure(error);
+    }
+    if (!file.finish()) {
+        return failure(file.error());
+    }
+    return publish(file, folder, request);
+}
+
+QString ZipArchiver::archiveName(const QString& baseName, qint64 number)
+{
+    return QStringLiteral("%1 %2.zip").arg(baseName).arg(number);
+}
+
+qint64 ZipArchiver::startNumber(const QString& text)
+{
+    return StartNumberFormatter::leadingInteger(text);
+}
+
+// A processed row that failed holds an error text or "-" instead of a path;
+// only an absolute path is taken as a file, so such a text can never name a
+// file relative to the working folder. The base name becomes part of a file
+// name, so a "/" in it would place the archive outside the output folder.
+QString ZipArchiver::checkRequest(const ZipRequest& request, const QString& folder)
+{
+    if (request.filePath.isEmpty() || !QFileInfo(request.filePath).isAbsolute()) {
+        return QStringLiteral("no output file for the selected row (%1)").arg(request.filePath);
+    }
+    if (request.baseName.contains(QLatin1Char('/')) || request.baseName.contains(QChar())) {
+        return QStringLiteral("archive base name is not a file name: %1").arg(request.baseName);
+    }
+    if (folder.isEmpty()) {
+        return QStringLiteral("no output folder");
+    }
+    return {};
+}
+
+// The first free number wins; link() answers "taken" atomically, so an
+// archive that appears meanwhile is skipped rather than replaced.
+ZipResult ZipArchiver::publish(ExclusiveNewFile& file, const QString& folder,
+                               const ZipRequest& request)
+{
+    for (qint64 n = startNumber(request.startNumber);; ++n) {
+        const QString path = QDir(folder).filePath(archiveName(request.baseName, n));
+        switch (file.publishAs(path)) {
+        case ExclusiveNewFile::Publish::Done:
+            return ZipResult{true, path, {}};
+        case ExclusiveNewFile::Publish::Failed:
+            return failure(file.error());
+        case ExclusiveNewFile::Publish::NameTaken:
+            break;
+        }
+        if (n == std::numeric_limits<qint64>::max()) {
+            return failure(QStringLiteral("no free archive number"));
+        }
+    }
+}
+
+ZipResult ZipArchiver::failure(const QString& reason)
+{
+    systemLog(QStringLiteral("zipSelectedFile: %1").arg(reason));
+    return ZipResult{false, {}, kCannotZip};
+}
