@@ -77,7 +77,7 @@ QWidget* MainWindow::buildFileArea()
     mFileTable->verticalHeader()->hide();
     mFileTable->horizontalHeader()->setSectionsMovable(true);
     mFileTable->horizontalHeader()->setHighlightSections(false);
-    mFileTable->horizontalHeader()->setStretchLastSection(true);
+    mFileTable->horizontalHeader()->setStretchLastSection(false);
     layout->addWidget(mFileTable, 1);
 
     auto* bar = new QHBoxLayout;

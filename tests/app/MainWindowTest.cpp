@@ -1,0 +1,227 @@
+// The window and its controller together, offscreen: start-up, a batch from
+// a drop to the summary, the selection loader, quit.
+#include "MainWindow.h"
+#include "FileManagerRevealFake.h"
+#include "KalvioAppDelegate.h"
+#include "KalvioResources.h"
+#include "KalvioTableViewDataSource.h"
+#include "KvFileTableView.h"
+#include "NotifierFake.h"
+#include "SettingsStoreFake.h"
+#include "SystemLogCapture.h"
+#include "TestPhotos.h"
+#include "kvPictureCompareView.h"
+#include "kvPictureInfoView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <gtest/gtest.h>
+
+using kalvio::test::TempDir;
+
+namespace
+{
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// Runs the event loop until `done` or a generous limit (a hang fails the test,
+// it is no speed check).
+template <typename F> bool spinUntil(F done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 60000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return done();
+}
+
+class MainWindowFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        initKalvioResources();
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(mState.str()));
+    }
+    void TearDown() override
+    {
+        if (mDelegate) {
+            mDelegate->waitForWorkers();
+            settle();
+        }
+        mWindow.reset();
+        mDelegate.reset();
+        qunsetenv("XDG_STATE_HOME");
+    }
+
+    void start()
+    {
+        mDelegate = std::make_unique<KalvioAppDelegate>(mStore, mNotifier, mReveal);
+        mWindow = std::make_unique<MainWindow>(*mDelegate);
+        mDelegate->awakeFromNib(mWindow.get());
+        mDelegate->thePrefs().loadPrefs();
+        mDelegate->applicationDidFinishLaunching();
+        mDelegate->thePrefs().setMOutputPath(q(mOut.str()));
+    }
+
+    void runBatch(const QStringList& paths)
+    {
+        mDelegate->applicationOpenFiles(paths);
+        ASSERT_TRUE(spinUntil([this] { return !mDelegate->workersRunning(); }));
+        // The queued hand-offs of the batch's end select the last row, which
+        // starts the selection loader.
+        ASSERT_TRUE(spinUntil([this] {
+            return mWindow->zipButton()->isVisibleTo(mWindow.get()) &&
+                   mWindow->fileTable()->selectionModel()->hasSelection();
+        }));
+        settle();
+    }
+
+    // Lets every loader finish and the main thread run what they queued.
+    void settle()
+    {
+        mDelegate->waitForLoaders();
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+        }
+    }
+
+    TempDir mOut;
+    TempDir mState;
+    SettingsStoreFake mStore;
+    NotifierFake mNotifier;
+    FileManagerRevealFake mReveal;
+    std::unique_ptr<KalvioAppDelegate> mDelegate;
+    std::unique_ptr<MainWindow> mWindow;
+};
+
+} // namespace
+
+TEST_F(MainWindowFixture, FirstStartLaysOutTheWindow)
+{
+    mStore.setValue(QStringLiteral("slitlocation"), 70);
+    start();
+    EXPECT_EQ(mWindow->status()->text(), QStringLiteral("Drop files above"));
+    EXPECT_FALSE(mWindow->zipButton()->isVisible());
+    EXPECT_FALSE(mWindow->heifButton()->isVisible());
+    // No "LastUpdate" yet: the first-start layout wins over the stored slit.
+    EXPECT_EQ(mWindow->picture()->slitlocation(), 50);
+    EXPECT_EQ(mWindow->splitView()->sizes().value(0), 450);
+    EXPECT_TRUE(mStore.contains(QStringLiteral("LastUpdate")));
+}
+
+TEST_F(MainWindowFixture, LaterStartsKeepTheStoredSlit)
+{
+    struct Case {
+        QVariant stored;
+        qint64 expected;
+    };
+    for (const Case& c : {Case{70, 70}, Case{QStringLiteral("20"), 20}, Case{140, 50}, Case{-1, 50},
+                          Case{QVariant(), 50}}) {
+        mStore.setValue(QStringLiteral("LastUpdate"), QDateTime::currentDateTime());
+        if (c.stored.isValid()) {
+            mStore.setValue(QStringLiteral("slitlocation"), c.stored);
+        } else {
+            mStore.remove(QStringLiteral("slitlocation"));
+        }
+        start();
+        EXPECT_EQ(mWindow->picture()->slitlocation(), c.expected)
+            << c.stored.toString().toStdString();
+        mWindow.reset();
+        mDelegate.reset();
+    }
+}
+
+TEST_F(MainWindowFixture, ABatchEndsWithItsSummaryAndTheLastRowShown)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    start();
+    runBatch({q(kalvio::test::photo("nikon_d750_small.jpg")),
+              q(kalvio::test::photo("orientation_6.jpg"))});
+    KalvioTableViewDataSource* model = mDelegate->mFilelistControl();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_TRUE(mWindow->status()->text().contains(QStringLiteral("Batch saved")));
+    EXPECT_TRUE(mWindow->zipButton()->isVisibleTo(mWindow.get()));
+    const QModelIndexList selected = mWindow->fileTable()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].row(), 1);
+    // The selection loader put the last file in both views.
+    ASSERT_TRUE(spinUntil([this] { return !mWindow->picture()->imgRight().isNull(); }));
+    EXPECT_EQ(mWindow->picture()->imgRight().size(), QSize(231, 308));
+    EXPECT_FALSE(mWindow->picture()->afterSize().isEmpty());
+    EXPECT_EQ(mWindow->infoView()->mMetadata()->value(QStringLiteral("Orientation")).toInt(), 6);
+
+    const QString screenshots = qEnvironmentVariable("KALVIO_SCREENSHOT_DIR");
+    if (!screenshots.isEmpty()) {
+        mWindow->resize(1100, 800);
+        mWindow->picture()->updateImage();
+        mWindow->grab().save(screenshots + QStringLiteral("/main-window.png"));
+    }
+}
+
+TEST_F(MainWindowFixture, TwoQuickSelectionsEndWithTheSecond)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    start();
+    const QString first = q(kalvio::test::photo("canon_eos_5d_mark_iii_22mp.jpg"));
+    const QString second = q(kalvio::test::photo("orientation_3.jpg"));
+    mDelegate->setImageMetaData(first, first);
+    mDelegate->setImageMetaData(second, QString());
+    settle();
+    EXPECT_EQ(mWindow->infoView()->mMetadata()->value(QStringLiteral("Orientation")).toInt(), 3);
+    EXPECT_EQ(mWindow->picture()->imgLeft().size(), QSize(308, 410));
+    EXPECT_TRUE(mWindow->picture()->imgRight().isNull());
+    EXPECT_TRUE(mWindow->picture()->afterSize().isEmpty());
+}
+
+TEST_F(MainWindowFixture, ClearingTheSelectionEmptiesTheViews)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    start();
+    runBatch({q(kalvio::test::photo("orientation_1.jpg"))});
+    ASSERT_FALSE(mWindow->picture()->imgLeft().isNull());
+    mWindow->fileTable()->clearSelection();
+    settle();
+    EXPECT_FALSE(mWindow->zipButton()->isVisibleTo(mWindow.get()));
+    EXPECT_TRUE(mWindow->picture()->imgLeft().isNull());
+    EXPECT_TRUE(mWindow->picture()->imgRight().isNull());
+    EXPECT_TRUE(mWindow->picture()->beforeSize().isEmpty());
+    EXPECT_FALSE(mWindow->infoView()->mMetadata().has_value());
+}
+
+TEST_F(MainWindowFixture, QuitStoresTheTotalAndTheSlit)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    start();
+    mDelegate->thePrefs().setMTotalSaved(10 << 20);
+    runBatch({q(kalvio::test::photo("nikon_d750_small.jpg"))});
+    const qint64 saved = mDelegate->totals().batchTotalsSaved();
+    ASSERT_GT(saved, 0);
+    mWindow->picture()->setSlitlocation(64);
+    mDelegate->applicationWillTerminate();
+    EXPECT_EQ(mStore.value(QStringLiteral("slitlocation")).toInt(), 64);
+    EXPECT_EQ(mDelegate->thePrefs().mTotalSaved(), (10 << 20) + saved);
+    const QVariantMap stored = mStore.value(QStringLiteral("Prefs")).toMap();
+    EXPECT_EQ(stored.value(QStringLiteral("mTotalSaved")).toLongLong(), (10 << 20) + saved);
+}
+
+TEST_F(MainWindowFixture, DoubleClickRevealsTheSourceNotTheOutput)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    start();
+    const QString photo = q(kalvio::test::photo("orientation_2.jpg"));
+    runBatch({photo});
+    SystemLogCapture log;
+    mDelegate->tblDoubleClick(-1);
+    mDelegate->tblDoubleClick(0);
+    EXPECT_TRUE(log.contains(QStringLiteral("Row num is called:-1")));
+    ASSERT_EQ(mReveal.reveals().size(), 1);
+    EXPECT_EQ(mReveal.reveals()[0], QStringList{photo});
+}
