@@ -14,9 +14,9 @@ class HeifEncoder
 {
 public:
     // x265's speed preset. Its default ("medium") takes about 12 s for 12 MP
-    // on two cores and "fast" about 7 s; "ultrafast" needs about 2 s, and the
-    // file it makes at the encoder's default quality is about a fifth larger
-    // than "medium"'s, which a conversion the user waits for can afford.
+    // on two cores, "fast" about 7 s, "superfast" about 5 s; "ultrafast" about
+    // 2 s (4 s for 22 MP), and its file came out only 2 % larger than
+    // "superfast"'s on a 12 MP phone photo, so the user waits seconds, not tens.
     static constexpr const char* kX265Preset = "ultrafast";
 
     // The HEIF file of `picture` (any QImage format; sRGB assumed), keeping an

@@ -324,13 +324,13 @@ TEST(ZipArchiver, RequestComesFromTheRowAndTheSettings)
         << "a row not processed yet has no output";
 }
 
-struct FailureCase {
+struct ZipFailureCase {
     const char* label;
     // Makes the request inside the output folder fixture.
     std::function<ZipRequest(const OutputFolder&)> request;
 };
 
-class ZipFailure : public testing::TestWithParam<FailureCase>
+class ZipFailure : public testing::TestWithParam<ZipFailureCase>
 {
 };
 
@@ -354,57 +354,58 @@ TEST_P(ZipFailure, AlertsAndLeavesNothingBehind)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ZipFailure,
-    testing::Values(FailureCase{"RowNotProcessed",
-                                [](const OutputFolder& o) {
-                                    ZipRequest r = o.request();
-                                    r.filePath = QString();
-                                    return r;
-                                }},
-                    FailureCase{"RowWithDash",
-                                [](const OutputFolder& o) {
-                                    ZipRequest r = o.request();
-                                    r.filePath = "-";
-                                    return r;
-                                }},
-                    FailureCase{"RowWithEngineError",
-                                [](const OutputFolder& o) {
-                                    ZipRequest r = o.request();
-                                    r.filePath = "Error: failed to write (already exists?) /x.jpg";
-                                    return r;
-                                }},
-                    FailureCase{"OutputFileGone",
-                                [](const OutputFolder& o) {
-                                    ZipRequest r = o.request();
-                                    r.filePath = q(o.folder / "gone_optimized.jpg");
-                                    return r;
-                                }},
-                    FailureCase{"OutputIsAFolder",
-                                [](const OutputFolder& o) {
-                                    ZipRequest r = o.request();
-                                    r.filePath = q(o.dir.path());
-                                    return r;
-                                }},
-                    FailureCase{"OutputFolderMissing",
-                                [](const OutputFolder& o) {
-                                    ZipRequest r = o.request();
-                                    r.outputFolder = q(o.dir.path() / "missing");
-                                    return r;
-                                }},
-                    FailureCase{"OutputFolderIsAFile",
-                                [](const OutputFolder& o) {
-                                    ZipRequest r = o.request();
-                                    r.outputFolder = q(o.file);
-                                    return r;
-                                }},
-                    FailureCase{"BaseNameLeavingTheFolder",
-                                [](const OutputFolder& o) {
-                                    return o.request("../escaped");
-                                }},
-                    FailureCase{"BaseNameIntoASubfolder",
-                                [](const OutputFolder& o) {
-                                    return o.request("sub/name");
-                                }}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.label; });
+    testing::Values(ZipFailureCase{"RowNotProcessed",
+                                   [](const OutputFolder& o) {
+                                       ZipRequest r = o.request();
+                                       r.filePath = QString();
+                                       return r;
+                                   }},
+                    ZipFailureCase{"RowWithDash",
+                                   [](const OutputFolder& o) {
+                                       ZipRequest r = o.request();
+                                       r.filePath = "-";
+                                       return r;
+                                   }},
+                    ZipFailureCase{"RowWithEngineError",
+                                   [](const OutputFolder& o) {
+                                       ZipRequest r = o.request();
+                                       r.filePath =
+                                           "Error: failed to write (already exists?) /x.jpg";
+                                       return r;
+                                   }},
+                    ZipFailureCase{"OutputFileGone",
+                                   [](const OutputFolder& o) {
+                                       ZipRequest r = o.request();
+                                       r.filePath = q(o.folder / "gone_optimized.jpg");
+                                       return r;
+                                   }},
+                    ZipFailureCase{"OutputIsAFolder",
+                                   [](const OutputFolder& o) {
+                                       ZipRequest r = o.request();
+                                       r.filePath = q(o.dir.path());
+                                       return r;
+                                   }},
+                    ZipFailureCase{"OutputFolderMissing",
+                                   [](const OutputFolder& o) {
+                                       ZipRequest r = o.request();
+                                       r.outputFolder = q(o.dir.path() / "missing");
+                                       return r;
+                                   }},
+                    ZipFailureCase{"OutputFolderIsAFile",
+                                   [](const OutputFolder& o) {
+                                       ZipRequest r = o.request();
+                                       r.outputFolder = q(o.file);
+                                       return r;
+                                   }},
+                    ZipFailureCase{"BaseNameLeavingTheFolder",
+                                   [](const OutputFolder& o) {
+                                       return o.request("../escaped");
+                                   }},
+                    ZipFailureCase{"BaseNameIntoASubfolder",
+                                   [](const OutputFolder& o) {
+                                       return o.request("sub/name");
+                                   }}),
+    [](const testing::TestParamInfo<ZipFailureCase>& info) { return info.param.label; });
 
 TEST(ZipArchiver, AFifoNamedLikeTheOutputIsRefusedWithoutWaiting)
 {
