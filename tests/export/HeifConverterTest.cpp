@@ -255,6 +255,11 @@ struct NameCase {
     QString expected;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.source.toStdString() << " copy " << c.copy;
+}
+
 class HeifName : public testing::TestWithParam<NameCase>
 {
 };
@@ -288,6 +293,11 @@ struct HeifFailureCase {
     bool outputFolderMissing;
     QString expected;
 };
+
+void PrintTo(const HeifFailureCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class HeifFailure : public testing::TestWithParam<HeifFailureCase>
 {

@@ -182,6 +182,11 @@ struct NumberingCase {
     std::string expected;
 };
 
+void PrintTo(const NumberingCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class ZipNumbering : public testing::TestWithParam<NumberingCase>
 {
 };
@@ -285,6 +290,11 @@ struct StartNumberCase {
     qint64 expected;
 };
 
+void PrintTo(const StartNumberCase& c, std::ostream* os)
+{
+    *os << "\"" << c.text.toStdString() << "\"";
+}
+
 class ZipStartNumber : public testing::TestWithParam<StartNumberCase>
 {
 };
@@ -329,6 +339,11 @@ struct ZipFailureCase {
     // Makes the request inside the output folder fixture.
     std::function<ZipRequest(const OutputFolder&)> request;
 };
+
+void PrintTo(const ZipFailureCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class ZipFailure : public testing::TestWithParam<ZipFailureCase>
 {

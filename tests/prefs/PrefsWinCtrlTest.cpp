@@ -259,6 +259,11 @@ struct StartNumberInput {
     bool beeps;
 };
 
+void PrintTo(const StartNumberInput& c, std::ostream* os)
+{
+    *os << "\"" << c.text.toStdString() << "\"";
+}
+
 class StartNumberCheck : public testing::TestWithParam<StartNumberInput>
 {
 };
