@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "DropRules.h"
 #include "KalvioAppDelegate.h"
 #include "kvPictureCompareView.h"
 #include "kvPictureInfoView.h"
@@ -149,7 +150,7 @@ void MainWindow::constrainDivider()
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (kvPictureCompareView::acceptsDrop(event->mimeData())) {
+    if (DropRules::acceptsDrop(event->mimeData())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -159,7 +160,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (kvPictureCompareView::acceptsDrop(event->mimeData())) {
+    if (DropRules::acceptsDrop(event->mimeData())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -169,7 +170,7 @@ void MainWindow::dragMoveEvent(QDragMoveEvent* event)
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = kvPictureCompareView::droppedPaths(event->mimeData());
+    const QStringList paths = DropRules::droppedPaths(event->mimeData());
     if (paths.isEmpty()) {
         event->ignore();
         return;

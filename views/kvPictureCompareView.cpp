@@ -1,5 +1,7 @@
 #include "kvPictureCompareView.h"
 
+#include "DropRules.h"
+
 #include "CompareGeometry.h"
 #include "ShadowedText.h"
 
@@ -8,7 +10,6 @@
 #include <QDropEvent>
 #include <QMetaObject>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -286,34 +287,12 @@ void kvPictureCompareView::moveSlitTo(double x)
 
 bool kvPictureCompareView::acceptsDrop(const QMimeData* data)
 {
-    if (data == nullptr || !data->hasUrls()) {
-        return false;
-    }
-    const QMimeDatabase types;
-    const QList<QUrl> urls = data->urls();
-    return std::any_of(urls.begin(), urls.end(), [&types](const QUrl& url) {
-        if (!url.isLocalFile()) {
-            return false;
-        }
-        const QMimeType type =
-            types.mimeTypeForFile(url.toLocalFile(), QMimeDatabase::MatchContent);
-        return type.inherits(QStringLiteral("image/jpeg")) ||
-               type.inherits(QStringLiteral("image/png"));
-    });
+    return DropRules::acceptsDrop(data);
 }
 
 QStringList kvPictureCompareView::droppedPaths(const QMimeData* data)
 {
-    QStringList paths;
-    if (data == nullptr) {
-        return paths;
-    }
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) {
-            paths.append(url.toLocalFile());
-        }
-    }
-    return paths;
+    return DropRules::droppedPaths(data);
 }
 
 void kvPictureCompareView::dragEnterEvent(QDragEnterEvent* event)
