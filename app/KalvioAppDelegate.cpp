@@ -1,6 +1,8 @@
 #include "KalvioAppDelegate.h"
 
+#include "HeifConverter.h"
 #include "OptimizeWorker.h"
+#include "PrefsWinCtrl.h"
 #include "QtWorkerUi.h"
 #include "WorkerUi.h"
 

@@ -31,6 +31,8 @@
 
 class AboutWindow;
 class FileManagerReveal;
+class HeifConverter;
+class PrefsWinCtrl;
 class KalvioTableViewDataSource;
 class MainWindow;
 class QLabel;
@@ -125,6 +127,7 @@ public:
 
 private:
     void connectRenderReceivers();
+    void createExportControllers();
     void setupCompletionHooks();
     void createOutputFolder();
     void clearSelectionViews();
@@ -161,6 +164,8 @@ private:
     KalvioTableViewDataSource* mFilelistControlValue = nullptr;
     std::unique_ptr<QtWorkerUi> mQtWorkerUi;
     QPointer<AboutWindow> aboutWindow;
+    QPointer<PrefsWinCtrl> prefsWinCtrl;
+    HeifConverter* mHeifConverter = nullptr;
     // Guards the reading of the totals for the selection refresh, which only
     // tries it, so the main thread never waits.
     std::mutex totalLock;

@@ -1,34 +1,60 @@
 // The export and settings actions of the controller.
+#include "ExportAlert.h"
+#include "FileManagerReveal.h"
+#include "HeifConverter.h"
 #include "KalvioAppDelegate.h"
 #include "MainWindow.h"
 #include "Paths.h"
+#include "PrefsWinCtrl.h"
 #include "SystemLog.h"
+#include "ZipArchiver.h"
 
-#include <QDesktopServices>
-#include <QDir>
-#include <QUrl>
+void KalvioAppDelegate::createExportControllers()
+{
+    prefsWinCtrl = new PrefsWinCtrl(mWindow);
+    // Hands the settings over and loads the stored ones into them.
+    prefsWinCtrl->setPrefs(&mPrefs);
+    mHeifConverter = new HeifConverter(
+        [this](const QString& path) { return createBitmapForLeftImage(path); }, this);
+    connect(mHeifConverter, &HeifConverter::finished, this, [this](const HeifResult& result) {
+        if (!result.ok) {
+            ExportAlert::show(result.error, mWindow);
+        }
+    });
+}
 
 void KalvioAppDelegate::showOutputFolder()
 {
-    const QString folder = Paths::expandTilde(mPrefs.mOutputPath());
-    if (folder.isEmpty()) {
-        return;
-    }
-    QDir().mkpath(folder);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    const QString path = Paths::expandTilde(mPrefs.mOutputPath());
+    systemLog(QStringLiteral("Path %1").arg(path));
+    mReveal.reveal({path});
 }
 
 void KalvioAppDelegate::showPrefs()
 {
-    systemLog(QStringLiteral("showPrefs: the preferences window is not wired in yet"));
+    prefsWinCtrl->updateUI();
+    prefsWinCtrl->show();
+    prefsWinCtrl->raise();
+    prefsWinCtrl->activateWindow();
 }
 
 void KalvioAppDelegate::zipSelectedFile()
 {
-    systemLog(QStringLiteral("zipSelectedFile: zip export is not wired in yet"));
+    const FileEntryPtr row = selectedRow();
+    if (!row) {
+        return;
+    }
+    const ZipResult result = ZipArchiver::zipFile(ZipArchiver::requestFor(*row, mPrefs));
+    if (!result.ok) {
+        ExportAlert::show(result.error, mWindow);
+    }
 }
 
 void KalvioAppDelegate::HeifSelectedFile()
 {
-    systemLog(QStringLiteral("HeifSelectedFile: HEIF export is not wired in yet"));
+    const FileEntryPtr row = selectedRow();
+    if (!row) {
+        return;
+    }
+    mHeifConverter->convert(row->text(FileEntryKey::path), mPrefs.mOutputPath());
 }

@@ -1,12 +1,14 @@
 // The window half of the controller: start-up, quit, selection, actions.
 #include "AboutWindow.h"
 #include "FileManagerReveal.h"
+#include "HeifConverter.h"
 #include "KalvioAppDelegate.h"
 #include "KalvioPrefsHub.h"
 #include "KalvioTableViewDataSource.h"
 #include "KvFileTableView.h"
 #include "MainWindow.h"
 #include "Paths.h"
+#include "PrefsWinCtrl.h"
 #include "QtWorkerUi.h"
 #include "SettingsStore.h"
 #include "StatusTexts.h"
@@ -158,7 +160,9 @@ void KalvioAppDelegate::applicationDidFinishLaunching()
     connect(&KalvioPrefsHub::instance(), &KalvioPrefsHub::kalvioPrefsChanged, this,
             &KalvioAppDelegate::reloadPrefs);
     ouputRunningInfo();
-    mPrefs.loadPrefs();
+    if (!prefsWinCtrl) {
+        createExportControllers();
+    }
     if (mPrefs.mLogEnable()) {
         kvLogging::createLogFile();
     }
