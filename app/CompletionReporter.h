@@ -1,4 +1,4 @@
-// Notices and the end-of-batch step of Part 3.3 (post108NoticeTitle,
+// Notices and the end-of-batch step (post108NoticeTitle,
 // updateStatusOnCompletion) without the window: what reaches the window goes
 // through hooks the controller sets, each of which must hand its work to the
 // main thread without waiting.

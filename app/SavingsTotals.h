@@ -1,9 +1,9 @@
-// mBatchTotalsSaved of Part 3.3: the bytes saved since the application
+// mBatchTotalsSaved: the bytes saved since the application
 // started. The controller owns one; the worker adds on its thread, the main
 // thread and the completion step read.
 //
-// The Part guards it with totalLock and has the worker only *try* the lock, so
-// a saving met by a busy lock was lost. Here the figure is one atomic counter:
+// A lock that the worker may only try would lose every saving that meets it
+// busy. Here the figure is one atomic counter:
 // every saving is counted, and neither adding nor reading ever waits.
 #pragma once
 

@@ -96,9 +96,8 @@ QImage SourceRenderer::createBITMAP(const QRectF& rect, DecodedImage image, int 
     if (bitmap.isNull() || width <= 0 || height <= 0) {
         return {};
     }
-    const OrientationTransform t = imageTransformWidth(static_cast<float>(bitmap.width()),
-                                                       static_cast<float>(bitmap.height()),
-                                                       orientation);
+    const OrientationTransform t = imageTransformWidth(
+        static_cast<float>(bitmap.width()), static_cast<float>(bitmap.height()), orientation);
     const QTransform upright = toQtTransform(t, bitmap.height(), height);
     // Premultiplied in place (no second copy of the photo), then turned. The
     // eight orientations are quarter turns and mirrors that move whole pixels,

@@ -29,7 +29,7 @@ QString richText(const QString& text)
 } // namespace
 
 // AppKit's size 12 is 12 device-independent pixels, hence px rather than pt.
-// The Part's shadow under the number has no rich-text equivalent; the window
+// The shadow under the number has no rich-text equivalent; the window
 // may add one to the whole label.
 QString StatusTexts::makeStatusStr(const QString& label, const QString& number)
 {

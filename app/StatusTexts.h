@@ -1,4 +1,4 @@
-// The texts of Part 3.3 that need no window: byte counts, the styled status
+// The status texts that need no window: byte counts, the styled status
 // summary (Qt rich text for a QLabel or QTextDocument), the alignment of the
 // two totals and the completion notice's texts. Pure functions; callable from
 // any thread (no QTextDocument or font is touched).
@@ -37,10 +37,10 @@ public:
     static QString statusParagraph(const QString& runs);
 
     // Prefixes the shorter text with spaces so both end in the same column.
-    // Beyond the Part's run of nine spaces the prefix simply grows.
+    // Beyond a run of nine spaces the prefix simply grows.
     static std::pair<QString, QString> alignFigures(const QString& first, const QString& second);
 
-    // Part 3.3 step 3.2 to 3.5 and 3.8: `batchSaved` is the totals' batch
+    // The end-of-batch texts: `batchSaved` is the totals' batch
     // figure, `storedTotal` the preferences' mTotalSaved, `fileCount` the rows
     // in the file list.
     static CompletionTexts completionTexts(int64_t batchSaved, int64_t storedTotal,

@@ -17,7 +17,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-namespace {
+namespace
+{
 
 QString write24mp(const QString& path)
 {
@@ -48,9 +49,8 @@ const QString& photo24()
 void clearOutputs()
 {
     QDir dir(workDir().path());
-    for (const QString& name : dir.entryList({QStringLiteral("*_optimized*"),
-                                              QStringLiteral("floor.jpg")},
-                                             QDir::Files)) {
+    for (const QString& name : dir.entryList(
+             {QStringLiteral("*_optimized*"), QStringLiteral("floor.jpg")}, QDir::Files)) {
         dir.remove(name);
     }
 }
@@ -76,9 +76,9 @@ void BM_Floor(benchmark::State& state)
 {
     const std::string source = photo24().toStdString();
     const std::string out = workDir().filePath(QStringLiteral("floor.jpg")).toStdString();
-    const std::vector<int> params = {cv::IMWRITE_JPEG_QUALITY, PhotoPipeline::kQuality,
-                                     cv::IMWRITE_JPEG_PROGRESSIVE, 1, cv::IMWRITE_JPEG_OPTIMIZE,
-                                     1};
+    const std::vector<int> params = {cv::IMWRITE_JPEG_QUALITY,     PhotoPipeline::kQuality,
+                                     cv::IMWRITE_JPEG_PROGRESSIVE, 1,
+                                     cv::IMWRITE_JPEG_OPTIMIZE,    1};
     for (auto _ : state) {
         cv::Mat image = cv::imread(source, cv::IMREAD_COLOR);
         cv::imwrite(out, image, params);
@@ -91,7 +91,8 @@ void BM_Floor(benchmark::State& state)
 BENCHMARK(BM_WorkerPipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchmark::ConsoleReporter
+{
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {

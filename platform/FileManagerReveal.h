@@ -1,4 +1,4 @@
-// Shows files in the desktop's file manager (the Parts' "reveal in Finder").
+// Shows files in the desktop's file manager (reveal in the file manager).
 // reveal() may be called from any thread and returns at once.
 #pragma once
 

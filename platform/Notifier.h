@@ -1,4 +1,4 @@
-// System notices (the Parts' user notification centre): a title, a subtitle and
+// System notices (the desktop's notification centre): a title, a subtitle and
 // an informative text. post() may be called from any thread, the worker's
 // included, and never blocks for long.
 #pragma once

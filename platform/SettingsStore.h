@@ -1,4 +1,4 @@
-// The per-user settings store behind the Parts' user defaults: "Prefs" (one
+// The per-user settings store behind the user defaults: "Prefs" (one
 // dictionary), "slitlocation" and "LastUpdate". One instance is shared by the
 // settings object and the controller; every call may come from any thread.
 #pragma once

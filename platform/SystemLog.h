@@ -1,5 +1,5 @@
 // The system log: the one function every diagnostic line of the program goes
-// through (the Parts' NSLog). Callable from any thread; lines from several
+// through (the system log). Callable from any thread; lines from several
 // threads never interleave.
 #pragma once
 

@@ -1,5 +1,5 @@
 // For tests: while an instance lives, every line handed to the system log is
-// also kept here, so a test can assert on the exact texts the Parts give.
+// also kept here, so a test can assert on the exact texts the program writes.
 // Only one instance may live at a time.
 #pragma once
 

@@ -1,7 +1,7 @@
 // The localization table: texts shown to the user are looked up with their
 // English text as the key and the fallback. Classes declare
 // Q_DECLARE_TR_FUNCTIONS and call tr(); this class installs the optional Qt
-// translation files and fills looked-up texts that keep the Parts' printf
+// translation files and fills looked-up texts that keep their printf
 // placeholders in their keys (e.g. "Finished processing %d files.").
 #pragma once
 

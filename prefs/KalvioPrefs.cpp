@@ -9,7 +9,7 @@
 namespace
 {
 
-// What the Part calls an exception while applying the stored dictionary.
+// What counts as an exception while applying the stored dictionary.
 struct ApplyFailure {
     QString name;
     QString reason;
@@ -228,8 +228,8 @@ QVariantMap KalvioPrefs::theSettingsValuesDictionary() const
     return validatePrefsDict(dict, QStringLiteral("Prefs"));
 }
 
-// The comment names the dictionary for the reader of the code only; the Part's
-// log line does not carry it.
+// The comment names the dictionary for the reader of the code only; the log
+// line does not carry it.
 QVariantMap KalvioPrefs::validatePrefsDict(const QVariantMap& dict, const QString& comment)
 {
     Q_UNUSED(comment);

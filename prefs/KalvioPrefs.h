@@ -1,4 +1,4 @@
-// The user's settings (Part 5.1): one object, created by the controller, loaded
+// The user's settings: one object, created by the controller, loaded
 // from and saved to the settings store as one dictionary under "Prefs".
 //
 // Threads: loadPrefs, savePrefs and restoreDefaults run on the main thread;
@@ -28,7 +28,7 @@ class KalvioPrefs
 {
 public:
     // Moves the file table's column `identifier` to `position`; a column the
-    // table doesn't have is skipped. The main window registers it (Part 3.2).
+    // table doesn't have is skipped. The main window registers it.
     using ColumnMover = std::function<void(const QString& identifier, int position)>;
 
     static constexpr const char* StoreKey = "Prefs";

@@ -1,4 +1,4 @@
-// The history log (Part 5.3): a plain UTF-8 file, by default
+// The history log: a plain UTF-8 file, by default
 // ~/.local/state/Kalvio/Kalvio History.log, to which records are appended.
 // An append never creates the file: records land only while it exists.
 //
@@ -29,7 +29,7 @@ public:
     // "2019-06-01 14:03:59 +0200": the date form of every record.
     static QString dateText(const QDateTime& moment);
 
-    // The records of the Part, exactly as appended.
+    // The records, exactly as appended.
     static QString createdRecord(const QDateTime& moment);
     static QString applicationStartedRecord(const QDateTime& moment);
     static QString applicationQuitRecord(const QDateTime& moment);

@@ -61,7 +61,7 @@ TEST(StatusTexts, AlignmentCases)
         {"1023", "5 MB", "1023", "5 MB"},
         {"1 KB", "1023 KB", "   1 KB", "1023 KB"},
         {"12 MB", "1 GB", "12 MB", " 1 GB"},
-        // Beyond the Part's nine spaces the prefix simply grows.
+        // Beyond a run of nine spaces the prefix simply grows.
         {"1", "12345678901 GB", "             1", "12345678901 GB"},
     };
     for (const auto& c : cases) {
