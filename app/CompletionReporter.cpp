@@ -24,10 +24,17 @@ void CompletionReporter::post108NoticeTitle(const QString& title, const QString&
 
 void CompletionReporter::updateStatusOnCompletion(qsizetype fileCount)
 {
-    const CompletionTexts texts =
-        StatusTexts::completionTexts(mTotals.batchTotalsSaved(), mPrefs.mTotalSaved(), fileCount);
-    if (mHooks.showStatus) {
-        mHooks.showStatus(texts.statusHtml);
+    CompletionTexts texts;
+    {
+        std::unique_lock<std::mutex> lock;
+        if (mTotalLock != nullptr) {
+            lock = std::unique_lock(*mTotalLock);
+        }
+        texts = StatusTexts::completionTexts(mTotals.batchTotalsSaved(), mPrefs.mTotalSaved(),
+                                             fileCount);
+        if (mHooks.showStatus) {
+            mHooks.showStatus(texts.statusHtml);
+        }
     }
     post108NoticeTitle(texts.noticeTitle, texts.noticeSubtitle, texts.noticeText);
     if (mHooks.selectLastRowAndShowButtons) {

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <functional>
+#include <mutex>
 
 class KalvioPrefs;
 class Notifier;
@@ -25,6 +26,9 @@ public:
     // All three must outlive the reporter.
     CompletionReporter(const SavingsTotals& totals, const KalvioPrefs& prefs, Notifier& notifier);
     void setHooks(Hooks hooks);
+    // The lock held while the totals are read and the summary is built (the
+    // selection refresh only tries it); released before the notice is posted.
+    void setTotalLock(std::mutex* lock) { mTotalLock = lock; }
 
     // Any thread: a system notice, or its log line where none can be shown.
     void post108NoticeTitle(const QString& title, const QString& subtitle,
@@ -40,4 +44,5 @@ private:
     const KalvioPrefs& mPrefs;
     Notifier& mNotifier;
     Hooks mHooks;
+    std::mutex* mTotalLock = nullptr;
 };

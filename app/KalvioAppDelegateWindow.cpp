@@ -152,6 +152,7 @@ void KalvioAppDelegate::setupCompletionHooks()
             Qt::QueuedConnection);
     };
     mReporter.setHooks(std::move(hooks));
+    mReporter.setTotalLock(&totalLock);
 }
 
 void KalvioAppDelegate::applicationDidFinishLaunching()
