@@ -206,6 +206,22 @@ void convertInPlace(cv::Mat& image, int code)
     cv::cvtColor(image, alias, code);
 }
 
+// Packs each row's 4-byte pixels into 3-byte ones from the row's start: a
+// pixel's new place never lies after its old one, so a forward pass is safe.
+// Rows keep their start, so the result has the original row step.
+cv::Mat dropAlphaInPlace(const cv::Mat& image)
+{
+    for (int r = 0; r < image.rows; ++r) {
+        uint8_t* row = image.data + r * image.step[0];
+        for (int c = 0; c < image.cols; ++c) {
+            row[3 * c] = row[4 * c];
+            row[3 * c + 1] = row[4 * c + 1];
+            row[3 * c + 2] = row[4 * c + 2];
+        }
+    }
+    return cv::Mat(image.rows, image.cols, CV_8UC3, image.data, image.step[0]);
+}
+
 } // namespace
 
 void filterImageBlocks(cv::Mat& image)
@@ -215,6 +231,12 @@ void filterImageBlocks(cv::Mat& image)
     cv::Mat work;
     if (image.type() == CV_8UC3) {
         work = image;
+        convertInPlace(work, cv::COLOR_RGB2YCrCb);
+    } else if (image.type() == CV_8UC4 && image.u == nullptr) {
+        // Memory of the caller's own (a rendered bitmap): drop alpha in place
+        // and work there, which spares a buffer the size of the photo. The
+        // caller keeps that memory alive until it is done with the result.
+        work = dropAlphaInPlace(image);
         convertInPlace(work, cv::COLOR_RGB2YCrCb);
     } else {
         cv::cvtColor(image, work, cv::COLOR_RGB2YCrCb);

@@ -23,7 +23,10 @@ extern const cv::Mat divisorsFirstColumn;
 extern const cv::Mat divisorsDiagonal;
 
 // Filters `image` (CV_8UC3 or CV_8UC4) in place; on return it has 3 channels in
-// the order it had on entry, alpha dropped. Runs six threads and uses the
+// the order it had on entry, alpha dropped. A 4-channel matrix over memory of
+// the caller's own (no reference count, as RGBA8ToMatRgba makes) comes back as
+// a 3-channel header over that same memory: keep the memory alive while the
+// result is used. Runs six threads and uses the
 // process-wide job table: at most one call may be in progress in the process.
 void filterImageBlocks(cv::Mat& image);
 

@@ -14,7 +14,10 @@ void RGBA8ToMatRgba(cv::Mat& out, unsigned char* buffer, long long bufferSize, i
     KV_ENGINE_ASSERT(bufferSize==uSize);
     // clang-format on
     out = cv::Mat(height, width, CV_8UC4, buffer);
-    cv::cvtColor(out, out, cv::COLOR_RGBA2BGRA);
+    // A second header on the same memory keeps cvtColor from copying the
+    // whole image first, as it does when source and destination are one object.
+    cv::Mat alias(height, width, CV_8UC4, buffer);
+    cv::cvtColor(out, alias, cv::COLOR_RGBA2BGRA);
 }
 
 void Yv12ToMatRgb(cv::Mat& out, const unsigned char* buffer, long long bufferSize, int width,

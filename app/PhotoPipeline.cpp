@@ -26,8 +26,6 @@ cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect)
     RGBA8ToMatRgba(image, bitmap.bits(),
                    static_cast<long long>(bitmap.bytesPerLine()) * bitmap.height(), width, height);
     filterImageBlocks(image);
-    // The filter left its result in a buffer of its own: the bitmap can go now.
-    bitmap = QImage();
     return image;
 }
 
@@ -47,7 +45,9 @@ QString filterAndWrite(QImage& bitmap, const QRectF& rect, const QString& source
                        const std::optional<QString>& outputFolder)
 {
     const cv::Mat image = filterBitmap(bitmap, rect);
-    return writeFiltered(image, sourcePath, outputFolder);
+    const QString result = writeFiltered(image, sourcePath, outputFolder);
+    bitmap = QImage();
+    return result;
 }
 
 bool isEngineError(const QString& text)

@@ -18,12 +18,14 @@ constexpr int kQuality = 75;
 // Wraps `bitmap` (RGBA8888 premultiplied, packed rows) without copying,
 // filters it and writes the JPEG. Returns the engine's text: the output path,
 // or a message beginning with "Error:". `outputFolder` null means no folder
-// setting at all, empty means next to the source. The bitmap is consumed.
+// setting at all, empty means next to the source. The bitmap is consumed: it
+// holds the filtered pixels until they are written, and is released then.
 QString filterAndWrite(QImage& bitmap, const QRectF& rect, const QString& sourcePath,
                        const std::optional<QString>& outputFolder);
 
 // The two halves of filterAndWrite, for callers that overlap the encoding of
-// one photo with the filtering of the next.
+// one photo with the filtering of the next. The filtered image lives in the
+// bitmap's memory: keep the bitmap, untouched, until the JPEG is written.
 cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect);
 QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
                       const std::optional<QString>& outputFolder);

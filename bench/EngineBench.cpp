@@ -129,8 +129,8 @@ public:
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") {
                 continue;
             }
-            std::string name = run.run_name.str();
-            mTimes[name] = run.GetAdjustedRealTime();
+            mTimes[run.run_name.function_name + "/" + run.run_name.args] =
+                run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }

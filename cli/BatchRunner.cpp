@@ -37,7 +37,7 @@ struct InFlight {
     QString source;
     qint64 before = 0;
     QElapsedTimer clock;
-    RenderResult rendered;
+    RenderResult rendered; // its bitmap holds `filtered` until the JPEG is written
     cv::Mat filtered;
 };
 

@@ -1,9 +1,11 @@
 #include "Kalviolib.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <opencv2/imgproc.hpp>
 #include <pthread.h>
+#include <vector>
 
 using kalvio::filter::BlockSums;
 using kalvio::filter::Divisors;
@@ -194,6 +196,23 @@ TEST(FilterImageBlocks, FourChannelsInThreeOut)
     ASSERT_EQ(image.type(), CV_8UC3);
     EXPECT_EQ(image.size(), bgra.size());
     EXPECT_TRUE(sameRows(image, bgr, 0, bgr.rows));
+}
+
+TEST(FilterImageBlocks, CallersOwnFourChannelMemoryIsFilteredInPlace)
+{
+    // A rendered bitmap's memory, wrapped without a reference count: the result
+    // must equal the filter of the same picture in a matrix of its own, and
+    // live in the caller's memory.
+    const cv::Mat bgra = noise(37, 45, CV_8UC4, 9);
+    std::vector<uchar> memory(bgra.total() * 4);
+    std::memcpy(memory.data(), bgra.data, memory.size());
+    cv::Mat wrapped(bgra.rows, bgra.cols, CV_8UC4, memory.data());
+    cv::Mat owned = bgra.clone();
+    filterImageBlocks(wrapped);
+    filterImageBlocks(owned);
+    ASSERT_EQ(wrapped.type(), CV_8UC3);
+    EXPECT_EQ(wrapped.data, memory.data());
+    EXPECT_TRUE(sameRows(wrapped, owned, 0, owned.rows));
 }
 
 TEST(FilterImageBlocks, ResultDoesNotDependOnHowManyThreadsRun)
