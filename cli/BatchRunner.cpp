@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <chrono>
 #include <future>
+#include <vector>
 
 namespace
 {
@@ -140,11 +142,29 @@ BatchSummary BatchRunner::run(const QStringList& photos, const Observer& observe
     clock.start();
     BatchSummary summary;
     const int total = static_cast<int>(photos.size());
-    std::future<InFlight> rendering;
+    // Up to three photos decode at once and are filtered in the order they
+    // are ready: one slow decode (a HEIC, a CMYK profile) then does not leave
+    // the filter and the encoder without work.
+    constexpr int kRenderAhead = 3;
+    std::vector<std::future<InFlight>> rendering;
+    int next = 0;
+    auto renderMore = [&] {
+        while (next < total && static_cast<int>(rendering.size()) < kRenderAhead) {
+            rendering.push_back(std::async(std::launch::async, renderPhoto, photos[next++]));
+        }
+    };
+    auto takeReady = [&rendering] {
+        for (;;) {
+            for (auto it = rendering.begin(); it != rendering.end(); ++it) {
+                if (it->wait_for(std::chrono::milliseconds(2)) == std::future_status::ready) {
+                    InFlight item = it->get();
+                    rendering.erase(it);
+                    return item;
+                }
+            }
+        }
+    };
     std::future<FileOutcome> writing;
-    if (total > 0) {
-        rendering = std::async(std::launch::async, renderPhoto, photos[0]);
-    }
     auto collectWrite = [&] {
         if (writing.valid()) {
             const FileOutcome outcome = writing.get();
@@ -152,11 +172,10 @@ BatchSummary BatchRunner::run(const QStringList& photos, const Observer& observe
             observer(outcome, summary.files, total);
         }
     };
+    renderMore();
     for (int i = 0; i < total; ++i) {
-        InFlight item = rendering.get();
-        if (i + 1 < total) {
-            rendering = std::async(std::launch::async, renderPhoto, photos[i + 1]);
-        }
+        InFlight item = takeReady();
+        renderMore();
         if (!item.rendered.bitmap.isNull()) {
             item.filtered = PhotoPipeline::filterBitmap(item.rendered.bitmap, item.rendered.rect);
         }
