@@ -143,7 +143,7 @@ TEST_F(MainWindowFixture, ABatchEndsWithItsSummaryAndTheLastRowShown)
 {
     KALVIO_REQUIRE_PHOTOS();
     start();
-    runBatch({q(kalvio::test::photo("nikon_d750_small.jpg")),
+    runBatch({q(kalvio::test::photo("canon_eos_50d_adobe_rgb.jpg")),
               q(kalvio::test::photo("orientation_6.jpg"))});
     KalvioTableViewDataSource* model = mDelegate->mFilelistControl();
     ASSERT_EQ(model->rowCount(), 2);
@@ -158,9 +158,14 @@ TEST_F(MainWindowFixture, ABatchEndsWithItsSummaryAndTheLastRowShown)
     EXPECT_FALSE(mWindow->picture()->afterSize().isEmpty());
     EXPECT_EQ(mWindow->infoView()->mMetadata()->value(QStringLiteral("Orientation")).toInt(), 6);
 
+    // Selecting the camera photo brings its exposure and lens into the strip.
+    mWindow->fileTable()->selectRow(0);
+    settle();
+    EXPECT_EQ(mWindow->infoView()->mMetadata()->value(QStringLiteral("PixelWidth")).toInt(), 720);
     const QString screenshots = qEnvironmentVariable("KALVIO_SCREENSHOT_DIR");
     if (!screenshots.isEmpty()) {
         mWindow->resize(1100, 800);
+        mWindow->picture()->setSlitlocation(45);
         mWindow->picture()->updateImage();
         mWindow->grab().save(screenshots + QStringLiteral("/main-window.png"));
     }
