@@ -27,7 +27,10 @@ void KalvioAppDelegate::showOutputFolder()
 {
     const QString path = Paths::expandTilde(mPrefs.mOutputPath());
     systemLog(QStringLiteral("Path %1").arg(path));
-    mReveal.reveal({path});
+    // An empty setting writes next to each source: there is no one folder.
+    if (!path.isEmpty()) {
+        mReveal.reveal({path});
+    }
 }
 
 void KalvioAppDelegate::showPrefs()
