@@ -21,6 +21,10 @@ KalvioAppDelegate::~KalvioAppDelegate()
     // leaves the process instead of destroying a controller with workers.
     waitForWorkers();
     waitForLoaders();
+    // The converter's thread renders through this object: end it while the
+    // object is still whole, not among the children QObject deletes later.
+    delete mHeifConverter;
+    mHeifConverter = nullptr;
 }
 
 void KalvioAppDelegate::setRenderReceivers(std::function<void(const QImage&)> imgLeft,

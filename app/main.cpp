@@ -57,6 +57,8 @@ int main(int argc, char** argv)
         delegate.applicationOpenFiles(files);
     }
     const int status = QApplication::exec();
+    // Selection loaders draw into the window's views: let them end first.
+    delegate.waitForLoaders();
     if (delegate.workersRunning()) {
         // A running batch is not waited for: its outputs are complete or
         // absent, never partial, so the process may end under it.
