@@ -1,6 +1,7 @@
 #include "JpegWriter.h"
 
 #include "BlockFilter.h"
+#include "ExclusiveNewFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -43,76 +44,15 @@ bool outputFolderIsUsable(const char* outputFolder)
     return ::stat(outputFolder, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// umask() can only be read by setting it, which races with other threads
-// creating files; the kernel reports it read-only in /proc.
-mode_t processUmask()
-{
-    static const mode_t mask = [] {
-        mode_t value = 022;
-        if (FILE* status = std::fopen("/proc/self/status", "re")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, status) != nullptr) {
-                unsigned int parsed = 0;
-                if (std::sscanf(line, "Umask: %o", &parsed) == 1) {
-                    value = static_cast<mode_t>(parsed);
-                    break;
-                }
-            }
-            std::fclose(status);
-        }
-        return value;
-    }();
-    return mask;
-}
-
-bool writeAll(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Publishes `bytes` under `path` only when complete and only when nothing is
-// there yet: the bytes go to a hidden temporary file in the same folder, which
-// is then linked to the final name (link never replaces) and removed. A crash
-// leaves at most the temporary file, never a partial JPEG under the chosen name.
+// The JPEG appears under its name only when complete, and never in place of
+// an existing file (see ExclusiveNewFile).
 bool publishNewFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     const size_t slash = path.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = folder + "." + name + ".kalvio-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    // mkstemp creates 0600; give the JPEG the mode any newly created file gets.
-    ::fchmod(fd, 0666 & ~processUmask());
-    bool ok = writeAll(fd, bytes.data(), bytes.size());
-    ok = (::close(fd) == 0) && ok;
-    if (ok) {
-        if (::link(temp.c_str(), path.c_str()) != 0) {
-            // Some file systems have no hard links; renameat2 would still refuse to
-            // replace, but is not everywhere either: fall back to a checked rename.
-            const int err = errno;
-            struct stat st {
-            };
-            ok = (err == EPERM || err == ENOTSUP || err == EOPNOTSUPP) &&
-                 ::lstat(path.c_str(), &st) != 0 && ::rename(temp.c_str(), path.c_str()) == 0;
-        }
-    }
-    ::unlink(temp.c_str());
-    return ok;
+    kalvio::ExclusiveNewFile file(slash == std::string::npos ? std::string()
+                                                             : path.substr(0, slash));
+    return file.isOpen() && file.writeAll(bytes.data(), bytes.size()) && file.finish() &&
+           file.publishAs(path) == kalvio::ExclusiveNewFile::Publish::Done;
 }
 
 bool encodeJpeg(const cv::Mat& image, int quality, std::vector<uint8_t>& bytes)

@@ -115,19 +115,19 @@ bool HeifConverter::ensureFolder(const QString& folder)
 HeifResult HeifConverter::publish(const QByteArray& bytes, const QString& folder,
                                   const QString& sourcePath)
 {
-    ExclusiveNewFile file(folder);
+    kalvio::ExclusiveNewFile file(QFile::encodeName(folder).toStdString());
     if (!file.isOpen() || !file.writeAll(bytes.constData(), size_t(bytes.size())) ||
         !file.finish()) {
-        return failure(sourcePath, kCannotWrite, file.error());
+        return failure(sourcePath, kCannotWrite, QString::fromStdString(file.error()));
     }
     for (int copy = 1; copy <= kMaxCopies; ++copy) {
         const QString path = QDir(folder).filePath(heifName(sourcePath, copy));
-        switch (file.publishAs(path)) {
-        case ExclusiveNewFile::Publish::Done:
+        switch (file.publishAs(QFile::encodeName(path).toStdString())) {
+        case kalvio::ExclusiveNewFile::Publish::Done:
             return HeifResult{sourcePath, true, path, {}};
-        case ExclusiveNewFile::Publish::Failed:
-            return failure(sourcePath, kCannotWrite, file.error());
-        case ExclusiveNewFile::Publish::NameTaken:
+        case kalvio::ExclusiveNewFile::Publish::Failed:
+            return failure(sourcePath, kCannotWrite, QString::fromStdString(file.error()));
+        case kalvio::ExclusiveNewFile::Publish::NameTaken:
             break;
         }
     }

@@ -1,12 +1,14 @@
 #include "ZipArchiver.h"
 
 #include "ExclusiveNewFile.h"
+
 #include "FileEntry.h"
 #include "KalvioPrefs.h"
 #include "Paths.h"
 #include "StartNumberFormatter.h"
 #include "SystemLog.h"
 #include "ZipWriter.h"
+#include <QFile>
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,17 +27,18 @@ ZipResult ZipArchiver::zipFile(const ZipRequest& request)
     if (!problem.isEmpty()) {
         return failure(problem);
     }
-    ExclusiveNewFile file(folder);
+    kalvio::ExclusiveNewFile file(QFile::encodeName(folder).toStdString());
     if (!file.isOpen()) {
-        return failure(file.error());
+        return failure(QString::fromStdString(file.error()));
     }
     const QString entryName = QFileInfo(request.filePath).fileName();
     QString error;
-    if (!ZipWriter::writeSingleFile(file.tempPath(), request.filePath, entryName, &error)) {
+    if (!ZipWriter::writeSingleFile(QFile::decodeName(file.tempPath().c_str()), request.filePath,
+                                    entryName, &error)) {
         return failure(error);
     }
     if (!file.finish()) {
-        return failure(file.error());
+        return failure(QString::fromStdString(file.error()));
     }
     return publish(file, folder, request);
 }
@@ -70,17 +73,17 @@ QString ZipArchiver::checkRequest(const ZipRequest& request, const QString& fold
 
 // The first free number wins; link() answers "taken" atomically, so an
 // archive that appears meanwhile is skipped rather than replaced.
-ZipResult ZipArchiver::publish(ExclusiveNewFile& file, const QString& folder,
+ZipResult ZipArchiver::publish(kalvio::ExclusiveNewFile& file, const QString& folder,
                                const ZipRequest& request)
 {
     for (qint64 n = startNumber(request.startNumber);; ++n) {
         const QString path = QDir(folder).filePath(archiveName(request.baseName, n));
-        switch (file.publishAs(path)) {
-        case ExclusiveNewFile::Publish::Done:
+        switch (file.publishAs(QFile::encodeName(path).toStdString())) {
+        case kalvio::ExclusiveNewFile::Publish::Done:
             return ZipResult{true, path, {}};
-        case ExclusiveNewFile::Publish::Failed:
-            return failure(file.error());
-        case ExclusiveNewFile::Publish::NameTaken:
+        case kalvio::ExclusiveNewFile::Publish::Failed:
+            return failure(QString::fromStdString(file.error()));
+        case kalvio::ExclusiveNewFile::Publish::NameTaken:
             break;
         }
         if (n == std::numeric_limits<qint64>::max()) {

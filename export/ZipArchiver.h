@@ -11,7 +11,10 @@
 #include <QString>
 #include <QtGlobal>
 
+namespace kalvio
+{
 class ExclusiveNewFile;
+}
 class FileEntry;
 class KalvioPrefs;
 
@@ -49,7 +52,7 @@ public:
 
 private:
     static QString checkRequest(const ZipRequest& request, const QString& folder);
-    static ZipResult publish(ExclusiveNewFile& file, const QString& folder,
+    static ZipResult publish(kalvio::ExclusiveNewFile& file, const QString& folder,
                              const ZipRequest& request);
     static ZipResult failure(const QString& reason);
 };

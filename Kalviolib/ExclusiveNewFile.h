@@ -7,12 +7,16 @@
 // has no hard links. Neither ever replaces an existing name, so a file the user
 // already has is never overwritten, and a failure or a crash before publishing
 // leaves at most the hidden temporary file, never a partial file under the
-// final name.
+// final name. Paths are bytes as the file system takes them.
 //
 // Threads: one object is used by one thread at a time (any thread).
 #pragma once
 
-#include <QString>
+#include <cstddef>
+#include <string>
+
+namespace kalvio
+{
 
 class ExclusiveNewFile
 {
@@ -21,7 +25,7 @@ public:
 
     // Creates the temporary file in `folder` (mode 0666 less the umask, like
     // any new file). isOpen() tells whether that worked.
-    explicit ExclusiveNewFile(const QString& folder);
+    explicit ExclusiveNewFile(const std::string& folder);
     // Removes the temporary file, published or not (a published file keeps its
     // final name).
     ~ExclusiveNewFile();
@@ -29,10 +33,9 @@ public:
     ExclusiveNewFile& operator=(const ExclusiveNewFile&) = delete;
 
     bool isOpen() const { return mFd >= 0; }
-    int fd() const { return mFd; }
-    QString tempPath() const { return mTempPath; }
+    const std::string& tempPath() const { return mTempPath; }
     // What the last failing step met ("" when nothing failed).
-    QString error() const { return mError; }
+    const std::string& error() const { return mError; }
 
     // Writes all of `size` bytes at the current offset; false (with error())
     // when any write fails.
@@ -42,12 +45,14 @@ public:
     bool finish();
     // Gives the finished file the name `finalPath` (in the same folder);
     // NameTaken when anything, even a folder or a dangling link, has it.
-    Publish publishAs(const QString& finalPath);
+    Publish publishAs(const std::string& finalPath);
 
 private:
-    bool fail(const QString& what);
+    bool fail(const std::string& what);
 
-    QString mTempPath;
-    QString mError;
+    std::string mTempPath;
+    std::string mError;
     int mFd = -1;
 };
+
+} // namespace kalvio

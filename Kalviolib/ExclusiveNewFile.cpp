@@ -1,6 +1,5 @@
 #include "ExclusiveNewFile.h"
 
-#include <QFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kalvio
+{
 namespace
 {
 
@@ -33,11 +34,6 @@ mode_t processUmask()
     return mask;
 }
 
-QString errnoText(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
-
 // File systems without hard links (FAT, some network and FUSE mounts) answer
 // link() with one of these.
 bool noHardLinks(int err)
@@ -47,15 +43,15 @@ bool noHardLinks(int err)
 
 } // namespace
 
-ExclusiveNewFile::ExclusiveNewFile(const QString& folder)
+ExclusiveNewFile::ExclusiveNewFile(const std::string& folder)
 {
-    QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.kalvio-new-XXXXXX"));
+    std::string pattern = (folder.empty() ? std::string(".") : folder) + "/.kalvio-new-XXXXXX";
     mFd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (mFd < 0) {
-        fail(QStringLiteral("cannot create a file in %1").arg(folder));
+        fail("cannot create a file in " + folder);
         return;
     }
-    mTempPath = QFile::decodeName(pattern);
+    mTempPath = pattern;
     // mkostemp creates 0600; the result should have the mode any new file gets.
     ::fchmod(mFd, 0666 & ~processUmask());
 }
@@ -65,8 +61,8 @@ ExclusiveNewFile::~ExclusiveNewFile()
     if (mFd >= 0) {
         ::close(mFd);
     }
-    if (!mTempPath.isEmpty()) {
-        ::unlink(QFile::encodeName(mTempPath).constData());
+    if (!mTempPath.empty()) {
+        ::unlink(mTempPath.c_str());
     }
 }
 
@@ -79,10 +75,10 @@ bool ExclusiveNewFile::writeAll(const void* data, size_t size)
             continue;
         }
         if (written <= 0) {
-            return fail(QStringLiteral("cannot write %1").arg(mTempPath));
+            return fail("cannot write " + mTempPath);
         }
         bytes += written;
-        size -= size_t(written);
+        size -= static_cast<size_t>(written);
     }
     return true;
 }
@@ -90,7 +86,7 @@ bool ExclusiveNewFile::writeAll(const void* data, size_t size)
 bool ExclusiveNewFile::finish()
 {
     if (mFd < 0) {
-        return fail(QStringLiteral("no file to finish"));
+        return fail("no file to finish");
     }
     const bool synced = ::fsync(mFd) == 0;
     const int syncErr = errno;
@@ -99,37 +95,37 @@ bool ExclusiveNewFile::finish()
     if (!synced) {
         errno = syncErr;
     }
-    return (synced && closed) || fail(QStringLiteral("cannot store %1").arg(mTempPath));
+    return (synced && closed) || fail("cannot store " + mTempPath);
 }
 
-ExclusiveNewFile::Publish ExclusiveNewFile::publishAs(const QString& finalPath)
+ExclusiveNewFile::Publish ExclusiveNewFile::publishAs(const std::string& finalPath)
 {
-    if (mTempPath.isEmpty() || mFd >= 0) {
-        fail(QStringLiteral("file not finished"));
+    if (mTempPath.empty() || mFd >= 0) {
+        fail("file not finished");
         return Publish::Failed;
     }
-    const QByteArray from = QFile::encodeName(mTempPath);
-    const QByteArray to = QFile::encodeName(finalPath);
-    if (::link(from.constData(), to.constData()) == 0) {
+    if (::link(mTempPath.c_str(), finalPath.c_str()) == 0) {
         return Publish::Done;
     }
     if (errno == EEXIST) {
         return Publish::NameTaken;
     }
-    if (noHardLinks(errno) &&
-        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+    if (noHardLinks(errno) && ::renameat2(AT_FDCWD, mTempPath.c_str(), AT_FDCWD, finalPath.c_str(),
+                                          RENAME_NOREPLACE) == 0) {
         mTempPath.clear(); // the temporary name is gone with the rename
         return Publish::Done;
     }
     if (errno == EEXIST) {
         return Publish::NameTaken;
     }
-    fail(QStringLiteral("cannot name the file %1").arg(finalPath));
+    fail("cannot name the file " + finalPath);
     return Publish::Failed;
 }
 
-bool ExclusiveNewFile::fail(const QString& what)
+bool ExclusiveNewFile::fail(const std::string& what)
 {
-    mError = what + QStringLiteral(": ") + errnoText(errno);
+    mError = what + ": " + std::strerror(errno);
     return false;
 }
+
+} // namespace kalvio
