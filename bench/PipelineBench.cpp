@@ -4,6 +4,7 @@
 //
 // `kalvio-pipeline-bench --write-24mp PATH` only writes the 24 MP photo (for
 // the memory and batch measurements of scripts/bench).
+#include "HeifEncoder.h"
 #include "MemoryTuning.h"
 #include "PhotoPipeline.h"
 #include "SourceRenderer.h"
@@ -88,8 +89,28 @@ void BM_Floor(benchmark::State& state)
     }
 }
 
+// The HEIF conversion's encode of the 22 MP camera photo, already decoded.
+void BM_HeifEncode(benchmark::State& state)
+{
+    const QImage picture(
+        QString::fromStdString(std::string(KALVIO_PHOTOS_DIR) + "/canon_eos_5d_mark_iii_22mp.jpg"));
+    if (picture.isNull()) {
+        state.SkipWithError("cannot read the 22 MP photo");
+        return;
+    }
+    for (auto _ : state) {
+        QString error;
+        const QByteArray heif = HeifEncoder::encode(picture, {}, &error);
+        if (heif.isEmpty()) {
+            state.SkipWithError(error.toUtf8().constData());
+        }
+        state.counters["bytes"] = double(heif.size());
+    }
+}
+
 BENCHMARK(BM_WorkerPipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeifEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 class RatioReporter : public benchmark::ConsoleReporter
 {
