@@ -4,7 +4,9 @@
 //
 // `kalvio-pipeline-bench --write-24mp PATH` only writes the 24 MP photo (for
 // the memory and batch measurements of scripts/bench).
+#include "ColorConverter.h"
 #include "HeifEncoder.h"
+#include "ImageSource.h"
 #include "MemoryTuning.h"
 #include "PhotoPipeline.h"
 #include "SourceRenderer.h"
@@ -107,6 +109,36 @@ void BM_HeifEncode(benchmark::State& state)
         state.counters["bytes"] = double(heif.size());
     }
 }
+
+// The conversion to sRGB of photos that go through Little CMS: a CMYK photo
+// with its press profile and a greyscale one with its grey profile. A batch of
+// them pays this once per photo.
+void BM_ColorConvert(benchmark::State& state, const char* name)
+{
+    const QString path = QString::fromStdString(std::string(KALVIO_PHOTOS_DIR) + "/" + name);
+    QString error;
+    auto source = kalvio::ImageSource::open(path, &error);
+    kalvio::DecodedImage decoded;
+    if (!source || !source->decode(decoded, &error)) {
+        state.SkipWithError(error.toUtf8().constData());
+        return;
+    }
+    for (auto _ : state) {
+        kalvio::DecodedImage copy = decoded;
+        copy.image = decoded.image.copy();
+        const QImage srgb = kalvio::ColorConverter::toSrgb(std::move(copy), &error);
+        if (srgb.isNull()) {
+            state.SkipWithError(error.toUtf8().constData());
+        }
+    }
+    state.counters["MP"] = double(decoded.width) * decoded.height / 1e6;
+}
+BENCHMARK_CAPTURE(BM_ColorConvert, cmyk, "cmyk_canon_300d.jpg")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ColorConvert, grey, "greyscale_concert.jpg")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_WorkerPipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,7 +4,9 @@
 
 #include <QColorSpace>
 #include <lcms2.h>
+#include <list>
 #include <memory>
+#include <mutex>
 
 namespace kalvio
 {
@@ -38,6 +40,63 @@ Transform makeTransform(const QByteArray& icc, cmsUInt32Number inFormat, cmsUInt
     return Transform(
         cmsCreateTransform(in.get(), inFormat, out.get(), outFormat, INTENT_RELATIVE_COLORIMETRIC,
                            cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_HIGHRESPRECALC | flags));
+}
+
+// Building a CMYK transform with its fine table costs about 0.1 s, far more
+// than applying it to a small photo, and the photos of one batch mostly share
+// their profile. So the last few transforms are kept. Little CMS (2.3 on)
+// lets any number of threads apply one transform at once; the shared pointer
+// keeps a transform alive for its users after it leaves the cache.
+class TransformCache
+{
+public:
+    std::shared_ptr<void> get(const QByteArray& icc, cmsUInt32Number inFormat,
+                              cmsUInt32Number outFormat, cmsUInt32Number flags)
+    {
+        const Key key{icc, inFormat, outFormat, flags};
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            for (auto it = mEntries.begin(); it != mEntries.end(); ++it) {
+                if (it->first == key) {
+                    mEntries.splice(mEntries.begin(), mEntries, it);
+                    return it->second;
+                }
+            }
+        }
+        // Built outside the lock: another thread may build the same one at
+        // the same time, which costs time but no correctness.
+        std::shared_ptr<void> transform(makeTransform(icc, inFormat, outFormat, flags).release(),
+                                        TransformDeleter{});
+        if (!transform) {
+            return nullptr;
+        }
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mEntries.emplace_front(key, transform);
+        if (mEntries.size() > kCapacity) {
+            mEntries.pop_back();
+        }
+        return transform;
+    }
+
+private:
+    struct Key {
+        QByteArray icc;
+        cmsUInt32Number inFormat;
+        cmsUInt32Number outFormat;
+        cmsUInt32Number flags;
+        bool operator==(const Key&) const = default;
+    };
+    static constexpr std::size_t kCapacity = 8;
+
+    std::mutex mMutex;
+    std::list<std::pair<Key, std::shared_ptr<void>>> mEntries; // most recent first
+};
+
+std::shared_ptr<void> transformFor(const QByteArray& icc, cmsUInt32Number inFormat,
+                                   cmsUInt32Number outFormat, cmsUInt32Number flags)
+{
+    static TransformCache cache;
+    return cache.get(icc, inFormat, outFormat, flags);
 }
 
 // Row by row in the picture's own memory: Little CMS reads each pixel before
@@ -130,7 +189,7 @@ QImage ColorConverter::rgbToSrgb(QImage image, const QByteArray& icc, QString* e
     }
     const bool deep = image.depth() > 32;
     const cmsUInt32Number format = deep ? TYPE_RGBA_16 : kType32;
-    Transform transform = makeTransform(icc, format, format, cmsFLAGS_COPY_ALPHA);
+    const std::shared_ptr<void> transform = transformFor(icc, format, format, cmsFLAGS_COPY_ALPHA);
     if (!transform) {
         if (error != nullptr) {
             *error = profileError(profile);
@@ -150,8 +209,8 @@ QImage ColorConverter::grayToSrgb(QImage image, const QByteArray& icc, QString* 
         // Grey samples read as sRGB grey: equal R, G and B.
         return tagged(toRgbWorkingFormat(std::move(image)));
     }
-    Transform transform =
-        makeTransform(icc, deep ? TYPE_GRAY_16 : TYPE_GRAY_8, deep ? TYPE_RGBA_16 : kType32, 0);
+    const std::shared_ptr<void> transform =
+        transformFor(icc, deep ? TYPE_GRAY_16 : TYPE_GRAY_8, deep ? TYPE_RGBA_16 : kType32, 0);
     QImage rgb(image.size(), deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
     if (!transform || rgb.isNull()) {
         if (error != nullptr) {
@@ -177,7 +236,7 @@ QImage ColorConverter::cmykToSrgb(QImage image, const QByteArray& icc, QString* 
     if (profile.model() != ColorModel::CMYK) {
         return tagged(naiveCmykToRgb(std::move(image)));
     }
-    Transform transform = makeTransform(icc, TYPE_CMYK_8, kType32, 0);
+    const std::shared_ptr<void> transform = transformFor(icc, TYPE_CMYK_8, kType32, 0);
     if (!transform) {
         if (error != nullptr) {
             *error = profileError(profile);

@@ -7,7 +7,8 @@
 // not describe the stored samples (a grey profile on RGB data), counts as
 // sRGB; CMYK without a profile is converted by the plain ink formula.
 //
-// Stateless; any thread, any number of threads at once.
+// Any thread, any number of threads at once. The last few Little CMS
+// transforms are kept for the next photos with the same profile.
 #pragma once
 
 #include "DecodedImage.h"

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <lcms2.h>
+#include <thread>
+#include <vector>
 
 using namespace kalvio;
 
@@ -248,6 +250,38 @@ TEST(ColorConverter, CmykGoesThroughItsProfile)
         }
     }
     EXPECT_LT(sum / (out.width() * out.height()), 30.0);
+}
+
+// Photos of one batch share the profile's transform, on several threads at
+// once; each must still come out exactly as it does alone.
+TEST(ColorConverter, ConcurrentConversionsWithOneProfileMatchASingleOne)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    const DecodedImage decoded = test::decodePhoto("cmyk_canon_300d.jpg");
+    ASSERT_EQ(decoded.model, ColorModel::CMYK);
+    const auto convertCopy = [&decoded] {
+        DecodedImage copy = decoded;
+        copy.image = decoded.image.copy();
+        QString error;
+        return ColorConverter::toSrgb(std::move(copy), &error);
+    };
+    const QImage alone = convertCopy();
+    ASSERT_FALSE(alone.isNull());
+    std::vector<QImage> results(4);
+    std::vector<std::thread> threads;
+    for (QImage& result : results) {
+        threads.emplace_back([&result, &convertCopy] {
+            for (int i = 0; i < 3; ++i) {
+                result = convertCopy();
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (const QImage& result : results) {
+        EXPECT_EQ(result, alone);
+    }
 }
 
 namespace
