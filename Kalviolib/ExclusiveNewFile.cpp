@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,14 +42,38 @@ bool noHardLinks(int err)
     return err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == EXDEV || err == EMLINK;
 }
 
+// An unnamed file is linked through its /proc entry, which needs /proc.
+bool canLinkUnnamedFiles()
+{
+    static const bool procMounted = [] {
+        struct stat st {
+        };
+        return ::stat("/proc/self/fd", &st) == 0 && S_ISDIR(st.st_mode);
+    }();
+    return procMounted;
+}
+
 } // namespace
 
-ExclusiveNewFile::ExclusiveNewFile(const std::string& folder)
+ExclusiveNewFile::ExclusiveNewFile(const std::string& folder, Kind kind)
+    : mFolder(folder.empty() ? std::string(".") : folder)
 {
-    std::string pattern = (folder.empty() ? std::string(".") : folder) + "/.kalvio-new-XXXXXX";
+    // An unnamed file in the folder: whatever happens before publishing, even
+    // a kill or a power cut, leaves nothing behind, not even a hidden file.
+    if (kind == Kind::Best && canLinkUnnamedFiles()) {
+        mFd = ::open(mFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (mFd >= 0) {
+            mUnnamed = true;
+            mTempPath = "/proc/self/fd/" + std::to_string(mFd);
+            return;
+        }
+    }
+    // File systems without unnamed files (FAT, many network and FUSE mounts):
+    // a hidden name, removed again unless a kill comes first.
+    std::string pattern = mFolder + "/.kalvio-new-XXXXXX";
     mFd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (mFd < 0) {
-        fail("cannot create a file in " + folder);
+        fail("cannot create a file in " + mFolder);
         return;
     }
     mTempPath = pattern;
@@ -61,7 +86,7 @@ ExclusiveNewFile::~ExclusiveNewFile()
     if (mFd >= 0) {
         ::close(mFd);
     }
-    if (!mTempPath.empty()) {
+    if (!mUnnamed && !mTempPath.empty()) {
         ::unlink(mTempPath.c_str());
     }
 }
@@ -75,7 +100,7 @@ bool ExclusiveNewFile::writeAll(const void* data, size_t size)
             continue;
         }
         if (written <= 0) {
-            return fail("cannot write " + mTempPath);
+            return fail("cannot write a new file in " + mFolder);
         }
         bytes += written;
         size -= static_cast<size_t>(written);
@@ -85,23 +110,40 @@ bool ExclusiveNewFile::writeAll(const void* data, size_t size)
 
 bool ExclusiveNewFile::finish()
 {
-    if (mFd < 0) {
+    if (mFd < 0 || mFinished) {
         return fail("no file to finish");
     }
+    mFinished = true;
     const bool synced = ::fsync(mFd) == 0;
-    const int syncErr = errno;
+    if (!synced) {
+        return fail("cannot store a new file in " + mFolder);
+    }
+    // An unnamed file is reached only through its descriptor until it is
+    // linked, so that one stays open.
+    if (mUnnamed) {
+        return true;
+    }
     const bool closed = ::close(mFd) == 0;
     mFd = -1;
-    if (!synced) {
-        errno = syncErr;
-    }
-    return (synced && closed) || fail("cannot store " + mTempPath);
+    return closed || fail("cannot store a new file in " + mFolder);
 }
 
 ExclusiveNewFile::Publish ExclusiveNewFile::publishAs(const std::string& finalPath)
 {
-    if (mTempPath.empty() || mFd >= 0) {
+    if (mTempPath.empty() || !mFinished) {
+        errno = EINVAL;
         fail("file not finished");
+        return Publish::Failed;
+    }
+    if (mUnnamed) {
+        if (::linkat(AT_FDCWD, mTempPath.c_str(), AT_FDCWD, finalPath.c_str(), AT_SYMLINK_FOLLOW) ==
+            0) {
+            return Publish::Done;
+        }
+        if (errno == EEXIST) {
+            return Publish::NameTaken;
+        }
+        fail("cannot name the file " + finalPath);
         return Publish::Failed;
     }
     if (::link(mTempPath.c_str(), finalPath.c_str()) == 0) {

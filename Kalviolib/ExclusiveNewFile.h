@@ -1,13 +1,15 @@
 // A new file that appears under its final name only when it is complete, and
 // never in place of anything already there.
 //
-// The bytes go to a hidden temporary file in the destination folder (so the
-// last step is a link within one file system); publishAs() then gives it its
-// final name with link(2), or renameat2(RENAME_NOREPLACE) where the file system
-// has no hard links. Neither ever replaces an existing name, so a file the user
-// already has is never overwritten, and a failure or a crash before publishing
-// leaves at most the hidden temporary file, never a partial file under the
-// final name. Paths are bytes as the file system takes them.
+// The bytes go to an unnamed file in the destination folder (O_TMPFILE), or,
+// on file systems without those, to a hidden temporary file there; either way
+// the last step is a link within one file system. publishAs() gives the file
+// its final name with linkat(2) / link(2), or renameat2(RENAME_NOREPLACE)
+// where the file system has no hard links. None of them ever replaces an
+// existing name, so a file the user already has is never overwritten, and a
+// failure or a crash before publishing leaves no partial file under the final
+// name (and with an unnamed file, nothing at all). Paths are bytes as the
+// file system takes them.
 //
 // Threads: one object is used by one thread at a time (any thread).
 #pragma once
@@ -23,9 +25,14 @@ class ExclusiveNewFile
 public:
     enum class Publish { Done, NameTaken, Failed };
 
+    enum class Kind {
+        Best,   // unnamed where the file system has unnamed files, else hidden
+        Hidden, // always the hidden temporary name (what Best falls back to)
+    };
+
     // Creates the temporary file in `folder` (mode 0666 less the umask, like
     // any new file). isOpen() tells whether that worked.
-    explicit ExclusiveNewFile(const std::string& folder);
+    explicit ExclusiveNewFile(const std::string& folder, Kind kind = Kind::Best);
     // Removes the temporary file, published or not (a published file keeps its
     // final name).
     ~ExclusiveNewFile();
@@ -33,15 +40,19 @@ public:
     ExclusiveNewFile& operator=(const ExclusiveNewFile&) = delete;
 
     bool isOpen() const { return mFd >= 0; }
+    // A path that opens the file for writing by other code (a /proc path for
+    // an unnamed file); valid until publishAs() or destruction.
     const std::string& tempPath() const { return mTempPath; }
+    // Whether the file has no name of its own until it is published.
+    bool isUnnamed() const { return mUnnamed; }
     // What the last failing step met ("" when nothing failed).
     const std::string& error() const { return mError; }
 
     // Writes all of `size` bytes at the current offset; false (with error())
     // when any write fails.
     bool writeAll(const void* data, size_t size);
-    // Flushes the contents to disk and closes the descriptor; writes through
-    // tempPath() by other code must be finished before.
+    // Flushes the contents to disk; writes through tempPath() by other code
+    // must be finished before. Called once.
     bool finish();
     // Gives the finished file the name `finalPath` (in the same folder);
     // NameTaken when anything, even a folder or a dangling link, has it.
@@ -50,9 +61,12 @@ public:
 private:
     bool fail(const std::string& what);
 
+    std::string mFolder;
     std::string mTempPath;
     std::string mError;
     int mFd = -1;
+    bool mUnnamed = false;
+    bool mFinished = false;
 };
 
 } // namespace kalvio
