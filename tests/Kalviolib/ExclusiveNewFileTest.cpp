@@ -1,4 +1,5 @@
 #include "ExclusiveNewFile.h"
+#include "FolderListing.h"
 #include "TestPhotos.h"
 
 #include <csignal>
@@ -12,20 +13,11 @@
 
 namespace fs = std::filesystem;
 using kalvio::ExclusiveNewFile;
+using kalvio::test::listFolder;
 using kalvio::test::TempDir;
 
 namespace
 {
-
-std::vector<std::string> listing(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string readAll(const std::string& path)
 {
@@ -49,12 +41,13 @@ TEST_P(ExclusiveNewFileKinds, AppearsCompleteUnderItsNameWithTheUsualMode)
         ASSERT_TRUE(file.writeAll(bytes.data(), bytes.size()));
         ASSERT_TRUE(file.finish());
         if (file.isUnnamed()) {
-            EXPECT_TRUE(listing(tmp.path()).empty()) << "an unnamed file shows before publishing";
+            EXPECT_TRUE(listFolder(tmp.path()).empty())
+                << "an unnamed file shows before publishing";
         }
         ASSERT_EQ(file.publishAs(tmp.file("out.jpg")), ExclusiveNewFile::Publish::Done)
             << file.error();
     }
-    EXPECT_EQ(listing(tmp.path()), std::vector<std::string>{"out.jpg"});
+    EXPECT_EQ(listFolder(tmp.path()), std::vector<std::string>{"out.jpg"});
     EXPECT_EQ(readAll(tmp.file("out.jpg")), bytes);
     const mode_t mask = ::umask(022);
     ::umask(mask);
@@ -108,7 +101,7 @@ TEST_P(ExclusiveNewFileKinds, UnpublishedOrUnfinishedLeavesNothing)
         ExclusiveNewFile file(tmp.str(), GetParam());
         ASSERT_TRUE(file.writeAll("abandoned", 9) && file.finish());
     }
-    EXPECT_TRUE(listing(tmp.path()).empty());
+    EXPECT_TRUE(listFolder(tmp.path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(, ExclusiveNewFileKinds,
@@ -140,7 +133,7 @@ TEST(ExclusiveNewFile, AKillWhileWritingLeavesNothingBehind)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_TRUE(listing(tmp.path()).empty());
+    EXPECT_TRUE(listFolder(tmp.path()).empty());
 }
 
 TEST(ExclusiveNewFile, AMissingFolderIsAClearError)

@@ -1,3 +1,4 @@
+#include "FolderListing.h"
 #include "Kalviolib.h"
 #include "TestPhotos.h"
 
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
+using kalvio::test::listFolder;
 using kalvio::test::TempDir;
 
 namespace
@@ -49,16 +51,6 @@ cv::Mat testImage()
     cv::Mat m(48, 64, CV_8UC3);
     cv::RNG(1).fill(m, cv::RNG::UNIFORM, 0, 256);
     return m;
-}
-
-std::vector<std::string> listing(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 } // namespace
@@ -118,7 +110,7 @@ TEST(WriteOptimizedJpeg, WritesProgressiveJpegAndReturnsItsPath)
     const cv::Mat decoded = cv::imread(result.get());
     EXPECT_EQ(decoded.size(), image.size());
     // No temporary file is left behind.
-    EXPECT_EQ(listing(tmp.path()), std::vector<std::string>{"shot_optimized.jpg"});
+    EXPECT_EQ(listFolder(tmp.path()), std::vector<std::string>{"shot_optimized.jpg"});
     struct stat st {
     };
     ASSERT_EQ(::stat(result.get(), &st), 0);
@@ -168,7 +160,7 @@ TEST(WriteOptimizedJpeg, ErrorMessages)
         EXPECT_EQ(std::string(result.get()), c.expected);
         EXPECT_TRUE(isEngineError(result.get()));
     }
-    EXPECT_EQ(listing(tmp.path()), (std::vector<std::string>{"d_optimized.jpg", "plainfile"}));
+    EXPECT_EQ(listFolder(tmp.path()), (std::vector<std::string>{"d_optimized.jpg", "plainfile"}));
 }
 
 TEST(WriteOptimizedJpeg, UnwritableFolderFailsWithoutLeftovers)
@@ -185,7 +177,7 @@ TEST(WriteOptimizedJpeg, UnwritableFolderFailsWithoutLeftovers)
     EXPECT_EQ(std::string(result.get()),
               "Error: failed to write (already exists?) " + tmp.file("ro") + "/a_optimized.jpg");
     fs::permissions(tmp.path() / "ro", fs::perms::owner_all);
-    EXPECT_TRUE(listing(tmp.path() / "ro").empty());
+    EXPECT_TRUE(listFolder(tmp.path() / "ro").empty());
 }
 
 TEST(OptimizeImageFile, UndecodableSourceCreatesNothing)
@@ -197,7 +189,7 @@ TEST(OptimizeImageFile, UndecodableSourceCreatesNothing)
         Result result(optimizeImageFileDefault(tmp.file(name).c_str(), 0, ""));
         EXPECT_STREQ(result.get(), "Error: Corrupt or unsupported Image format!") << name;
     }
-    EXPECT_EQ(listing(tmp.path()), (std::vector<std::string>{"empty.png", "notanimage.jpg"}));
+    EXPECT_EQ(listFolder(tmp.path()), (std::vector<std::string>{"empty.png", "notanimage.jpg"}));
     Result bad(optimizeImageFileDefault(tmp.file("notanimage.jpg").c_str(), 0,
                                         tmp.file("empty.png").c_str()));
     EXPECT_STREQ(bad.get(), "Error: Bad Export Path!");
