@@ -1,10 +1,11 @@
 # The two commands of the README, and the ones developers use day to day.
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
+TSAN_BUILD  ?= build-tsan
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test asan bench lint format clean
+.PHONY: all deps configure build run test asan tsan bench lint format clean
 
 all: build
 
@@ -33,6 +34,16 @@ asan: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j$(JOBS)
 
+# The engine's tests (its filter runs on six threads) under ThreadSanitizer.
+# The Qt libraries are not built for it, so the rest would report their
+# internals rather than ours.
+tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVIO_TSAN=ON \
+	  -DKALVIO_BUILD_APP=OFF -DKALVIO_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j$(JOBS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/support/tsan.supp \
+	  ctest --output-on-failure -j$(JOBS)
+
 bench: build
 	KALVIO_BENCH_TOOLS=1 ./scripts/install-deps
 	./scripts/bench $(BUILD)
@@ -44,4 +55,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
