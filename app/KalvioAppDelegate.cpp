@@ -1,5 +1,7 @@
 #include "KalvioAppDelegate.h"
 
+#include "SystemLog.h"
+
 #include "HeifConverter.h"
 #include "OptimizeWorker.h"
 #include "PrefsWinCtrl.h"
@@ -69,6 +71,9 @@ void KalvioAppDelegate::optimizeWorker(const QStringList& paths)
 
 void KalvioAppDelegate::applicationOpenFiles(const QStringList& paths)
 {
+    if (mPrefs.mDebug()) {
+        systemLog(QStringLiteral("\noptimizing now.. calling BG thread with %1").arg(paths.size()));
+    }
     {
         std::lock_guard lock(mWorkersLock);
         ++mWorkersRunning;

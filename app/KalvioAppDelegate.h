@@ -124,13 +124,17 @@ public:
     std::mutex& leftUpdateLock() { return mLeftUpdateLock; }
     QVariantMap mMetadata() const;
     QRectF rectOutput() const;
+    // Empties both views, as when no row is selected.
+    void clearSelectionViews();
+    // The open dialog's name patterns: each type in both cases, with the
+    // other spellings of its extension.
+    static QStringList openDialogPatterns();
 
 private:
     void connectRenderReceivers();
     void createExportControllers();
     void setupCompletionHooks();
     void createOutputFolder();
-    void clearSelectionViews();
     void selectedRowChanged(int row);
     FileEntryPtr selectedRow() const;
     void loadSelection(const QString& source, const QString& optimized, quint64 generation);

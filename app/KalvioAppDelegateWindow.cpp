@@ -11,6 +11,7 @@
 #include "PrefsWinCtrl.h"
 #include "QtWorkerUi.h"
 #include "SettingsStore.h"
+#include "SourceRenderer.h"
 #include "StatusTexts.h"
 #include "SystemLog.h"
 #include "kvLogging.h"
@@ -89,8 +90,8 @@ void KalvioAppDelegate::awakeFromNib(MainWindow* window)
     window->fileTable()->setDataSource(mFilelistControlValue);
     connect(mFileTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableViewSelectionDidChange(); });
-    connect(mFileTable, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& index) { tblDoubleClick(index.row()); });
+    connect(window->fileTable(), &KvFileTableView::rowDoubleClicked, this,
+            [this](int row) { tblDoubleClick(row); });
     mPrefs.setColumnMover(KalvioTableViewDataSource::columnMover(*mFileTable->horizontalHeader()));
 
     mQtWorkerUi = std::make_unique<QtWorkerUi>(*this);
@@ -194,9 +195,8 @@ void KalvioAppDelegate::createOutputFolder()
         return;
     }
     const QString expanded = Paths::expandTilde(stored);
-    if (!QDir().mkpath(expanded)) {
-        const QString reason = QFileInfo(expanded).exists() ? tr("a file of that name exists")
-                                                            : tr("the folder could not be created");
+    QString reason;
+    if (!Paths::makeFolders(expanded, &reason)) {
         systemLog(QStringLiteral("createDirectoryAtPath %1, error :%2").arg(expanded, reason));
         return;
     }
@@ -376,14 +376,30 @@ void KalvioAppDelegate::loadSelection(const QString& source, const QString& opti
     auto current = [this, generation] {
         return mLoadGeneration.load() == generation;
     };
-    if (!source.isEmpty()) {
+    {
         std::lock_guard lock(mLeftUpdateLock);
         if (!current()) {
             return;
         }
-        createBitmapForLeftImage(source);
+        if (!source.isEmpty()) {
+            createBitmapForLeftImage(source);
+        } else {
+            // The selection was cleared. A loader that was still rendering
+            // then has published its picture and metadata by now (it held this
+            // lock): take them away again.
+            if (picture) {
+                picture->setImgLeft(QImage());
+            }
+            if (infoView) {
+                infoView->setMMetadata(std::nullopt);
+            }
+        }
     }
-    const QImage after = optimized.isEmpty() ? QImage() : decodeOptimized(optimized);
+    // The view composes both halves from the rectangles of the "before"
+    // picture, which is a preview of at most kPreviewEdge pixels: the "after"
+    // picture must be reduced the same way to line up with it.
+    const QImage after =
+        optimized.isEmpty() ? QImage() : SourceRenderer::previewOf(decodeOptimized(optimized));
     const QString beforeSize = source.isEmpty() ? QString() : fileSizeText(source);
     const QString afterSize = optimized.isEmpty() ? QString() : fileSizeText(optimized);
     std::lock_guard publish(mPublishLock);
@@ -414,15 +430,32 @@ void KalvioAppDelegate::waitForLoaders()
     mLoadersDone.wait(lock, [this] { return mLoadersRunning == 0; });
 }
 
-void KalvioAppDelegate::selectFile()
+// The open dialog's types name a kind of file; a desktop's file dialog may
+// match patterns case-sensitively, and .jpeg and .tiff are the same kinds.
+QStringList KalvioAppDelegate::openDialogPatterns()
 {
     QStringList patterns;
     for (const QString& type : kOpenTypes) {
-        patterns << QStringLiteral("*.") + type;
+        QStringList spellings{type.toLower()};
+        if (spellings[0] == QLatin1String("jpg")) {
+            spellings << QStringLiteral("jpeg") << QStringLiteral("jpe");
+        } else if (spellings[0] == QLatin1String("tif")) {
+            spellings << QStringLiteral("tiff");
+        }
+        for (const QString& spelling : spellings) {
+            patterns << QStringLiteral("*.") + spelling
+                     << QStringLiteral("*.") + spelling.toUpper();
+        }
     }
-    const QStringList files =
-        QFileDialog::getOpenFileNames(mWindow, tr("Select image:"), QDir::homePath(),
-                                      tr("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
+    return patterns;
+}
+
+void KalvioAppDelegate::selectFile()
+{
+    const QStringList files = QFileDialog::getOpenFileNames(
+        mWindow, tr("Select image:"), QDir::homePath(),
+        tr("Images (%1)").arg(openDialogPatterns().join(QLatin1Char(' '))), nullptr,
+        QFileDialog::ReadOnly); // no new folders from this dialog
     if (!files.isEmpty()) {
         applicationOpenFiles(files);
     }

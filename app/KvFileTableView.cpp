@@ -5,6 +5,7 @@
 
 #include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QMouseEvent>
 
 KvFileTableView::KvFileTableView(QWidget* parent) : QTableView(parent)
 {
@@ -83,4 +84,10 @@ void KvFileTableView::dropEvent(QDropEvent* event)
         event->ignore();
     }
     mDragAccepted = false;
+}
+
+void KvFileTableView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    emit rowDoubleClicked(indexAt(event->position().toPoint()).row());
 }

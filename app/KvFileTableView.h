@@ -26,7 +26,13 @@ public:
     KalvioTableViewDataSource* dataSource() const { return mSource; }
     KvStatusCellDelegate* statusDelegate() const { return mStatusDelegate; }
 
+signals:
+    // A double click anywhere in the table: the row under the pointer, or -1
+    // below the last row.
+    void rowDoubleClicked(int row);
+
 protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

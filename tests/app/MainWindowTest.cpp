@@ -8,6 +8,7 @@
 #include "KvFileTableView.h"
 #include "NotifierFake.h"
 #include "SettingsStoreFake.h"
+#include "SourceRenderer.h"
 #include "SystemLogCapture.h"
 #include "TestPhotos.h"
 #include "kvPictureCompareView.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using kalvio::test::TempDir;
@@ -93,6 +95,19 @@ protected:
         }
     }
 
+    // The window as a user sees it, kept in $KALVIO_SCREENSHOT_DIR when set.
+    void screenshot(double slit, const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("KALVIO_SCREENSHOT_DIR");
+        if (folder.isEmpty()) {
+            return;
+        }
+        mWindow->resize(1100, 800);
+        mWindow->picture()->setSlitlocation(slit);
+        mWindow->picture()->updateImage();
+        mWindow->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
     TempDir mOut;
     TempDir mState;
     SettingsStoreFake mStore;
@@ -162,13 +177,7 @@ TEST_F(MainWindowFixture, ABatchEndsWithItsSummaryAndTheLastRowShown)
     mWindow->fileTable()->selectRow(0);
     settle();
     EXPECT_EQ(mWindow->infoView()->mMetadata()->value(QStringLiteral("PixelWidth")).toInt(), 720);
-    const QString screenshots = qEnvironmentVariable("KALVIO_SCREENSHOT_DIR");
-    if (!screenshots.isEmpty()) {
-        mWindow->resize(1100, 800);
-        mWindow->picture()->setSlitlocation(45);
-        mWindow->picture()->updateImage();
-        mWindow->grab().save(screenshots + QStringLiteral("/main-window.png"));
-    }
+    screenshot(45, QStringLiteral("main-window"));
 }
 
 TEST_F(MainWindowFixture, TwoQuickSelectionsEndWithTheSecond)
@@ -201,6 +210,63 @@ TEST_F(MainWindowFixture, ClearingTheSelectionEmptiesTheViews)
     EXPECT_FALSE(mWindow->infoView()->mMetadata().has_value());
 }
 
+// The view takes both halves' rectangles from the "before" picture, so for a
+// camera photo larger than the preview both must come at the same scale.
+TEST_F(MainWindowFixture, ALargePhotoShowsBothHalvesAtOneScale)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    start();
+    const QString big = q(kalvio::test::photo("canon_eos_5d_mark_iii_22mp.jpg"));
+    mDelegate->setImageMetaData(big, big);
+    settle();
+    const QImage before = mWindow->picture()->imgLeft();
+    const QImage after = mWindow->picture()->imgRight();
+    ASSERT_FALSE(before.isNull());
+    ASSERT_FALSE(after.isNull());
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_LE(std::max(before.width(), before.height()), SourceRenderer::kPreviewEdge);
+    // Same file on both sides: the two halves show the same place.
+    const QColor l = before.pixelColor(before.width() / 3, before.height() / 2);
+    const QColor r = after.pixelColor(after.width() / 3, after.height() / 2);
+    EXPECT_NEAR(l.red(), r.red(), 12);
+    EXPECT_NEAR(l.green(), r.green(), 12);
+    EXPECT_NEAR(l.blue(), r.blue(), 12);
+    screenshot(50, QStringLiteral("large-photo"));
+}
+
+// A selection cleared while the loader of the previous one is still drawing
+// its photo must end with empty views, not with that photo.
+TEST_F(MainWindowFixture, ClearingWhileAPhotoIsDrawnEndsEmpty)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    start();
+    mDelegate->setImageMetaData(q(kalvio::test::photo("canon_eos_5d_mark_iii_22mp.jpg")),
+                                QString());
+    std::mutex& drawing = mDelegate->leftUpdateLock();
+    ASSERT_TRUE(spinUntil([&drawing] {
+        if (drawing.try_lock()) {
+            drawing.unlock();
+            return false;
+        }
+        return true;
+    })) << "the loader never started drawing";
+    mDelegate->clearSelectionViews();
+    settle();
+    EXPECT_TRUE(mWindow->picture()->imgLeft().isNull());
+    EXPECT_FALSE(mWindow->infoView()->mMetadata().has_value());
+}
+
+TEST(OpenDialog, EveryTypeInBothCasesWithItsOtherSpellings)
+{
+    const QStringList patterns = KalvioAppDelegate::openDialogPatterns();
+    for (const char* pattern : {"*.jpg",  "*.JPG",  "*.jpeg", "*.JPEG", "*.png", "*.PNG", "*.tif",
+                                "*.tiff", "*.TIFF", "*.nef",  "*.NEF",  "*.dng", "*.cr2", "*.sr2",
+                                "*.pef",  "*.mrw",  "*.raw",  "*.nrw",  "*.erf", "*.mos"}) {
+        EXPECT_TRUE(patterns.contains(QLatin1String(pattern))) << pattern;
+    }
+    EXPECT_FALSE(patterns.contains(QStringLiteral("*.heic")));
+}
+
 TEST_F(MainWindowFixture, QuitStoresTheTotalAndTheSlit)
 {
     KALVIO_REQUIRE_PHOTOS();
@@ -223,10 +289,18 @@ TEST_F(MainWindowFixture, DoubleClickRevealsTheSourceNotTheOutput)
     start();
     const QString photo = q(kalvio::test::photo("orientation_2.jpg"));
     runBatch({photo});
+    mWindow->resize(900, 700);
+    mWindow->show();
+    KvFileTableView* table = mWindow->fileTable();
+    QWidget* rows = table->viewport();
+    const QRect first = table->visualRect(table->model()->index(0, 1));
+    ASSERT_LT(first.bottom() + 40, rows->height()) << "no empty space below the row";
     SystemLogCapture log;
-    mDelegate->tblDoubleClick(-1);
-    mDelegate->tblDoubleClick(0);
+    QTest::mouseDClick(rows, Qt::LeftButton, {}, QPoint(first.center().x(), first.bottom() + 30));
     EXPECT_TRUE(log.contains(QStringLiteral("Row num is called:-1")));
+    EXPECT_TRUE(mReveal.reveals().isEmpty());
+    QTest::mouseDClick(rows, Qt::LeftButton, {}, first.center());
+    EXPECT_TRUE(log.contains(QStringLiteral("Row num is called:0")));
     ASSERT_EQ(mReveal.reveals().size(), 1);
     EXPECT_EQ(mReveal.reveals()[0], QStringList{photo});
 }
