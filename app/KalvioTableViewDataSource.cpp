@@ -42,8 +42,7 @@ bool isNumberColumn(int column)
 
 } // namespace
 
-const QString KalvioTableViewDataSource::RowsMimeType =
-    QStringLiteral("application/x-kalvio-table-rows");
+const QString KalvioTableViewDataSource::RowsMimeType = DropRules::ownRowsFormat();
 
 KalvioTableViewDataSource::KalvioTableViewDataSource(FileList& files, QObject* parent)
     : QAbstractTableModel(parent), mFiles(files)

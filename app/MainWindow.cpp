@@ -148,9 +148,12 @@ void MainWindow::constrainDivider()
     }
 }
 
+// The answer is found once per drag: it reads the start of every dragged
+// file, and move events come many times a second.
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (DropRules::acceptsDrop(event->mimeData())) {
+    mDropAcceptable = DropRules::acceptsDrop(event->mimeData());
+    if (mDropAcceptable) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -160,7 +163,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (DropRules::acceptsDrop(event->mimeData())) {
+    if (mDropAcceptable) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {

@@ -56,4 +56,5 @@ private:
     QPushButton* mZipButton = nullptr;
     QPushButton* mHEIFButton = nullptr;
     QSplitter* mSplitView = nullptr;
+    bool mDropAcceptable = false; // for the drag in progress
 };

@@ -6,9 +6,14 @@
 #include <QUrl>
 #include <algorithm>
 
+QString DropRules::ownRowsFormat()
+{
+    return QStringLiteral("application/x-kalvio-table-rows");
+}
+
 bool DropRules::acceptsDrop(const QMimeData* data)
 {
-    if (data == nullptr || !data->hasUrls()) {
+    if (data == nullptr || !data->hasUrls() || data->hasFormat(ownRowsFormat())) {
         return false;
     }
     const QList<QUrl> urls = data->urls();

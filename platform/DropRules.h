@@ -13,9 +13,15 @@ class QMimeData;
 class DropRules
 {
 public:
+    // The format our own file table adds to the rows it lets the user drag
+    // out (their files go along as file URLs for other programs).
+    static QString ownRowsFormat();
+
     // True when at least one local file's content is a JPEG or PNG picture.
     // Only this decides whether a drop is offered; the name's extension is not
     // trusted, folders and other types never make a drop acceptable alone.
+    // Rows dragged out of our own table are never offered: they carry our
+    // outputs, which would be optimized a second time.
     static bool acceptsDrop(const QMimeData* data);
     // Every local file or folder of the drop, in order, normalised; nothing is
     // filtered by type (the worker reports what it can't use). Non-file URLs

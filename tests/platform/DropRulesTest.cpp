@@ -105,6 +105,17 @@ TEST_F(DropRulesTest, PathsComeNormalisedAndInDropOrder)
     EXPECT_TRUE(DropRules::acceptsDrop(&data));
 }
 
+// Rows dragged from our own table carry their outputs as file URLs; dropped
+// on the window they would be optimized again.
+TEST_F(DropRulesTest, RowsFromOurOwnTableAreRefused)
+{
+    QMimeData rows;
+    rows.setUrls({QUrl::fromLocalFile(path("photo.jpg"))});
+    ASSERT_TRUE(DropRules::acceptsDrop(&rows));
+    rows.setData(DropRules::ownRowsFormat(), "0");
+    EXPECT_FALSE(DropRules::acceptsDrop(&rows));
+}
+
 TEST_F(DropRulesTest, DataWithoutFileUrlsIsRefused)
 {
     QMimeData text;
