@@ -1,6 +1,10 @@
 #include "Paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 QString Paths::expandTilde(const QString& path)
 {
@@ -35,4 +39,34 @@ QString Paths::archivedLogPath(const QString& logPath, const QDateTime& moment)
     }
     return QStringLiteral("%1-%2.log")
         .arg(stem, moment.toString(QStringLiteral("yyyy.MM.dd HH.mm.ss")));
+}
+
+bool Paths::makeFolders(const QString& path, QString* error)
+{
+    const auto failed = [error](int code) {
+        if (error != nullptr) {
+            *error = QString::fromLocal8Bit(std::strerror(code));
+        }
+        return false;
+    };
+    if (path.isEmpty()) {
+        return failed(ENOENT);
+    }
+    const QByteArray bytes = QFile::encodeName(path);
+    // Every prefix that ends before a '/', then the whole path; one that
+    // exists already answers EEXIST, whatever it is (checked at the end).
+    for (qsizetype end = 1; end <= bytes.size(); ++end) {
+        if (end < bytes.size() && bytes[end] != '/') {
+            continue;
+        }
+        if (::mkdir(bytes.left(end).constData(), 0777) != 0 && errno != EEXIST) {
+            return failed(errno);
+        }
+    }
+    struct stat st {
+    };
+    if (::stat(bytes.constData(), &st) != 0) {
+        return failed(errno);
+    }
+    return S_ISDIR(st.st_mode) || failed(EEXIST);
 }

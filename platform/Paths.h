@@ -24,4 +24,10 @@ public:
     // ".log" and the moment as "%Y.%m.%d %H.%M.%S",
     // e.g. ".../Kalvio History-2019.06.01 14.03.59.log".
     static QString archivedLogPath(const QString& logPath, const QDateTime& moment);
+
+    // Creates `path` with every missing parent (mode 0777 less the umask).
+    // True when it exists as a folder afterwards; otherwise false with the
+    // system's reason in *error ("No such file or directory" for an empty
+    // path, "File exists" when a file has a folder's name, ...).
+    static bool makeFolders(const QString& path, QString* error);
 };

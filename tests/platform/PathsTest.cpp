@@ -1,5 +1,9 @@
 #include "Paths.h"
 #include "TempHome.h"
+#include "TestPhotos.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -49,4 +53,33 @@ TEST(Paths, ArchiveNameCarriesTheMoment)
               QStringLiteral("/s/Kalvio/Kalvio History-2019.06.01 14.03.59.log"));
     EXPECT_EQ(Paths::archivedLogPath(QStringLiteral("/s/other.txt"), moment),
               QStringLiteral("/s/other.txt-2019.06.01 14.03.59.log"));
+}
+
+TEST(Paths, MakeFoldersCreatesEveryParentOrSaysWhyNot)
+{
+    kalvio::test::TempDir tmp;
+    const QString base = QString::fromStdString(tmp.str());
+    QFile(base + QStringLiteral("/afile")).open(QIODevice::WriteOnly);
+    struct Case {
+        QString path;
+        bool made;
+        const char* reason; // the system's text for the failure
+    };
+    const Case cases[] = {
+        {base + QStringLiteral("/a/b/c"), true, ""},
+        {base + QStringLiteral("/a/b/c/"), true, ""}, // exists now; a trailing slash is fine
+        {base + QStringLiteral("//a//d"), true, ""},
+        {base + QStringLiteral("/afile"), false, "File exists"},
+        {base + QStringLiteral("/afile/sub"), false, "Not a directory"},
+        {QString(), false, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString error;
+        EXPECT_EQ(Paths::makeFolders(c.path, &error), c.made);
+        EXPECT_EQ(error, QLatin1String(c.reason));
+        if (c.made) {
+            EXPECT_TRUE(QFileInfo(c.path).isDir());
+        }
+    }
 }
