@@ -58,6 +58,11 @@ void HeifConverter::waitForDone()
 HeifResult HeifConverter::convertFile(const QString& sourcePath, const QString& outputFolder,
                                       const Renderer& renderer)
 {
+    // Without an output folder "HEIF" would be relative to wherever the
+    // program was started.
+    if (Paths::expandTilde(outputFolder).trimmed().isEmpty()) {
+        return failure(sourcePath, kCannotCreateFolder, QStringLiteral("no output folder"));
+    }
     const QString folder = heifFolder(outputFolder);
     if (!ensureFolder(folder)) {
         return failure(sourcePath, kCannotCreateFolder, folder);

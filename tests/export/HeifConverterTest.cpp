@@ -7,6 +7,7 @@
 #include "TestPhotos.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSignalSpy>
 #include <QThread>
 #include <atomic>
@@ -347,6 +348,22 @@ INSTANTIATE_TEST_SUITE_P(
                                     },
                                     false, "Cannot read selected file"}),
     [](const testing::TestParamInfo<HeifFailureCase>& info) { return info.param.label; });
+
+// An empty output setting must not put a HEIF folder wherever the program
+// happens to have been started.
+TEST(HeifConverter, NoOutputFolderWritesNothingInTheWorkingFolder)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir cwd;
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(q(cwd.path())));
+    const HeifResult result =
+        HeifConverter::convertFile(q(photo("orientation_1.jpg")), QString(), renderSource);
+    QDir::setCurrent(saved);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "Cannot create HEIF directory");
+    EXPECT_TRUE(listFolder(cwd.path()).empty());
+}
 
 TEST(HeifConverter, AHeifFileIsNeverLeftAsAStub)
 {
