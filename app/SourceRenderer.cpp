@@ -5,6 +5,7 @@
 #include "SystemLog.h"
 
 #include <QColorSpace>
+#include <QPainter>
 #include <cmath>
 
 using kalvio::ColorModel;
@@ -104,14 +105,40 @@ QImage SourceRenderer::createBITMAP(const QRectF& rect, DecodedImage image, int 
     // so the exact pixel moves of QImage give what a smooth draw through the
     // same transform gives, without resampling and many times faster.
     bitmap.convertTo(QImage::Format_RGBA8888_Premultiplied);
-    if (!upright.isIdentity()) {
-        bitmap = bitmap.transformed(upright, Qt::FastTransformation);
-    }
-    if (bitmap.isNull() || bitmap.width() != width || bitmap.height() != height) {
+    QImage turned = upright.isIdentity() ? std::move(bitmap)
+                                         : bitmap.transformed(upright, Qt::FastTransformation);
+    if (turned.isNull() || turned.width() != width || turned.height() != height) {
+        // The file's stated size disagrees with its pixels (or memory ran
+        // out): once more as a plain draw into a bitmap of the stated size.
         systemLog(QStringLiteral("CGBitmapContextCreate fall back to"));
+        turned =
+            drawUpright(turned.isNull() ? bitmap : turned, upright, width, height, turned.isNull());
+        if (turned.isNull()) {
+            return {};
+        }
+    }
+    turned.setColorSpace(QColorSpace::SRgb);
+    return turned;
+}
+
+QImage SourceRenderer::drawUpright(const QImage& picture, const QTransform& upright, int width,
+                                   int height, bool applyTransform)
+{
+    if (picture.isNull()) {
         return {};
     }
-    bitmap.setColorSpace(QColorSpace::SRgb);
+    QImage bitmap(width, height, QImage::Format_RGBA8888_Premultiplied);
+    if (bitmap.isNull()) {
+        return {};
+    }
+    bitmap.fill(Qt::transparent);
+    QPainter painter(&bitmap);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (applyTransform) {
+        painter.setTransform(upright);
+    }
+    painter.drawImage(QPointF(0, 0), picture);
+    painter.end();
     return bitmap;
 }
 

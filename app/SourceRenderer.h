@@ -53,6 +53,13 @@ public:
     static QImage createBITMAP(const QRectF& rect, kalvio::DecodedImage image, int orientation,
                                bool debug);
 
+    // The fallback of createBITMAP: `picture` drawn smoothly into a new
+    // transparent bitmap of width x height, through `upright` when
+    // applyTransform (the picture as decoded), as it is otherwise (already
+    // turned). Null when the bitmap cannot be made.
+    static QImage drawUpright(const QImage& picture, const QTransform& upright, int width,
+                              int height, bool applyTransform);
+
     // A copy of `bitmap` no larger than kPreviewEdge on its longer side, for the
     // compare view: it never shares pixels with the bitmap.
     static constexpr int kPreviewEdge = 2048;

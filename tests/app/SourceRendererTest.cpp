@@ -1,4 +1,5 @@
 #include "SourceRenderer.h"
+#include "SystemLogCapture.h"
 #include "TestPhotos.h"
 
 #include <QImageReader>
@@ -101,5 +102,35 @@ TEST(SourceRenderer, WhatCannotBeReadGivesNoBitmap)
         const RenderResult result = SourceRenderer::render(QString::fromStdString(path), false);
         EXPECT_TRUE(result.bitmap.isNull()) << path;
         EXPECT_FALSE(result.error.isEmpty()) << path;
+    }
+}
+
+// A stated size that disagrees with the pixels: the bitmap still has the
+// stated size, drawn once more as a plain draw, and the log says so.
+TEST(SourceRenderer, AStatedSizeThatDisagreesFallsBackToAPlainDraw)
+{
+    QImage pixels(4, 2, QImage::Format_RGB32);
+    pixels.fill(Qt::red);
+    pixels.setPixel(0, 0, qRgb(0, 0, 255));
+    for (const int orientation : {1, 6}) {
+        SCOPED_TRACE(orientation);
+        kalvio::DecodedImage image;
+        image.image = pixels;
+        image.width = 4;
+        image.height = 2;
+        image.model = kalvio::ColorModel::RGB;
+        image.components = 3;
+        SystemLogCapture log;
+        const QImage bitmap =
+            SourceRenderer::createBITMAP(QRectF(0, 0, 5, 5), image, orientation, false);
+        ASSERT_EQ(bitmap.size(), QSize(5, 5));
+        EXPECT_TRUE(log.contains(QStringLiteral("CGBitmapContextCreate fall back to")));
+        // The upright picture sits at the top left; the rest stays transparent.
+        const QSize upright = orientation == 1 ? QSize(4, 2) : QSize(2, 4);
+        EXPECT_EQ(qAlpha(bitmap.pixel(upright.width() - 1, upright.height() - 1)), 255);
+        EXPECT_EQ(qAlpha(bitmap.pixel(4, 4)), 0);
+        // Orientation 6 puts the stored top-left pixel at the top right.
+        const QPoint blue = orientation == 1 ? QPoint(0, 0) : QPoint(1, 0);
+        EXPECT_EQ(QColor(bitmap.pixel(blue)).blue(), 255);
     }
 }
