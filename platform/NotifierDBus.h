@@ -2,12 +2,16 @@
 // the title as application name, the subtitle as summary (the title when the
 // subtitle is empty) and the text as body, with the default notification sound.
 // With no bus, no daemon, an error or no answer within the timeout, the notice
-// goes to the system log as Notifier::fallbackLine. Thread-safe.
+// goes to the system log as Notifier::fallbackLine. Daemons that read markup
+// in the body (capability "body-markup") get the text escaped, so a path with
+// "&" or "<" arrives as written. Thread-safe.
 #pragma once
 
 #include "Notifier.h"
 
 #include <QDBusConnection>
+#include <mutex>
+#include <optional>
 
 class NotifierDBus : public Notifier
 {
@@ -26,6 +30,13 @@ public:
     bool notify(const QString& title, const QString& subtitle, const QString& text);
 
 private:
+    enum class Body { Plain, Markup, Unreachable };
+    // What the daemon makes of a body, asked once and kept; Unreachable (not
+    // kept) when there is no daemon or it does not answer in time.
+    Body bodyKind();
+
     QDBusConnection mConnection;
     int mTimeoutMs;
+    std::mutex mCapabilitiesLock;
+    std::optional<Body> mBody;
 };

@@ -23,10 +23,13 @@ class FakeNotificationDaemon : public QObject, protected QDBusContext
 
 public:
     bool mAnswer = true;
+    QStringList mCapabilities{QStringLiteral("body")};
     QStringList mReceived;
     QVariantMap mHints;
 
 public slots:
+    QStringList GetCapabilities() { return mCapabilities; }
+
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
                 const QString& summary, const QString& body, const QStringList& actions,
                 const QVariantMap& hints, int expireTimeout)
@@ -128,6 +131,36 @@ TEST(NotifierDBus, AnEmptySubtitleLeavesTheTitleAsSummary)
     NotifierDBus notifier(bus.connect(QStringLiteral("kalvio-test-client2")));
     postFromWorker(notifier, kTitle, QString(), kText);
     EXPECT_EQ(daemon.mReceived, QStringList({kTitle, kTitle, kText}));
+}
+
+// Failure texts carry paths; a daemon that reads markup must still show them
+// as written, one that does not must get them untouched.
+TEST(NotifierDBus, TheBodyIsEscapedOnlyForDaemonsThatReadMarkup)
+{
+    PrivateBus bus;
+    KALVIO_REQUIRE_PRIVATE_BUS(bus);
+    const QString text = QStringLiteral("Error! 2 /photos/Tom & Jerry <1>.jpg");
+    for (const bool markup : {false, true}) {
+        SCOPED_TRACE(markup);
+        FakeNotificationDaemon daemon;
+        if (markup) {
+            daemon.mCapabilities << QStringLiteral("body-markup");
+        }
+        const QString suffix = markup ? QStringLiteral("m") : QStringLiteral("p");
+        QDBusConnection server = bus.connect(QStringLiteral("kalvio-test-daemon-") + suffix);
+        server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &daemon,
+                              QDBusConnection::ExportAllSlots);
+        ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        NotifierDBus notifier(bus.connect(QStringLiteral("kalvio-test-client-") + suffix));
+        postFromWorker(notifier, kTitle, kSubtitle, text);
+        postFromWorker(notifier, kTitle, kSubtitle, text); // the answer is kept
+        ASSERT_EQ(daemon.mReceived.size(), 6);
+        EXPECT_EQ(daemon.mReceived[2],
+                  markup ? QStringLiteral("Error! 2 /photos/Tom &amp; Jerry &lt;1&gt;.jpg") : text);
+        EXPECT_EQ(daemon.mReceived[5], daemon.mReceived[2]);
+        server.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        server.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    }
 }
 
 TEST(NotifierDBus, AHungDaemonCostsOnlyTheTimeoutThenTheLogLine)
