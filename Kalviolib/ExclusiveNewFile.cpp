@@ -164,6 +164,49 @@ ExclusiveNewFile::Publish ExclusiveNewFile::publishAs(const std::string& finalPa
     return Publish::Failed;
 }
 
+bool ExclusiveNewFile::replaceAs(const std::string& finalPath)
+{
+    if (mTempPath.empty() || !mFinished) {
+        errno = EINVAL;
+        return fail("file not finished");
+    }
+    if (mUnnamed) {
+        // rename(2) needs a name to move; take a free hidden one.
+        std::string hidden;
+        for (int attempt = 0; attempt < 100 && hidden.empty(); ++attempt) {
+            std::string candidate = mFolder + "/.kalvio-new-XXXXXX";
+            const int fd = ::mkostemp(candidate.data(), O_CLOEXEC);
+            if (fd < 0) {
+                return fail("cannot name a new file in " + mFolder);
+            }
+            ::close(fd);
+            ::unlink(candidate.c_str());
+            if (::linkat(AT_FDCWD, mTempPath.c_str(), AT_FDCWD, candidate.c_str(),
+                         AT_SYMLINK_FOLLOW) == 0) {
+                hidden = candidate;
+            } else if (errno != EEXIST) {
+                return fail("cannot name a new file in " + mFolder);
+            }
+        }
+        if (hidden.empty()) {
+            errno = EEXIST;
+            return fail("cannot name a new file in " + mFolder);
+        }
+        if (::rename(hidden.c_str(), finalPath.c_str()) != 0) {
+            const int err = errno;
+            ::unlink(hidden.c_str());
+            errno = err;
+            return fail("cannot name the file " + finalPath);
+        }
+        return true;
+    }
+    if (::rename(mTempPath.c_str(), finalPath.c_str()) != 0) {
+        return fail("cannot name the file " + finalPath);
+    }
+    mTempPath.clear(); // the temporary name is gone with the rename
+    return true;
+}
+
 bool ExclusiveNewFile::fail(const std::string& what)
 {
     mError = what + ": " + std::strerror(errno);

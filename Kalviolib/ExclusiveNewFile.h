@@ -57,6 +57,11 @@ public:
     // Gives the finished file the name `finalPath` (in the same folder);
     // NameTaken when anything, even a folder or a dangling link, has it.
     Publish publishAs(const std::string& finalPath);
+    // Gives the finished file the name `finalPath` in one step, replacing the
+    // file that has it: only for a file of our own (an output written moments
+    // ago). An unnamed file first gets a hidden name for that step. False,
+    // with error(), when the name cannot be given; the old file then stays.
+    bool replaceAs(const std::string& finalPath);
 
 private:
     bool fail(const std::string& what);

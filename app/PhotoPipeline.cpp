@@ -1,11 +1,12 @@
 #include "PhotoPipeline.h"
 
+#include "ExclusiveNewFile.h"
+
 #include "Kalviolib.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -67,31 +68,26 @@ QString replaceWithSource(const QString& sourcePath, const QString& outputPath)
     if (!source.open(QIODevice::ReadOnly)) {
         return source.errorString();
     }
-    QTemporaryFile copy(QFileInfo(outputPath).absolutePath() + QStringLiteral("/.kalvio-XXXXXX"));
-    if (!copy.open()) {
-        return copy.errorString();
+    kalvio::ExclusiveNewFile copy(
+        QFile::encodeName(QFileInfo(outputPath).absolutePath()).toStdString());
+    if (!copy.isOpen()) {
+        return QString::fromStdString(copy.error());
     }
     char buffer[1 << 16];
     for (qint64 n; (n = source.read(buffer, sizeof buffer)) > 0;) {
-        if (copy.write(buffer, n) != n) {
-            return copy.errorString();
+        if (!copy.writeAll(buffer, size_t(n))) {
+            return QString::fromStdString(copy.error());
         }
     }
     if (source.error() != QFileDevice::NoError) {
         return source.errorString();
     }
-    if (!copy.flush()) {
-        return copy.errorString();
+    // The output is our own JPEG, written moments ago under a name nobody
+    // else had: replacing it in one step is safe, and a failure leaves it.
+    if (!copy.finish() || !copy.replaceAs(QFile::encodeName(outputPath).toStdString())) {
+        return QString::fromStdString(copy.error());
     }
-    copy.setPermissions(QFile::permissions(outputPath));
-    // rename(2) replaces the output in one step: it is our own JPEG, written
-    // moments ago under a name nobody else had.
-    if (std::rename(QFile::encodeName(copy.fileName()).constData(),
-                    QFile::encodeName(outputPath).constData()) != 0) {
-        return QString::fromLocal8Bit(std::strerror(errno));
-    }
-    copy.setAutoRemove(false);
-    // A byte-for-byte copy keeps the source's dates too.
+    // A byte-for-byte copy keeps the source's dates and permission bits too.
     copyFileDates(sourcePath, outputPath);
     return {};
 }

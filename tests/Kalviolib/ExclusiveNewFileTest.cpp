@@ -75,6 +75,28 @@ TEST_P(ExclusiveNewFileKinds, NeverTakesANameThatExistsInAnyForm)
     EXPECT_EQ(readAll(tmp.file("photo 2.jpg")), "new");
 }
 
+// Keeping the source instead of a larger JPEG replaces our own output.
+TEST_P(ExclusiveNewFileKinds, ReplaceTakesTheNameInOneStepAndLeavesNoHiddenName)
+{
+    TempDir tmp;
+    std::ofstream(tmp.file("shot_optimized.jpg")) << "our larger JPEG";
+    {
+        ExclusiveNewFile copy(tmp.str(), GetParam());
+        ASSERT_TRUE(copy.writeAll("the source", 10) && copy.finish());
+        ASSERT_TRUE(copy.replaceAs(tmp.file("shot_optimized.jpg"))) << copy.error();
+    }
+    EXPECT_EQ(listFolder(tmp.path()), std::vector<std::string>{"shot_optimized.jpg"});
+    EXPECT_EQ(readAll(tmp.file("shot_optimized.jpg")), "the source");
+
+    {
+        ExclusiveNewFile lost(tmp.str(), GetParam());
+        ASSERT_TRUE(lost.writeAll("x", 1) && lost.finish());
+        EXPECT_FALSE(lost.replaceAs(tmp.file("gone/shot_optimized.jpg")));
+        EXPECT_NE(lost.error().find("gone/shot_optimized.jpg"), std::string::npos) << lost.error();
+    }
+    EXPECT_EQ(listFolder(tmp.path()), std::vector<std::string>{"shot_optimized.jpg"});
+}
+
 TEST_P(ExclusiveNewFileKinds, OtherCodeCanWriteThroughTheTemporaryPath)
 {
     TempDir tmp;
