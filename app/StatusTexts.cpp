@@ -29,8 +29,7 @@ QString richText(const QString& text)
 } // namespace
 
 // AppKit's size 12 is 12 device-independent pixels, hence px rather than pt.
-// The shadow under the number has no rich-text equivalent; the window
-// may add one to the whole label.
+// The shadow under the number has no rich-text equivalent and is left out.
 QString StatusTexts::makeStatusStr(const QString& label, const QString& number)
 {
     return QStringLiteral("<span style=\"color:#000000; font-weight:bold; font-size:12px;\">%1"

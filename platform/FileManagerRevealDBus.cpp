@@ -17,8 +17,17 @@ FileManagerRevealDBus::FileManagerRevealDBus(const QDBusConnection& connection, 
 {
 }
 
-void FileManagerRevealDBus::reveal(const QStringList& paths)
+void FileManagerRevealDBus::reveal(const QStringList& given)
 {
+    // A failed row holds an error text or "-" where its output would be; only
+    // absolute paths name files, so such texts never point the file manager
+    // at the working folder.
+    QStringList paths;
+    for (const QString& path : given) {
+        if (QFileInfo(path).isAbsolute()) {
+            paths << path;
+        }
+    }
     if (paths.isEmpty()) {
         return;
     }

@@ -2,7 +2,8 @@
 // call fails (no bus, no file manager service, an error or no answer), the
 // folder of the first file is opened instead (QDesktopServices by default).
 // The work is handed to the main thread without waiting, and the D-Bus call is
-// asynchronous there, so no caller ever waits for the file manager.
+// asynchronous there, so no caller ever waits for the file manager. Only
+// absolute paths are revealed; anything else in the list is left out.
 #pragma once
 
 #include "FileManagerReveal.h"

@@ -83,6 +83,8 @@ TEST(FileManagerRevealDBus, NothingToRevealDoesNothing)
     FileManagerRevealDBus reveal(QDBusConnection(QStringLiteral("kalvio-test-none")),
                                  [&opened](const QUrl& folder) { opened << folder; });
     reveal.reveal({});
+    // What failed rows hold instead of an output path.
+    reveal.reveal({QStringLiteral("Error! 2"), QStringLiteral("-"), QString()});
     QTest::qWait(50);
     EXPECT_TRUE(opened.isEmpty());
 }
