@@ -8,6 +8,7 @@
 #include "JpegDecoder.h"
 #include "QtImageDecoder.h"
 #include "RawDecoder.h"
+#include "TiffCmykDecoder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,9 @@ std::unique_ptr<ImageDecoder> makeDecoder(const ImageFormat& format, const QStri
     case ImageFormatKind::Jpeg:
         return std::make_unique<JpegDecoder>(path);
     case ImageFormatKind::Qt:
+        if (format.qtFormat == "tiff" && TiffCmykDecoder::handles(path)) {
+            return std::make_unique<TiffCmykDecoder>(path);
+        }
         return std::make_unique<QtImageDecoder>(path, format.qtFormat);
     case ImageFormatKind::Raw:
         return std::make_unique<RawDecoder>(path);
