@@ -21,3 +21,9 @@ namespace kalvio::detail
 #define KV_ENGINE_ASSERT(cond)                                                                     \
     ((cond) ? static_cast<void>(0)                                                                 \
             : ::kalvio::detail::assertFailed(#cond, __FILE__, __LINE__, __func__))
+
+// The same with the condition's text given separately, where the expression
+// must be written differently from its text (wider arithmetic, say).
+#define KV_ENGINE_ASSERT_TEXT(cond, text)                                                          \
+    ((cond) ? static_cast<void>(0)                                                                 \
+            : ::kalvio::detail::assertFailed(text, __FILE__, __LINE__, __func__))

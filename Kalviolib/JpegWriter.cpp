@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <opencv2/imgcodecs.hpp>
 #include <sys/stat.h>
@@ -49,8 +50,11 @@ bool outputFolderIsUsable(const char* outputFolder)
 bool publishNewFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     const size_t slash = path.find_last_of('/');
-    kalvio::ExclusiveNewFile file(slash == std::string::npos ? std::string()
-                                                             : path.substr(0, slash));
+    // "/x_optimized.jpg" lives in "/", not in the working folder.
+    const std::string folder = slash == std::string::npos ? std::string()
+                               : slash == 0               ? std::string("/")
+                                                          : path.substr(0, slash);
+    kalvio::ExclusiveNewFile file(folder);
     return file.isOpen() && file.writeAll(bytes.data(), bytes.size()) && file.finish() &&
            file.publishAs(path) == kalvio::ExclusiveNewFile::Publish::Done;
 }
@@ -61,9 +65,11 @@ bool encodeJpeg(const cv::Mat& image, int quality, std::vector<uint8_t>& bytes)
     const std::vector<int> params = {cv::IMWRITE_JPEG_QUALITY,     quality,
                                      cv::IMWRITE_JPEG_PROGRESSIVE, 1,
                                      cv::IMWRITE_JPEG_OPTIMIZE,    1};
+    // Failures come back as results, never as exceptions (cv::Exception is a
+    // std::exception; so is bad_alloc for a buffer that cannot be had).
     try {
         return !image.empty() && cv::imencode(".jpg", image, bytes, params);
-    } catch (const cv::Exception&) {
+    } catch (const std::exception&) {
         return false;
     }
 }

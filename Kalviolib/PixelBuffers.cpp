@@ -49,9 +49,10 @@ void Yv12ToMatRgb(cv::Mat& out, const unsigned char* buffer, long long bufferSiz
 void getRGBA(unsigned char* buffer, long long bufferSize, cv::Mat& imRGB)
 {
     if (imRGB.dims > 0 && imRGB.elemSize() == 3) {
-        // clang-format off
-        KV_ENGINE_ASSERT(bufferSize >= imRGB.rows* imRGB.cols * 4);
-        // clang-format on
+        // In 64 bits: the int product overflows from about 23,000 x 23,000
+        // pixels and would let a short buffer through.
+        KV_ENGINE_ASSERT_TEXT(bufferSize >= static_cast<long long>(imRGB.rows) * imRGB.cols * 4,
+                              "bufferSize >= imRGB.rows* imRGB.cols * 4");
         cv::cvtColor(imRGB, imRGB, cv::COLOR_BGR2RGBA);
         std::memcpy(buffer, imRGB.data, static_cast<size_t>(imRGB.rows) * imRGB.cols * 4);
         return;

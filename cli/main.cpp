@@ -56,7 +56,21 @@ int main(int argc, char** argv)
     if (folder && !folder->isEmpty() && !options.dryRun && !QFileInfo::exists(*folder)) {
         QDir().mkpath(*folder);
     }
-    CliReporter reporter(options, ::isatty(STDERR_FILENO) != 0, stdout, stderr);
+    // The report owns standard output (JSON lines must stay parseable); the
+    // engine prints its own diagnostics there, so they are sent to standard
+    // error instead.
+    std::fflush(stdout);
+    FILE* report = stdout;
+    if (const int reportFd = ::dup(STDOUT_FILENO); reportFd >= 0) {
+        report = ::fdopen(reportFd, "w");
+        if (report == nullptr) {
+            ::close(reportFd);
+            report = stdout;
+        } else {
+            ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        }
+    }
+    CliReporter reporter(options, ::isatty(STDERR_FILENO) != 0, report, stderr);
     QStringList missing;
     const QStringList photos = collectPhotos(options.inputs, missing);
     for (const QString& path : missing) {
@@ -70,5 +84,6 @@ int main(int argc, char** argv)
         options.dryRun ? runner.plan(photos, observer) : runner.run(photos, observer);
     summary.failures += static_cast<int>(missing.size());
     reporter.summary(summary);
+    std::fflush(report);
     return summary.failures == 0 ? 0 : 1;
 }

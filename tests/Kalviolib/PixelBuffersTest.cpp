@@ -27,6 +27,11 @@ TEST(PixelBuffersDeathTest, SizePreconditionsNameFunctionAndCondition)
                  "getRGBA.*bufferSize >= imRGB.rows\\* imRGB.cols \\* 4");
     cv::Mat gray(2, 2, CV_8UC1, cv::Scalar(9));
     EXPECT_DEATH(getRGBA(buffer.data(), 3, gray), "getRGBA.*bufferSize >= uSize");
+    // A header claiming 23,200 x 23,200 pixels over a small buffer: the size
+    // (2.15e9 bytes) does not fit an int, and the check must still refuse.
+    cv::Mat huge(23200, 23200, CV_8UC3, buffer.data());
+    EXPECT_DEATH(getRGBA(buffer.data(), 64, huge),
+                 "getRGBA.*bufferSize >= imRGB.rows\\* imRGB.cols \\* 4");
 }
 
 struct Yv12Case {

@@ -122,6 +122,29 @@ TEST(KalvioOptimize, JsonReportsEveryFileAndFailsForTheBadOne)
     EXPECT_EQ(kept.readAll(), source.readAll());
 }
 
+// The engine reports a name it could not take on standard output; with
+// --json that stream must still hold nothing but JSON lines.
+TEST(KalvioOptimize, JsonOutputStaysJsonWhenTheEngineComplains)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir home;
+    TempDir work;
+    fs::create_directories(work.path() / "out" / "photo_optimized.jpg"); // a folder in the way
+    fs::copy_file(kalvio::test::photo("nikon_d750_small.jpg"), work.path() / "photo.jpg");
+    const ToolRun run = runTool({QStringLiteral("--json"), QStringLiteral("-o"),
+                                 QString::fromStdString(work.file("out")),
+                                 QString::fromStdString(work.file("photo.jpg"))},
+                                home);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("failed to write"))) << run.err.toStdString();
+    for (const QString& line : run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QJsonParseError parse;
+        QJsonDocument::fromJson(line.toUtf8(), &parse);
+        EXPECT_EQ(parse.error, QJsonParseError::NoError) << line.toStdString();
+    }
+    EXPECT_EQ(jsonLines(run.out).size(), 2) << run.out.toStdString();
+}
+
 TEST(KalvioOptimize, DryRunWritesNothing)
 {
     KALVIO_REQUIRE_PHOTOS();
