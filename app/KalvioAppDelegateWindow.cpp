@@ -60,6 +60,8 @@ QString fileSizeText(const QString& path)
     return StatusTexts::formatNumber(info.exists() ? static_cast<uint64_t>(info.size()) : 0);
 }
 
+// Our JPEGs are written upright and carry no orientation; a kept copy of the
+// source does, and must be turned like the "before" picture to line up.
 QImage decodeOptimized(const QString& path)
 {
     QString error;
@@ -68,7 +70,9 @@ QImage decodeOptimized(const QString& path)
     if (!source || !source->decode(decoded, &error)) {
         return {};
     }
-    return kalvio::ColorConverter::toSrgb(std::move(decoded), &error);
+    const QVariantMap properties = source->properties();
+    return SourceRenderer::upright(kalvio::ColorConverter::toSrgb(std::move(decoded), &error),
+                                   SourceRenderer::orientation(&properties));
 }
 
 } // namespace

@@ -142,6 +142,17 @@ QImage SourceRenderer::drawUpright(const QImage& picture, const QTransform& upri
     return bitmap;
 }
 
+QImage SourceRenderer::upright(const QImage& picture, int orientation)
+{
+    if (orientation <= 1 || orientation > 8 || picture.isNull()) {
+        return picture;
+    }
+    const OrientationTransform t = imageTransformWidth(
+        static_cast<float>(picture.width()), static_cast<float>(picture.height()), orientation);
+    const int height = orientation <= 4 ? picture.height() : picture.width();
+    return picture.transformed(toQtTransform(t, picture.height(), height), Qt::FastTransformation);
+}
+
 QImage SourceRenderer::previewOf(const QImage& bitmap)
 {
     if (bitmap.width() <= kPreviewEdge && bitmap.height() <= kPreviewEdge) {

@@ -60,6 +60,10 @@ public:
     static QImage drawUpright(const QImage& picture, const QTransform& upright, int width,
                               int height, bool applyTransform);
 
+    // `picture` turned upright for EXIF orientation o (1..8) by exact pixel
+    // moves; the same picture for 1. Null when memory runs out.
+    static QImage upright(const QImage& picture, int orientation);
+
     // A copy of `bitmap` no larger than kPreviewEdge on its longer side, for the
     // compare view: it never shares pixels with the bitmap.
     static constexpr int kPreviewEdge = 2048;

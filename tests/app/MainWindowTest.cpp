@@ -234,6 +234,29 @@ TEST_F(MainWindowFixture, ALargePhotoShowsBothHalvesAtOneScale)
     screenshot(50, QStringLiteral("large-photo"));
 }
 
+// When the JPEG is not smaller the output is a copy of the source, EXIF
+// orientation included; the "after" half must be upright like the "before".
+TEST_F(MainWindowFixture, AKeptCopyOfATurnedPhotoIsShownUpright)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    start();
+    const QString turned = q(kalvio::test::photo("orientation_6.jpg"));
+    mDelegate->setImageMetaData(turned, turned);
+    settle();
+    const QImage before = mWindow->picture()->imgLeft();
+    const QImage after = mWindow->picture()->imgRight();
+    ASSERT_FALSE(before.isNull());
+    ASSERT_EQ(after.size(), before.size());
+    for (const QPoint at : {QPoint(10, 10), QPoint(before.width() - 10, 20),
+                            QPoint(before.width() / 2, before.height() - 10)}) {
+        const QColor l = before.pixelColor(at);
+        const QColor r = after.pixelColor(at);
+        EXPECT_NEAR(l.red(), r.red(), 12) << at.x() << "," << at.y();
+        EXPECT_NEAR(l.green(), r.green(), 12) << at.x() << "," << at.y();
+        EXPECT_NEAR(l.blue(), r.blue(), 12) << at.x() << "," << at.y();
+    }
+}
+
 // A selection cleared while the loader of the previous one is still drawing
 // its photo must end with empty views, not with that photo.
 TEST_F(MainWindowFixture, ClearingWhileAPhotoIsDrawnEndsEmpty)
