@@ -210,50 +210,38 @@ TEST_F(MainWindowFixture, ClearingTheSelectionEmptiesTheViews)
     EXPECT_FALSE(mWindow->infoView()->mMetadata().has_value());
 }
 
-// The view takes both halves' rectangles from the "before" picture, so for a
-// camera photo larger than the preview both must come at the same scale.
-TEST_F(MainWindowFixture, ALargePhotoShowsBothHalvesAtOneScale)
+// The view takes both halves' rectangles from the "before" picture, so the
+// "after" one must match it in size and place: a camera photo larger than the
+// preview (both at the preview's scale), and a kept copy of a turned photo,
+// which carries its EXIF orientation (both upright). The same file stands on
+// both sides here, so the halves must show the same colours at each point.
+TEST_F(MainWindowFixture, BothHalvesShowTheSamePlace)
 {
     KALVIO_REQUIRE_PHOTOS();
     start();
-    const QString big = q(kalvio::test::photo("canon_eos_5d_mark_iii_22mp.jpg"));
-    mDelegate->setImageMetaData(big, big);
-    settle();
-    const QImage before = mWindow->picture()->imgLeft();
-    const QImage after = mWindow->picture()->imgRight();
-    ASSERT_FALSE(before.isNull());
-    ASSERT_FALSE(after.isNull());
-    EXPECT_EQ(after.size(), before.size());
-    EXPECT_LE(std::max(before.width(), before.height()), SourceRenderer::kPreviewEdge);
-    // Same file on both sides: the two halves show the same place.
-    const QColor l = before.pixelColor(before.width() / 3, before.height() / 2);
-    const QColor r = after.pixelColor(after.width() / 3, after.height() / 2);
-    EXPECT_NEAR(l.red(), r.red(), 12);
-    EXPECT_NEAR(l.green(), r.green(), 12);
-    EXPECT_NEAR(l.blue(), r.blue(), 12);
-    screenshot(50, QStringLiteral("large-photo"));
-}
-
-// When the JPEG is not smaller the output is a copy of the source, EXIF
-// orientation included; the "after" half must be upright like the "before".
-TEST_F(MainWindowFixture, AKeptCopyOfATurnedPhotoIsShownUpright)
-{
-    KALVIO_REQUIRE_PHOTOS();
-    start();
-    const QString turned = q(kalvio::test::photo("orientation_6.jpg"));
-    mDelegate->setImageMetaData(turned, turned);
-    settle();
-    const QImage before = mWindow->picture()->imgLeft();
-    const QImage after = mWindow->picture()->imgRight();
-    ASSERT_FALSE(before.isNull());
-    ASSERT_EQ(after.size(), before.size());
-    for (const QPoint at : {QPoint(10, 10), QPoint(before.width() - 10, 20),
-                            QPoint(before.width() / 2, before.height() - 10)}) {
-        const QColor l = before.pixelColor(at);
-        const QColor r = after.pixelColor(at);
-        EXPECT_NEAR(l.red(), r.red(), 12) << at.x() << "," << at.y();
-        EXPECT_NEAR(l.green(), r.green(), 12) << at.x() << "," << at.y();
-        EXPECT_NEAR(l.blue(), r.blue(), 12) << at.x() << "," << at.y();
+    for (const char* name : {"canon_eos_5d_mark_iii_22mp.jpg", "orientation_6.jpg"}) {
+        SCOPED_TRACE(name);
+        const QString photo = q(kalvio::test::photo(name));
+        mDelegate->setImageMetaData(photo, photo);
+        settle();
+        const QImage before = mWindow->picture()->imgLeft();
+        const QImage after = mWindow->picture()->imgRight();
+        ASSERT_FALSE(before.isNull());
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_LE(std::max(before.width(), before.height()), SourceRenderer::kPreviewEdge);
+        const int w = before.width();
+        const int h = before.height();
+        for (const QPoint at :
+             {QPoint(10, 10), QPoint(w - 10, 20), QPoint(w / 3, h / 2), QPoint(w / 2, h - 10)}) {
+            const QColor l = before.pixelColor(at);
+            const QColor r = after.pixelColor(at);
+            EXPECT_NEAR(l.red(), r.red(), 12) << at.x() << "," << at.y();
+            EXPECT_NEAR(l.green(), r.green(), 12) << at.x() << "," << at.y();
+            EXPECT_NEAR(l.blue(), r.blue(), 12) << at.x() << "," << at.y();
+        }
+        if (std::string(name).find("22mp") != std::string::npos) {
+            screenshot(50, QStringLiteral("large-photo"));
+        }
     }
 }
 
