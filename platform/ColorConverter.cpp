@@ -65,11 +65,13 @@ public:
         }
         // Built outside the lock: another thread may build the same one at
         // the same time, which costs time but no correctness.
-        std::shared_ptr<void> transform(makeTransform(icc, inFormat, outFormat, flags).release(),
-                                        TransformDeleter{});
-        if (!transform) {
+        Transform made = makeTransform(icc, inFormat, outFormat, flags);
+        if (!made) {
+            // Not into a shared_ptr: its deleter would be called with null,
+            // which Little CMS answers with an assertion.
             return nullptr;
         }
+        std::shared_ptr<void> transform(made.release(), TransformDeleter{});
         const std::lock_guard<std::mutex> lock(mMutex);
         mEntries.emplace_front(key, transform);
         if (mEntries.size() > kCapacity) {

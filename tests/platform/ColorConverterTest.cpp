@@ -252,6 +252,31 @@ TEST(ColorConverter, CmykGoesThroughItsProfile)
     EXPECT_LT(sum / (out.width() * out.height()), 30.0);
 }
 
+// A profile whose curves cannot be read (a damaged file) is an error of that
+// photo, never a crash.
+TEST(ColorConverter, AProfileThatCannotBeAppliedIsAnError)
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(srgb, nullptr, &size);
+    QByteArray icc(qsizetype(size), Qt::Uninitialized);
+    cmsSaveProfileToMem(srgb, icc.data(), &size);
+    cmsCloseProfile(srgb);
+    for (const char* curve : {"para", "curv"}) {
+        icc.replace(curve, "junk");
+    }
+    const IccProfile profile(icc);
+    ASSERT_EQ(profile.model(), ColorModel::RGB);
+    for (int round = 0; round < 2; ++round) { // the second one meets the cache
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        DecodedImage decoded{image, 4, 4, kAlphaNone, ColorModel::RGB, 3, icc};
+        QString error;
+        EXPECT_TRUE(ColorConverter::toSrgb(decoded, &error).isNull());
+        EXPECT_TRUE(error.contains(QStringLiteral("cannot be applied"))) << error.toStdString();
+    }
+}
+
 // Photos of one batch share the profile's transform, on several threads at
 // once; each must still come out exactly as it does alone.
 TEST(ColorConverter, ConcurrentConversionsWithOneProfileMatchASingleOne)
