@@ -1,11 +1,10 @@
 #include "KalvioAppDelegate.h"
 
-#include "SystemLog.h"
-
 #include "HeifConverter.h"
 #include "OptimizeWorker.h"
 #include "PrefsWinCtrl.h"
 #include "QtWorkerUi.h"
+#include "SystemLog.h"
 #include "WorkerUi.h"
 
 #include <QThread>

@@ -1,7 +1,6 @@
 #include "PhotoPipeline.h"
 
 #include "ExclusiveNewFile.h"
-
 #include "Kalviolib.h"
 
 #include <QDir>

@@ -20,8 +20,6 @@ void NotifierDBus::post(const QString& title, const QString& subtitle, const QSt
     }
 }
 
-// The message is built by hand: a QDBusInterface would introspect the daemon,
-// a second blocking call.
 NotifierDBus::Body NotifierDBus::bodyKind()
 {
     std::lock_guard lock(mCapabilitiesLock);
@@ -46,6 +44,8 @@ NotifierDBus::Body NotifierDBus::bodyKind()
     return Body::Unreachable;
 }
 
+// The message is built by hand: a QDBusInterface would introspect the daemon,
+// a second blocking call.
 bool NotifierDBus::notify(const QString& title, const QString& subtitle, const QString& text)
 {
     if (!mConnection.isConnected()) {

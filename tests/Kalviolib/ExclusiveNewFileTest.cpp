@@ -14,16 +14,11 @@
 namespace fs = std::filesystem;
 using kalvio::ExclusiveNewFile;
 using kalvio::test::listFolder;
+using kalvio::test::readFile;
 using kalvio::test::TempDir;
 
 namespace
 {
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class ExclusiveNewFileKinds : public testing::TestWithParam<ExclusiveNewFile::Kind>
 {
@@ -48,7 +43,7 @@ TEST_P(ExclusiveNewFileKinds, AppearsCompleteUnderItsNameWithTheUsualMode)
             << file.error();
     }
     EXPECT_EQ(listFolder(tmp.path()), std::vector<std::string>{"out.jpg"});
-    EXPECT_EQ(readAll(tmp.file("out.jpg")), bytes);
+    EXPECT_EQ(readFile(tmp.file("out.jpg")), bytes);
     const mode_t mask = ::umask(022);
     ::umask(mask);
     struct stat st {
@@ -68,11 +63,11 @@ TEST_P(ExclusiveNewFileKinds, NeverTakesANameThatExistsInAnyForm)
     for (const char* name : {"photo.jpg", "folder.jpg", "dangling.jpg"}) {
         EXPECT_EQ(file.publishAs(tmp.file(name)), ExclusiveNewFile::Publish::NameTaken) << name;
     }
-    EXPECT_EQ(readAll(tmp.file("photo.jpg")), "the user's photo");
+    EXPECT_EQ(readFile(tmp.file("photo.jpg")), "the user's photo");
     EXPECT_FALSE(fs::exists(tmp.path() / "nowhere"));
     // The next free name still works after refusals, as the HEIF export needs.
     EXPECT_EQ(file.publishAs(tmp.file("photo 2.jpg")), ExclusiveNewFile::Publish::Done);
-    EXPECT_EQ(readAll(tmp.file("photo 2.jpg")), "new");
+    EXPECT_EQ(readFile(tmp.file("photo 2.jpg")), "new");
 }
 
 // Keeping the source instead of a larger JPEG replaces our own output.
@@ -86,7 +81,7 @@ TEST_P(ExclusiveNewFileKinds, ReplaceTakesTheNameInOneStepAndLeavesNoHiddenName)
         ASSERT_TRUE(copy.replaceAs(tmp.file("shot_optimized.jpg"))) << copy.error();
     }
     EXPECT_EQ(listFolder(tmp.path()), std::vector<std::string>{"shot_optimized.jpg"});
-    EXPECT_EQ(readAll(tmp.file("shot_optimized.jpg")), "the source");
+    EXPECT_EQ(readFile(tmp.file("shot_optimized.jpg")), "the source");
 
     {
         ExclusiveNewFile lost(tmp.str(), GetParam());
@@ -108,7 +103,7 @@ TEST_P(ExclusiveNewFileKinds, OtherCodeCanWriteThroughTheTemporaryPath)
     ASSERT_EQ(std::fclose(other), 0);
     ASSERT_TRUE(file.finish());
     ASSERT_EQ(file.publishAs(tmp.file("archive.zip")), ExclusiveNewFile::Publish::Done);
-    EXPECT_EQ(readAll(tmp.file("archive.zip")), "written by a library that takes a path");
+    EXPECT_EQ(readFile(tmp.file("archive.zip")), "written by a library that takes a path");
 }
 
 TEST_P(ExclusiveNewFileKinds, UnpublishedOrUnfinishedLeavesNothing)

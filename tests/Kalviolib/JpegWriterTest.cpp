@@ -11,6 +11,7 @@
 
 namespace fs = std::filesystem;
 using kalvio::test::listFolder;
+using kalvio::test::readFile;
 using kalvio::test::TempDir;
 
 namespace
@@ -31,12 +32,6 @@ std::string naming(const std::string& source, int omitSuffix, const char* folder
 void touch(const std::string& path, const std::string& content = "x")
 {
     std::ofstream(path) << content;
-}
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // SOF2 marks a progressive DCT frame.
@@ -106,7 +101,7 @@ TEST(WriteOptimizedJpeg, WritesProgressiveJpegAndReturnsItsPath)
     const cv::Mat image = testImage();
     Result result(writeOptimizedJpeg(tmp.file("shot.png").c_str(), 0, "", 75, image));
     ASSERT_EQ(std::string(result.get()), tmp.file("shot_optimized.jpg"));
-    EXPECT_TRUE(isProgressiveJpeg(readAll(result.get())));
+    EXPECT_TRUE(isProgressiveJpeg(readFile(result.get())));
     const cv::Mat decoded = cv::imread(result.get());
     EXPECT_EQ(decoded.size(), image.size());
     // No temporary file is left behind.
@@ -123,7 +118,7 @@ TEST(WriteOptimizedJpeg, NeverReplacesAnExistingFile)
     touch(tmp.file("keep_optimized.jpg"), "precious");
     Result result(writeOptimizedJpeg(tmp.file("keep.jpg").c_str(), 0, "", 75, testImage()));
     EXPECT_EQ(std::string(result.get()), tmp.file("keep_optimized1.jpg"));
-    EXPECT_EQ(readAll(tmp.file("keep_optimized.jpg")), "precious");
+    EXPECT_EQ(readFile(tmp.file("keep_optimized.jpg")), "precious");
 }
 
 TEST(WriteOptimizedJpeg, ErrorMessages)
@@ -215,7 +210,7 @@ TEST(OptimizeImageFile, RealPhotosEndToEnd)
         Result result(
             optimizeImageFile(kalvio::test::photo(c.name).c_str(), 0, out.str().c_str(), 75));
         ASSERT_FALSE(isEngineError(result.get())) << c.name << ": " << result.get();
-        const std::string bytes = readAll(result.get());
+        const std::string bytes = readFile(result.get());
         EXPECT_TRUE(isProgressiveJpeg(bytes)) << c.name;
         const cv::Mat decoded = cv::imread(result.get(), cv::IMREAD_UNCHANGED);
         EXPECT_EQ(decoded.size(), c.upright) << c.name;

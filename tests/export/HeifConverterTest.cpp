@@ -18,6 +18,7 @@
 namespace fs = std::filesystem;
 using kalvio::test::listFolder;
 using kalvio::test::photo;
+using kalvio::test::readFile;
 using kalvio::test::TempDir;
 
 namespace
@@ -144,12 +145,6 @@ std::vector<double> cellMeans(const QImage& picture)
 RenderResult renderSource(const QString& path)
 {
     return SourceRenderer::render(path, false);
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 QString q(const fs::path& path)

@@ -25,6 +25,7 @@
 
 namespace fs = std::filesystem;
 using kalvio::test::listFolder;
+using kalvio::test::readFile;
 using kalvio::test::TempDir;
 
 namespace
@@ -84,12 +85,6 @@ std::string randomBytes(size_t size)
 void writeFile(const fs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 QString q(const fs::path& path)

@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -23,6 +25,13 @@ inline bool havePhotos()
 inline std::string photo(const std::string& name)
 {
     return (photosDir() / name).string();
+}
+
+// The whole content of a file ("" when it cannot be read).
+inline std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // A fresh folder under the system temporary folder, removed with the object.
