@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace kalvio
@@ -205,6 +206,32 @@ bool ExclusiveNewFile::replaceAs(const std::string& finalPath)
     }
     mTempPath.clear(); // the temporary name is gone with the rename
     return true;
+}
+
+bool ExclusiveNewFile::tag(const std::string& name, const std::string& value)
+{
+    if (mFd < 0 || mFinished) {
+        errno = EINVAL;
+        return fail("file not open");
+    }
+    if (::fsetxattr(mFd, name.c_str(), value.data(), value.size(), 0) != 0) {
+        return fail("cannot mark a new file in " + mFolder);
+    }
+    return true;
+}
+
+bool ExclusiveNewFile::hasTag(const std::string& path, const std::string& name,
+                              const std::string& value)
+{
+    struct stat st {
+    };
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    std::string stored(value.size() + 1, '\0');
+    const ssize_t size = ::lgetxattr(path.c_str(), name.c_str(), stored.data(), stored.size());
+    return size >= 0 && static_cast<size_t>(size) == value.size() &&
+           stored.compare(0, value.size(), value) == 0;
 }
 
 bool ExclusiveNewFile::fail(const std::string& what)

@@ -63,6 +63,15 @@ public:
     // with error(), when the name cannot be given; the old file then stays.
     bool replaceAs(const std::string& finalPath);
 
+    // Marks the file with the extended attribute `name` ("user." names), so
+    // that a later run can tell a file it made from one that only shares its
+    // name. Before finish(). False where the file system keeps no such
+    // attributes; the file is then simply unmarked.
+    bool tag(const std::string& name, const std::string& value);
+    // Whether `path` is a regular file (not followed through a link) marked
+    // with the attribute `name` and the value `value`.
+    static bool hasTag(const std::string& path, const std::string& name, const std::string& value);
+
 private:
     bool fail(const std::string& what);
 

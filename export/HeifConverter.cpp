@@ -19,6 +19,11 @@ namespace
 // to be broken rather than searched for ever.
 constexpr int kMaxCopies = 100000;
 
+// Marks the files this export writes, so that converting again replaces our
+// own earlier file but never a file of the user's that has its name.
+const std::string kMadeByTag = "user.kalvio.made";
+const std::string kMadeByValue = "heif";
+
 } // namespace
 
 HeifConverter::HeifConverter(Renderer renderer, QObject* parent)
@@ -121,18 +126,30 @@ HeifResult HeifConverter::publish(const QByteArray& bytes, const QString& folder
                                   const QString& sourcePath)
 {
     kalvio::ExclusiveNewFile file(QFile::encodeName(folder).toStdString());
-    if (!file.isOpen() || !file.writeAll(bytes.constData(), size_t(bytes.size())) ||
-        !file.finish()) {
+    if (!file.isOpen() || !file.writeAll(bytes.constData(), size_t(bytes.size()))) {
+        return failure(sourcePath, kCannotWrite, QString::fromStdString(file.error()));
+    }
+    // Unmarked (a file system without extended attributes) only costs the
+    // replacing: the next conversion then takes the next free name.
+    file.tag(kMadeByTag, kMadeByValue);
+    if (!file.finish()) {
         return failure(sourcePath, kCannotWrite, QString::fromStdString(file.error()));
     }
     for (int copy = 1; copy <= kMaxCopies; ++copy) {
         const QString path = QDir(folder).filePath(heifName(sourcePath, copy));
-        switch (file.publishAs(QFile::encodeName(path).toStdString())) {
+        const std::string name = QFile::encodeName(path).toStdString();
+        switch (file.publishAs(name)) {
         case kalvio::ExclusiveNewFile::Publish::Done:
             return HeifResult{sourcePath, true, path, {}};
         case kalvio::ExclusiveNewFile::Publish::Failed:
             return failure(sourcePath, kCannotWrite, QString::fromStdString(file.error()));
         case kalvio::ExclusiveNewFile::Publish::NameTaken:
+            if (kalvio::ExclusiveNewFile::hasTag(name, kMadeByTag, kMadeByValue)) {
+                if (!file.replaceAs(name)) {
+                    return failure(sourcePath, kCannotWrite, QString::fromStdString(file.error()));
+                }
+                return HeifResult{sourcePath, true, path, {}};
+            }
             break;
         }
     }

@@ -2,10 +2,12 @@
 // subfolder "HEIF": the source rendered upright by the controller's renderer,
 // encoded with the source's EXIF block (orientation set to upright, as the
 // pixels already are). The file is "<name>.heic" for a source "<name>.<ext>";
-// when that name is taken (an earlier conversion, or a source differing only
-// in its extension) the first free "<name> <k>.heic", k = 2, 3, ... is used, so
-// no file is ever replaced. A failed conversion leaves no file under a .heic
-// name.
+// converting again (or a source differing only in its extension) replaces
+// that file in one step. Only a file this export wrote is replaced (it carries
+// an extended attribute saying so): when a file of the user's has the name,
+// the first "<name> <k>.heic", k = 2, 3, ... that is free or ours is used. A
+// failed conversion leaves no file under a .heic name and the earlier one as
+// it was.
 //
 // Threads: construct, call convert() and destroy on the main thread; the
 // conversions run one after another on a worker thread of the converter's

@@ -121,6 +121,33 @@ TEST_P(ExclusiveNewFileKinds, UnpublishedOrUnfinishedLeavesNothing)
     EXPECT_TRUE(listFolder(tmp.path()).empty());
 }
 
+// The HEIF export replaces only what it made; the mark is how it knows.
+TEST_P(ExclusiveNewFileKinds, ATagTellsOurFileFromOneThatOnlySharesItsName)
+{
+    TempDir tmp;
+    const std::string name = "user.kalvio.test";
+    {
+        ExclusiveNewFile file(tmp.str(), GetParam());
+        ASSERT_TRUE(file.writeAll("ours", 4));
+        if (!file.tag(name, "heif")) {
+            GTEST_SKIP() << "no user extended attributes here: " << file.error();
+        }
+        ASSERT_TRUE(file.finish());
+        EXPECT_FALSE(file.tag(name, "late")) << "a finished file takes no mark";
+        ASSERT_EQ(file.publishAs(tmp.file("ours.heic")), ExclusiveNewFile::Publish::Done);
+    }
+    std::ofstream(tmp.file("theirs.heic")) << "the user's";
+    fs::create_symlink(tmp.path() / "ours.heic", tmp.path() / "link.heic");
+
+    EXPECT_TRUE(ExclusiveNewFile::hasTag(tmp.file("ours.heic"), name, "heif"));
+    EXPECT_FALSE(ExclusiveNewFile::hasTag(tmp.file("ours.heic"), name, "hei"));
+    EXPECT_FALSE(ExclusiveNewFile::hasTag(tmp.file("ours.heic"), name, "heif2"));
+    EXPECT_FALSE(ExclusiveNewFile::hasTag(tmp.file("theirs.heic"), name, "heif"));
+    EXPECT_FALSE(ExclusiveNewFile::hasTag(tmp.file("link.heic"), name, "heif"))
+        << "a link is not our file, whatever it points to";
+    EXPECT_FALSE(ExclusiveNewFile::hasTag(tmp.file("missing.heic"), name, "heif"));
+}
+
 INSTANTIATE_TEST_SUITE_P(, ExclusiveNewFileKinds,
                          testing::Values(ExclusiveNewFile::Kind::Best,
                                          ExclusiveNewFile::Kind::Hidden),

@@ -1,5 +1,6 @@
 #include "HeifConverter.h"
 
+#include "ExclusiveNewFile.h"
 #include "FileSizeLimit.h"
 #include "FolderListing.h"
 #include "HeifEncoder.h"
@@ -227,22 +228,41 @@ TEST(HeifConverter, KeepsTransparency)
     EXPECT_GT(qAlpha(heif.pixels.convertToFormat(QImage::Format_ARGB32).pixel(240, 200)), 240);
 }
 
-TEST(HeifConverter, NeverReplacesAnExistingFile)
+// Converting again replaces the earlier file (and the later of two sources
+// differing only in their extension wins), but a file of the user's that has
+// the name is never touched.
+TEST(HeifConverter, ReplacesItsOwnEarlierFileButNeverAUsersFile)
 {
     KALVIO_REQUIRE_PHOTOS();
     OutputFolder out;
-    fs::create_directory(out.heif);
-    std::ofstream(out.heif / "orientation_1.heic") << "the user's own file";
     const QString source = QString::fromStdString(photo("orientation_1.jpg"));
-
     const HeifResult first = HeifConverter::convertFile(source, q(out.folder), renderSource);
-    const HeifResult second = HeifConverter::convertFile(source, q(out.folder), renderSource);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    if (!kalvio::ExclusiveNewFile::hasTag(first.heifPath.toStdString(), "user.kalvio.made",
+                                          "heif")) {
+        GTEST_SKIP() << "no user extended attributes in " << out.folder;
+    }
+    // A smaller second picture shows which conversion the file holds.
+    const TempDir other;
+    const fs::path png = other.path() / "orientation_1.png";
+    ASSERT_TRUE(QImage(32, 24, QImage::Format_RGB32).save(q(png)));
+    const HeifResult second = HeifConverter::convertFile(q(png), q(out.folder), renderSource);
+    ASSERT_TRUE(second.ok) << second.error.toStdString();
+    EXPECT_EQ(second.heifPath, first.heifPath);
+    EXPECT_EQ(listFolder(out.heif), std::vector<std::string>{"orientation_1.heic"});
+    EXPECT_EQ(decodeHeif(second.heifPath).width, 32);
 
-    EXPECT_EQ(first.heifPath, q(out.heif / "orientation_1 2.heic"));
-    EXPECT_EQ(second.heifPath, q(out.heif / "orientation_1 3.heic"));
+    // Now the name belongs to a file the user put there.
+    fs::remove(out.heif / "orientation_1.heic");
+    std::ofstream(out.heif / "orientation_1.heic") << "the user's own file";
+    const HeifResult third = HeifConverter::convertFile(source, q(out.folder), renderSource);
+    const HeifResult fourth = HeifConverter::convertFile(source, q(out.folder), renderSource);
+    EXPECT_EQ(third.heifPath, q(out.heif / "orientation_1 2.heic"));
+    EXPECT_EQ(fourth.heifPath, third.heifPath);
     EXPECT_EQ(readFile(out.heif / "orientation_1.heic"), "the user's own file");
-    EXPECT_TRUE(decodeHeif(first.heifPath).ok);
-    EXPECT_TRUE(decodeHeif(second.heifPath).ok);
+    EXPECT_EQ(listFolder(out.heif),
+              (std::vector<std::string>{"orientation_1 2.heic", "orientation_1.heic"}));
+    EXPECT_TRUE(decodeHeif(fourth.heifPath).ok);
 }
 
 struct NameCase {

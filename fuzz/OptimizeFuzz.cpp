@@ -1,0 +1,38 @@
+// The engine's file-to-file entry on a file of any content: an output path or
+// an "Error:" text, and never a file left behind that is not a whole JPEG.
+#include "FuzzInput.h"
+#include "JpegWriter.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string path = kalvio::fuzz::writeInput(data, size);
+    const std::string out = kalvio::fuzz::workFolder();
+    char* result = optimizeImageFile(path.c_str(), 0, out.c_str(), 75);
+    if (result == nullptr) {
+        std::abort();
+    }
+    if (!isEngineError(result)) {
+        // A written file must be a JPEG from its first bytes to its last.
+        FILE* file = std::fopen(result, "rb");
+        if (file == nullptr) {
+            std::abort();
+        }
+        unsigned char head[2] = {};
+        const bool soi = std::fread(head, 1, 2, file) == 2 && head[0] == 0xFF && head[1] == 0xD8;
+        std::fseek(file, -2, SEEK_END);
+        unsigned char tail[2] = {};
+        const bool eoi = std::fread(tail, 1, 2, file) == 2 && tail[0] == 0xFF && tail[1] == 0xD9;
+        std::fclose(file);
+        if (!soi || !eoi) {
+            std::abort();
+        }
+        std::remove(result);
+    }
+    std::free(result);
+    return 0;
+}
