@@ -3,10 +3,12 @@
 #include "FileManagerReveal.h"
 #include "HeifConverter.h"
 #include "KalvioAppDelegate.h"
+#include "KalvioLinks.h"
 #include "KalvioPrefsHub.h"
 #include "KalvioTableViewDataSource.h"
 #include "KvFileTableView.h"
 #include "MainWindow.h"
+#include "ManualLink.h"
 #include "Paths.h"
 #include "PrefsWinCtrl.h"
 #include "QtWorkerUi.h"
@@ -42,7 +44,6 @@ const QString kSlitLocationKey = QStringLiteral("slitlocation");
 const QString kLastUpdateKey = QStringLiteral("LastUpdate");
 const QUrl kReleasesPage(QStringLiteral("https://kalvio.app/releases"));
 const QUrl kSupportPage(QStringLiteral("https://kalvio.app/support"));
-const QUrl kManualPage(QStringLiteral("https://kalvio.app/manual"));
 constexpr int kFirstStartSlit = 50;
 constexpr int kFirstStartDivider = 450;
 
@@ -486,7 +487,13 @@ void KalvioAppDelegate::supportFrom()
 
 void KalvioAppDelegate::showManual()
 {
-    QDesktopServices::openUrl(kManualPage);
+    // One link per request: it asks the site in the background, opens one
+    // page and goes.
+    auto* link =
+        new ManualLink(QUrl(KalvioLinks::manual),
+                       ManualLink::localManual(QCoreApplication::applicationDirPath()), this);
+    connect(link, &ManualLink::opened, link, &QObject::deleteLater);
+    link->open();
 }
 
 void KalvioAppDelegate::toogleBackground()

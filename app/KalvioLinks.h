@@ -7,6 +7,7 @@ namespace KalvioLinks
 {
 inline const QString changeLog = QStringLiteral("https://kalvio.app/changelog");
 inline const QString website = QStringLiteral("https://kalvio.app");
+inline const QString manual = QStringLiteral("https://kalvio.app/manual");
 // The name the about window shows for the web site.
 inline const QString websiteName = QStringLiteral("kalvio.app");
 } // namespace KalvioLinks
