@@ -24,6 +24,8 @@ inline const QString showHideProgressControl = QStringLiteral("ShowHideProgressC
 inline const QString imageStatusIcon = QStringLiteral("ImageStatusIcon");
 inline const QString sizeOpt = QStringLiteral("sizeOpt");
 inline const QString optimized = QStringLiteral("optimized");
+// Why a photo failed, in the decoder's words (shown with the failure).
+inline const QString reason = QStringLiteral("reason");
 } // namespace FileEntryKey
 
 // Names of the two status icons (resources ":/icons/<name>").

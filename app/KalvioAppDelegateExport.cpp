@@ -17,6 +17,7 @@ void KalvioAppDelegate::createExportControllers()
     mHeifConverter = new HeifConverter(
         [this](const QString& path) { return createBitmapForLeftImage(path); }, this);
     connect(mHeifConverter, &HeifConverter::finished, this, [this](const HeifResult& result) {
+        mWindow->setHeifBusy(mHeifConverter->pending() > 0);
         if (!result.ok) {
             ExportAlert::show(result.error, mWindow);
         }
@@ -60,4 +61,5 @@ void KalvioAppDelegate::HeifSelectedFile()
         return;
     }
     mHeifConverter->convert(row->text(FileEntryKey::path), mPrefs.mOutputPath());
+    mWindow->setHeifBusy(true);
 }

@@ -224,7 +224,9 @@ QVariant KalvioTableViewDataSource::toolTip(const FileEntry& row, int column) co
     }
     // The output file on success, the failure's text on error.
     if (column == StatusColumn && row.isProcessed()) {
-        return row.text(FileEntryKey::optimized);
+        const QString reason = row.text(FileEntryKey::reason);
+        return reason.isEmpty() ? row.text(FileEntryKey::optimized)
+                                : row.text(FileEntryKey::optimized) + QLatin1Char('\n') + reason;
     }
     return {};
 }

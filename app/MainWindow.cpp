@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -90,13 +91,27 @@ QWidget* MainWindow::buildFileArea()
     mZipButton->setToolTip(tr("Pack the selected result into a numbered zip archive"));
     mHEIFButton = new QPushButton(tr("HEIF"), area);
     mHEIFButton->setToolTip(tr("Convert the selected photo to HEIF"));
+    // An encode takes a few seconds; the window stays usable meanwhile.
+    mHeifBusy = new QProgressBar(area);
+    mHeifBusy->setRange(0, 0);
+    mHeifBusy->setMaximumWidth(120);
+    mHeifBusy->setTextVisible(false);
+    mHeifBusy->setToolTip(tr("Converting to HEIF…"));
+    mHeifBusy->setAccessibleName(tr("Converting to HEIF…"));
+    mHeifBusy->hide();
     bar->addWidget(mStatus, 1);
+    bar->addWidget(mHeifBusy);
     bar->addWidget(mZipButton);
     bar->addWidget(mHEIFButton);
     layout->addLayout(bar);
     connect(mZipButton, &QPushButton::clicked, &mDelegate, &KalvioAppDelegate::zipSelectedFile);
     connect(mHEIFButton, &QPushButton::clicked, &mDelegate, &KalvioAppDelegate::HeifSelectedFile);
     return area;
+}
+
+void MainWindow::setHeifBusy(bool busy)
+{
+    mHeifBusy->setVisible(busy);
 }
 
 void MainWindow::buildMenus()

@@ -11,6 +11,7 @@
 class KalvioAppDelegate;
 class QAction;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QSplitter;
 class KvFileTableView;
@@ -30,6 +31,10 @@ public:
     QPushButton* zipButton() const { return mZipButton; }
     QPushButton* heifButton() const { return mHEIFButton; }
     QSplitter* splitView() const { return mSplitView; }
+    QProgressBar* heifBusy() const { return mHeifBusy; }
+    // Shows or hides the busy indicator of HEIF conversions running in the
+    // background.
+    void setHeifBusy(bool busy);
 
     // The split view's dividers stay between these positions.
     static constexpr int kMinDivider = 300;
@@ -55,6 +60,7 @@ private:
     QLabel* mStatus = nullptr;
     QPushButton* mZipButton = nullptr;
     QPushButton* mHEIFButton = nullptr;
+    QProgressBar* mHeifBusy = nullptr;
     QSplitter* mSplitView = nullptr;
     bool mDropAcceptable = false; // for the drag in progress
 };

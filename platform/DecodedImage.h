@@ -4,10 +4,19 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 #include <cstdint>
 
 namespace kalvio
 {
+
+// Every decoder says "is incomplete" in its error for a file that ends before
+// its picture does (cut short by a copy or a download), so that callers can
+// mark such photos as incomplete rather than merely unreadable.
+inline bool isIncompleteFileError(const QString& error)
+{
+    return error.contains(QLatin1String("is incomplete"));
+}
 
 // The colour model of the stored samples.
 enum class ColorModel { None, Gray, RGB, CMYK };

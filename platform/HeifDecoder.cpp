@@ -33,7 +33,14 @@ void initialiseLibheif()
 
 QString heifMessage(const heif_error& err)
 {
-    return QString::fromUtf8(err.message != nullptr ? err.message : "unknown error");
+    const QString message =
+        QString::fromUtf8(err.message != nullptr ? err.message : "unknown error");
+    // libheif finds a cut-short file when a box or an extent points past its end.
+    if (err.subcode == heif_suberror_End_of_data ||
+        message.contains(QLatin1String("outside of file bounds"))) {
+        return QStringLiteral("the file is incomplete: it ends before its data does; ") + message;
+    }
+    return message;
 }
 
 QImage toQImage(const heif_image* image, bool alpha)

@@ -200,7 +200,8 @@ bool JpegDecoder::decode(DecodedImage& out, QString* error)
     QImage image;
     if (!decodeInto(d, mData, mSize, image)) {
         const bool truncated = d.error.pub.msg_code == JWRN_JPEG_EOF;
-        return fail(error, truncated ? QStringLiteral("the JPEG file is truncated (%1)")
+        return fail(error, truncated ? QStringLiteral("the JPEG file is incomplete: it ends "
+                                                      "before its picture does (%1)")
                                            .arg(QString::fromLocal8Bit(d.error.message))
                                      : QStringLiteral("the JPEG data cannot be decoded (%1)")
                                            .arg(QString::fromLocal8Bit(d.error.message)));

@@ -1,9 +1,27 @@
 #include "QtImageDecoder.h"
 
 #include <QColorSpace>
+#include <QFile>
 
 namespace kalvio
 {
+
+namespace
+{
+
+// A whole PNG file ends with its IEND chunk: length 0, "IEND", fixed CRC.
+bool endsWithPngEnd(const QString& path)
+{
+    static const QByteArray kEnd = QByteArray::fromHex("0000000049454e44ae426082");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < kEnd.size() ||
+        !file.seek(file.size() - kEnd.size())) {
+        return false;
+    }
+    return file.read(kEnd.size()) == kEnd;
+}
+
+} // namespace
 
 QtImageDecoder::QtImageDecoder(const QString& path, const QByteArray& format)
     : mReader(path, format)
@@ -91,6 +109,11 @@ bool QtImageDecoder::decode(DecodedImage& out, QString* error)
 {
     QImage image;
     if (!mReader.read(&image) || image.isNull()) {
+        if (mReader.format() == "png" && !endsWithPngEnd(mReader.fileName())) {
+            return fail(error, QStringLiteral("the PNG file is incomplete: it ends before its "
+                                              "last chunk (%1)")
+                                   .arg(mReader.errorString()));
+        }
         return fail(error, QStringLiteral("the %1 data cannot be decoded (%2)")
                                .arg(QString::fromLatin1(mReader.format()).toUpper(),
                                     mReader.errorString()));

@@ -16,7 +16,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -314,4 +316,24 @@ TEST_F(MainWindowFixture, DoubleClickRevealsTheSourceNotTheOutput)
     EXPECT_TRUE(log.contains(QStringLiteral("Row num is called:0")));
     ASSERT_EQ(mReveal.reveals().size(), 1);
     EXPECT_EQ(mReveal.reveals()[0], QStringList{photo});
+}
+
+// The HEIF encode runs off the main thread: the window keeps answering and
+// shows that something is under way until the file is there.
+TEST_F(MainWindowFixture, HeifConversionRunsInTheBackgroundWithABusyIndicator)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    start();
+    const QString photo = q(kalvio::test::photo("orientation_6.jpg"));
+    runBatch({photo});
+    mWindow->show();
+    ASSERT_TRUE(mWindow->heifButton()->isVisible());
+    EXPECT_FALSE(mWindow->heifBusy()->isVisible());
+
+    QTest::mouseClick(mWindow->heifButton(), Qt::LeftButton);
+    EXPECT_TRUE(mWindow->heifBusy()->isVisible());
+    const QString heif = q((mOut.path() / "HEIF" / "orientation_6.heic").string());
+    ASSERT_TRUE(spinUntil([this] { return !mWindow->heifBusy()->isVisible(); }));
+    EXPECT_TRUE(QFileInfo(heif).isFile());
+    EXPECT_GT(QFileInfo(heif).size(), 1000);
 }

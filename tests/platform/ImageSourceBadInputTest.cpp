@@ -132,7 +132,7 @@ TEST(ImageSourceBadInput, HostileAndBrokenFilesFailWithAClearErrorAndNoCrash)
     if (test::havePhotos()) {
         cases.push_back({"truncated.jpg",
                          firstHalfOf(test::photoPath("truncated_half_nikon_d750.jpg")), true,
-                         "truncated"});
+                         "is incomplete"});
         cases.push_back(
             {"half.png", firstHalfOf(test::photoPath("png_16bit_rgb.png")), true, "PNG"});
         cases.push_back(
@@ -148,7 +148,7 @@ TEST(ImageSourceBadInput, HostileAndBrokenFilesFailWithAClearErrorAndNoCrash)
 TEST(ImageSourceBadInput, TheSharedTruncatedPhotoOpensButRefusesToDecode)
 {
     KALVIO_REQUIRE_PHOTOS();
-    const BadCase c{"truncated_half_nikon_d750.jpg", {}, true, "truncated"};
+    const BadCase c{"truncated_half_nikon_d750.jpg", {}, true, "is incomplete"};
     expectRefused(test::photoPath(c.name), c);
 }
 
