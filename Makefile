@@ -2,10 +2,11 @@
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
 TSAN_BUILD  ?= build-tsan
+PACKAGE_BUILD ?= build-package
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test asan tsan bench lint format clean
+.PHONY: all deps configure build run test asan tsan bench lint format clean package package-check
 
 all: build
 
@@ -48,6 +49,20 @@ bench: build
 	KALVIO_BENCH_TOOLS=1 ./scripts/install-deps
 	./scripts/bench $(BUILD)
 
+# The Debian package (build-package/kalvio_*.deb): a release build of the
+# programs alone, in its own folder.
+package:
+	KALVIO_PACKAGE_TOOLS=1 ./scripts/install-deps
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DKALVIO_BUILD_TESTS=OFF -DKALVIO_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_BUILD) -j$(JOBS)
+	rm -f $(PACKAGE_BUILD)/kalvio_*.deb
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+
+# Builds the package, installs it, starts both programs and removes it again.
+package-check:
+	./scripts/package-check $(PACKAGE_BUILD)
+
 lint:
 	./scripts/lint
 
@@ -55,4 +70,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(PACKAGE_BUILD)

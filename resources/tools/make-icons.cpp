@@ -1,7 +1,10 @@
-// Draws Kalvio's own icons once; the PNGs it writes are committed, this program
-// is not part of the build. Build and run by hand:
+// Draws Kalvio's own icons. The ones the program carries in its resources are
+// committed; to draw them again, build and run by hand:
 //   g++ -std=c++20 -fPIC make-icons.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/make-icons
-//   QT_QPA_PLATFORM=offscreen /tmp/make-icons resources/
+//   QT_QPA_PLATFORM=offscreen /tmp/make-icons resources/icons
+// The build runs it with --hicolor to draw the application icon at every size
+// the desktop's icon theme wants (DIR/NxN/apps/kalvio.png), so no size is
+// scaled from another and none is committed.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -125,12 +128,36 @@ bool save(const QImage& image, const QString& path)
     return ok;
 }
 
+// --hicolor DIR SIZE...: the application icon in the icon theme's layout.
+int drawThemeIcons(const QStringList& args)
+{
+    const QDir out(args.value(0));
+    bool ok = args.size() > 1;
+    for (const QString& text : args.mid(1)) {
+        const int size = text.toInt();
+        const QString folder = QStringLiteral("%1x%1/apps").arg(size);
+        if (size <= 0 || !out.mkpath(folder)) {
+            std::printf("FAILED %s\n", qPrintable(out.filePath(folder)));
+            ok = false;
+            continue;
+        }
+        ok =
+            save(render(size, drawAppIcon), out.filePath(folder + QStringLiteral("/kalvio.png"))) &&
+            ok;
+    }
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    const QStringList args = QGuiApplication::arguments().mid(1);
+    if (args.value(0) == QLatin1String("--hicolor")) {
+        return drawThemeIcons(args.mid(1));
+    }
+    const QDir out(args.isEmpty() ? QStringLiteral(".") : args.first());
     bool ok = save(render(32, drawCheck), out.filePath("checkanimation.png"));
     ok = save(render(64, drawCheck), out.filePath("checkanimation@2x.png")) && ok;
     ok = save(render(32, drawError), out.filePath("erroranimation.png")) && ok;
