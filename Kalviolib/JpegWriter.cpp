@@ -3,7 +3,9 @@
 #include "BlockFilter.h"
 #include "ExclusiveNewFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,13 +76,39 @@ bool encodeJpeg(const cv::Mat& image, int quality, std::vector<uint8_t>& bytes)
     }
 }
 
+constexpr uint8_t kMarker = 0xFF;
+constexpr uint8_t kStartOfImage = 0xD8;
+constexpr uint8_t kApp0 = 0xE0;
+constexpr uint8_t kApp1 = 0xE1;
+constexpr uint8_t kApp2 = 0xE2;
+constexpr uint8_t kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
+// "ICC_PROFILE\0", then the chunk's number and the number of chunks.
+constexpr size_t kIccHeaderSize = 14;
+constexpr size_t kIccChunkSize = kMaxJpegSegmentPayload - kIccHeaderSize;
+constexpr size_t kMaxIccChunks = 255;
+
+void appendSegment(std::vector<uint8_t>& out, uint8_t marker, const uint8_t* header,
+                   size_t headerSize, const uint8_t* data, size_t size)
+{
+    const size_t length = 2 + headerSize + size; // the length field counts itself
+    out.push_back(kMarker);
+    out.push_back(marker);
+    out.push_back(static_cast<uint8_t>(length >> 8));
+    out.push_back(static_cast<uint8_t>(length & 0xFF));
+    out.insert(out.end(), header, header + headerSize);
+    out.insert(out.end(), data, data + size);
+}
+
 EngineResult writeChecked(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                          int quality, const cv::Mat& image)
+                          int quality, const cv::Mat& image, const std::vector<uint8_t>& segments)
 {
     std::string path;
     makeOptimizedPath(sourcePath, omitSuffix, outputFolder, path);
     std::vector<uint8_t> bytes;
-    if (encodeJpeg(image, quality, bytes) && publishNewFile(path, bytes)) {
+    // The segments join the bytes before anything is written, so the file
+    // appears complete with them or not at all.
+    if (encodeJpeg(image, quality, bytes) &&
+        (segments.empty() || insertJpegSegments(bytes, segments)) && publishNewFile(path, bytes)) {
         return makeResult(path);
     }
     std::printf("failed to write %s\n", path.c_str());
@@ -127,13 +155,64 @@ void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outpu
     }
 }
 
+std::vector<uint8_t> jpegMetadataSegments(const JpegMetadata& metadata)
+{
+    std::vector<uint8_t> out;
+    if (!metadata.exif.empty() && metadata.exif.size() <= kMaxJpegExifBlock) {
+        appendSegment(out, kApp1, kExifHeader, sizeof kExifHeader, metadata.exif.data(),
+                      metadata.exif.size());
+    }
+    const size_t profileSize = metadata.iccProfile.size();
+    const size_t chunks = (profileSize + kIccChunkSize - 1) / kIccChunkSize;
+    if (chunks == 0 || chunks > kMaxIccChunks) {
+        return out;
+    }
+    for (size_t i = 0; i < chunks; ++i) {
+        uint8_t header[kIccHeaderSize] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+        header[12] = static_cast<uint8_t>(i + 1);
+        header[13] = static_cast<uint8_t>(chunks);
+        const size_t offset = i * kIccChunkSize;
+        appendSegment(out, kApp2, header, sizeof header, metadata.iccProfile.data() + offset,
+                      std::min(kIccChunkSize, profileSize - offset));
+    }
+    return out;
+}
+
+bool insertJpegSegments(std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& segments)
+{
+    if (jpeg.size() < 2 || jpeg[0] != kMarker || jpeg[1] != kStartOfImage) {
+        return false;
+    }
+    size_t at = 2;
+    // Readers look for JFIF right after SOI, so its header stays first.
+    if (jpeg.size() >= 6 && jpeg[2] == kMarker && jpeg[3] == kApp0) {
+        const size_t length = (size_t(jpeg[4]) << 8) | jpeg[5];
+        if (length < 2 || at + 2 + length > jpeg.size()) {
+            return false;
+        }
+        at += 2 + length;
+    }
+    jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(at), segments.begin(), segments.end());
+    return true;
+}
+
 EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const char* outputFolder,
                                 int quality, const cv::Mat& image)
 {
     if (!outputFolderIsUsable(outputFolder)) {
         return makeResult(kBadExportPath);
     }
-    return writeChecked(sourcePath, omitSuffix, outputFolder, quality, image);
+    return writeChecked(sourcePath, omitSuffix, outputFolder, quality, image, {});
+}
+
+EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const char* outputFolder,
+                                int quality, const cv::Mat& image, const JpegMetadata& metadata)
+{
+    if (!outputFolderIsUsable(outputFolder)) {
+        return makeResult(kBadExportPath);
+    }
+    return writeChecked(sourcePath, omitSuffix, outputFolder, quality, image,
+                        jpegMetadataSegments(metadata));
 }
 
 EngineResult optimizeImageFile(const char* sourcePath, int omitSuffix, const char* outputFolder,
@@ -152,7 +231,7 @@ EngineResult optimizeImageFile(const char* sourcePath, int omitSuffix, const cha
         return makeResult(kCorruptImage);
     }
     filterImageBlocks(image);
-    return writeChecked(sourcePath, omitSuffix, outputFolder, quality, image);
+    return writeChecked(sourcePath, omitSuffix, outputFolder, quality, image, {});
 }
 
 EngineResult optimizeImageFileDefault(const char* sourcePath, int omitSuffix,

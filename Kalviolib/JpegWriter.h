@@ -2,8 +2,11 @@
 // No state is kept between calls; the entries never throw and never return null.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <opencv2/core.hpp>
 #include <string>
+#include <vector>
 
 // A newly allocated, zero-terminated text the caller releases with free(): the
 // written JPEG's path, or a message beginning with "Error:".
@@ -22,6 +25,37 @@ void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outpu
 // at `quality` under the name makeOptimizedPath chooses.
 EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const char* outputFolder,
                                 int quality, const cv::Mat& image);
+
+// What a written JPEG may carry besides its pixels, as marker segments placed
+// right after the start of the file (and the JFIF header the encoder writes).
+struct JpegMetadata {
+    // An EXIF block in TIFF structure (byte order mark first, without the
+    // "Exif\0\0" header); empty for none.
+    std::vector<uint8_t> exif;
+    // An ICC profile describing the pixels; empty for none.
+    std::vector<uint8_t> iccProfile;
+};
+
+// A marker segment holds at most 65533 bytes after its length field; the
+// EXIF header takes 6 of them, so a larger block has no place in a JPEG.
+constexpr size_t kMaxJpegSegmentPayload = 65533;
+constexpr size_t kMaxJpegExifBlock = kMaxJpegSegmentPayload - 6;
+
+// The marker segments for `metadata`: APP1 "Exif\0\0" with the block, then
+// the profile in APP2 "ICC_PROFILE" chunks numbered from 1. An EXIF block
+// larger than kMaxJpegExifBlock is left out, and so is a profile that needs
+// more than 255 chunks.
+std::vector<uint8_t> jpegMetadataSegments(const JpegMetadata& metadata);
+
+// Puts `segments` into `jpeg` after its SOI marker and the JFIF APP0 segment
+// that may follow it. False, with `jpeg` unchanged, when `jpeg` does not
+// start like a JPEG file.
+bool insertJpegSegments(std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& segments);
+
+// writeOptimizedJpeg with `metadata` in the file; empty metadata writes the
+// same bytes as writeOptimizedJpeg.
+EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const char* outputFolder,
+                                int quality, const cv::Mat& image, const JpegMetadata& metadata);
 
 // Reads `sourcePath`, filters it and writes it like writeOptimizedJpeg. Runs the
 // block filter, so it must not overlap another filter run in the process.

@@ -1,4 +1,5 @@
 #include "FolderListing.h"
+#include "JpegSegments.h"
 #include "Kalviolib.h"
 #include "TestPhotos.h"
 
@@ -10,6 +11,8 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
+using kalvio::test::appSegments;
+using kalvio::test::JpegSegment;
 using kalvio::test::listFolder;
 using kalvio::test::readFile;
 using kalvio::test::TempDir;
@@ -219,4 +222,149 @@ TEST(OptimizeImageFile, RealPhotosEndToEnd)
             EXPECT_LT(bytes.size(), fs::file_size(kalvio::test::photo(c.name))) << c.name;
         }
     }
+}
+
+namespace
+{
+
+std::vector<uint8_t> patterned(size_t size, uint8_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<uint8_t>(i * 31 + seed);
+    }
+    return bytes;
+}
+
+std::string asText(const std::vector<uint8_t>& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+const std::string kExifHeader("Exif\0\0", 6);
+const std::string kIccHeader("ICC_PROFILE\0", 12);
+
+// The EXIF block and the profile put together again from the chunks, each
+// checked for its header, its number and the count.
+void readBack(const std::vector<JpegSegment>& segments, std::string& exif, std::string& icc,
+              int& iccChunks)
+{
+    exif.clear();
+    icc.clear();
+    iccChunks = 0;
+    for (const JpegSegment& s : segments) {
+        if (s.marker == 0xE1 && s.payload.compare(0, 6, kExifHeader) == 0) {
+            EXPECT_TRUE(exif.empty()) << "one EXIF segment";
+            exif = s.payload.substr(6);
+        } else if (s.marker == 0xE2 && s.payload.compare(0, 12, kIccHeader) == 0) {
+            ++iccChunks;
+            EXPECT_EQ(uint8_t(s.payload[12]), iccChunks) << "chunks numbered from 1, in order";
+            icc += s.payload.substr(14);
+        }
+    }
+    for (const JpegSegment& s : segments) {
+        if (s.marker == 0xE2) {
+            EXPECT_EQ(uint8_t(s.payload[13]), iccChunks) << "every chunk knows the count";
+        }
+    }
+}
+
+} // namespace
+
+TEST(JpegMetadataSegments, FitTheSegmentLimitOrAreLeftOut)
+{
+    constexpr size_t chunk = kMaxJpegSegmentPayload - 14;
+    struct Case {
+        size_t exifSize;
+        size_t iccSize;
+        bool exifKept;
+        int iccChunks;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, false, 0},
+        {120, 588, true, 1},
+        {kMaxJpegExifBlock, chunk, true, 1},
+        {kMaxJpegExifBlock + 1, chunk + 1, false, 2},
+        {70000, 3 * chunk - 5, false, 3},
+        {10, 255 * chunk, true, 255},
+        {10, 255 * chunk + 1, true, 0}, // a profile of 256 chunks cannot be numbered
+    };
+    for (const Case& c : cases) {
+        const JpegMetadata metadata{patterned(c.exifSize, 1), patterned(c.iccSize, 2)};
+        std::string jpeg = "\xFF\xD8";
+        jpeg += asText(jpegMetadataSegments(metadata));
+        const std::vector<JpegSegment> segments = appSegments(jpeg);
+        std::string exif;
+        std::string icc;
+        int chunks = 0;
+        readBack(segments, exif, icc, chunks);
+        const std::string what = std::to_string(c.exifSize) + "/" + std::to_string(c.iccSize);
+        EXPECT_EQ(exif, c.exifKept ? asText(metadata.exif) : std::string()) << what;
+        EXPECT_EQ(chunks, c.iccChunks) << what;
+        EXPECT_EQ(icc, c.iccChunks > 0 ? asText(metadata.iccProfile) : std::string()) << what;
+        EXPECT_EQ(segments.size(), size_t(c.exifKept ? 1 : 0) + size_t(c.iccChunks)) << what;
+    }
+}
+
+TEST(InsertJpegSegments, GoAfterTheJfifHeaderOrRefuseWhatIsNoJpeg)
+{
+    const std::vector<uint8_t> segments = {0xFF, 0xE1, 0x00, 0x04, 'a', 'b'};
+    const std::vector<uint8_t> app0 = {0xFF, 0xE0, 0x00, 0x04, 'J', 'F'};
+    const std::vector<uint8_t> rest = {0xFF, 0xDB, 0x00, 0x02, 0xFF, 0xD9};
+    std::vector<uint8_t> withJfif = {0xFF, 0xD8};
+    withJfif.insert(withJfif.end(), app0.begin(), app0.end());
+    withJfif.insert(withJfif.end(), rest.begin(), rest.end());
+    ASSERT_TRUE(insertJpegSegments(withJfif, segments));
+    std::vector<uint8_t> expected = {0xFF, 0xD8};
+    for (const auto* part : {&app0, &segments, &rest}) {
+        expected.insert(expected.end(), part->begin(), part->end());
+    }
+    EXPECT_EQ(withJfif, expected);
+
+    std::vector<uint8_t> bare = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x02};
+    ASSERT_TRUE(insertJpegSegments(bare, segments));
+    EXPECT_EQ(std::vector<uint8_t>(bare.begin() + 2, bare.begin() + 8), segments);
+
+    for (std::vector<uint8_t> bad :
+         {std::vector<uint8_t>{}, std::vector<uint8_t>{0x89, 'P', 'N', 'G'},
+          std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0x40, 0x00, 'J'}}) {
+        const std::vector<uint8_t> before = bad;
+        EXPECT_FALSE(insertJpegSegments(bad, segments)) << bad.size();
+        EXPECT_EQ(bad, before);
+    }
+}
+
+TEST(WriteOptimizedJpeg, MetadataJoinsTheFileWithoutTouchingThePixels)
+{
+    TempDir tmp;
+    const cv::Mat image = testImage();
+    Result plain(writeOptimizedJpeg(tmp.file("a.png").c_str(), 0, "", 75, image));
+    Result empty(writeOptimizedJpeg(tmp.file("a.png").c_str(), 0, "", 75, image, JpegMetadata{}));
+    const JpegMetadata metadata{patterned(300, 3), patterned(70000, 4)};
+    Result carrying(writeOptimizedJpeg(tmp.file("a.png").c_str(), 0, "", 75, image, metadata));
+    ASSERT_FALSE(isEngineError(carrying.get())) << carrying.get();
+    EXPECT_EQ(std::string(carrying.get()), tmp.file("a_optimized2.jpg"));
+
+    const std::string plainBytes = readFile(plain.get());
+    EXPECT_EQ(readFile(empty.get()), plainBytes) << "no metadata, the same file as before";
+    const std::string bytes = readFile(carrying.get());
+    const std::vector<JpegSegment> segments = appSegments(bytes);
+    ASSERT_EQ(segments.size(), 4u); // JFIF, EXIF, two profile chunks
+    EXPECT_EQ(segments[0].marker, 0xE0);
+    EXPECT_EQ(segments[0].payload.compare(0, 5, std::string("JFIF\0", 5)), 0);
+    std::string exif;
+    std::string icc;
+    int chunks = 0;
+    readBack(segments, exif, icc, chunks);
+    EXPECT_EQ(exif, asText(metadata.exif));
+    EXPECT_EQ(icc, asText(metadata.iccProfile));
+    // Everything else is the plain file, byte for byte.
+    const std::string inserted = asText(jpegMetadataSegments(metadata));
+    const size_t afterJfif = 2 + 4 + segments[0].payload.size();
+    EXPECT_EQ(bytes, plainBytes.substr(0, afterJfif) + inserted + plainBytes.substr(afterJfif));
+    EXPECT_TRUE(isProgressiveJpeg(bytes));
+    const cv::Mat a = cv::imread(plain.get());
+    const cv::Mat b = cv::imread(carrying.get());
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0.0);
 }
