@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QVariantMap>
 #include <memory>
@@ -44,6 +45,25 @@ public:
     // uprightOrientation the orientation tag is set to 1, for pixels that
     // were already turned. Empty when the file has no EXIF data.
     QByteArray exifBlock(bool uprightOrientation) const;
+
+    struct BlockOptions {
+        // The orientation tag says 1, for pixels that were already turned.
+        bool uprightOrientation = true;
+        // Maker notes of the makes exiv2 understands stay, written anew by
+        // exiv2 (their own previews and thumbnails left out); notes it cannot
+        // take apart are dropped, since their internal offsets would point
+        // into the source file.
+        bool keepMakerNotes = false;
+        // Without the GPS data (the whole GPS IFD and its pointer) and the
+        // place names some maker notes hold.
+        bool removeLocation = false;
+        // The colour space tags say sRGB, for pixels converted to it.
+        bool srgbPixels = false;
+        // When valid, the pixel dimension tags (where present) give this size.
+        QSize pixelSize;
+    };
+    // exifBlock(bool) with more choices.
+    QByteArray exifBlock(const BlockOptions& options) const;
 
 private:
     struct Impl;

@@ -27,6 +27,21 @@ ColorModel modelOf(cmsColorSpaceSignature space)
     }
 }
 
+QByteArray makeSrgb()
+{
+    std::unique_ptr<void, ProfileCloser> profile(cmsCreate_sRGBProfile());
+    cmsUInt32Number size = 0;
+    if (!profile || !cmsSaveProfileToMem(profile.get(), nullptr, &size) || size == 0) {
+        return {};
+    }
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    if (!cmsSaveProfileToMem(profile.get(), bytes.data(), &size)) {
+        return {};
+    }
+    bytes.truncate(qsizetype(size));
+    return bytes;
+}
+
 QString descriptionOf(cmsHPROFILE profile)
 {
     wchar_t buffer[256] = {};
@@ -51,6 +66,14 @@ IccProfile::IccProfile(const QByteArray& data)
     mModel = modelOf(cmsGetColorSpace(profile.get()));
     mMatrixShaper = mModel == ColorModel::RGB && cmsIsMatrixShaper(profile.get());
     mDescription = descriptionOf(profile.get());
+}
+
+QByteArray IccProfile::srgb()
+{
+    // Version 4 keeps the curves parametric; as version 2 the same profile
+    // takes 15 times the bytes in every output.
+    static const QByteArray profile = makeSrgb();
+    return profile;
 }
 
 } // namespace kalvio

@@ -14,6 +14,10 @@ class IccProfile
 public:
     explicit IccProfile(const QByteArray& data);
 
+    // The sRGB profile Little CMS builds (version 4, under 1 KB), as bytes to
+    // embed in files whose pixels are sRGB. Made once per process.
+    static QByteArray srgb();
+
     bool isValid() const { return mValid; }
     // The colour model of the data the profile describes (None when invalid
     // or neither grey, RGB nor CMYK).

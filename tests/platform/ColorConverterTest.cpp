@@ -410,6 +410,30 @@ TEST(ColorConverter, TableBasedProfilesGoThroughLittleCms)
     }
 }
 
+// The profile written into outputs must name sRGB for people and be sRGB for
+// programs: pixels tagged with it come through the conversion unchanged,
+// within 1 level (Qt's 12-bit transform tables).
+TEST(IccProfile, TheProfileForOutputsIsSrgb)
+{
+    const QByteArray icc = IccProfile::srgb();
+    const IccProfile profile(icc);
+    ASSERT_TRUE(profile.isValid());
+    EXPECT_EQ(profile.model(), ColorModel::RGB);
+    EXPECT_TRUE(profile.isMatrixShaper());
+    EXPECT_TRUE(profile.description().contains("sRGB")) << profile.description().toStdString();
+    const QImage chart = colourChart(QImage::Format_RGB32);
+    const QImage out = convert(DecodedImage{chart, 8, 8, kAlphaNone, ColorModel::RGB, 3, icc});
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const QRgb a = chart.pixel(x, y);
+            const QRgb b = out.pixel(x, y);
+            EXPECT_NEAR(qRed(b), qRed(a), 1);
+            EXPECT_NEAR(qGreen(b), qGreen(a), 1);
+            EXPECT_NEAR(qBlue(b), qBlue(a), 1);
+        }
+    }
+}
+
 TEST(ColorConverter, AlphaIsKeptAndNotPremultiplied)
 {
     const QByteArray icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
