@@ -50,9 +50,13 @@ void OptimizeWorker::optimizeWorker(const QStringList& paths)
                                 logFile);
         }
         mContext.ui.setupUIForWorker(itemToAdd);
+        // Read once, so every photo of the batch carries the same data even
+        // when the preferences change while it runs.
+        const PhotoPipeline::CameraData cameraData{mContext.prefs.mKeepCameraData(),
+                                                   mContext.prefs.mRemoveLocation()};
         for (const FileEntryPtr& row : mContext.fileList.snapshot()) {
             if (!row->isProcessed()) {
-                process(row, logFile);
+                process(row, logFile, cameraData);
             }
         }
         mContext.ui.cleanupUIForWorker();
@@ -82,7 +86,8 @@ FileEntryList OptimizeWorker::collect(const QStringList& paths)
     return items;
 }
 
-void OptimizeWorker::process(const FileEntryPtr& row, const QString& logFile)
+void OptimizeWorker::process(const FileEntryPtr& row, const QString& logFile,
+                             const PhotoPipeline::CameraData& cameraData)
 {
     const QString path = row->text(FileEntryKey::path);
     QElapsedTimer clock;
@@ -102,8 +107,8 @@ void OptimizeWorker::process(const FileEntryPtr& row, const QString& logFile)
                               .arg(static_cast<int>(rendered.rect.width()))
                               .arg(static_cast<int>(rendered.rect.height())));
             }
-            result =
-                PhotoPipeline::filterAndWrite(rendered.bitmap, rendered.rect, path, outputFolder);
+            result = PhotoPipeline::filterAndWrite(rendered.bitmap, rendered.rect, path,
+                                                   outputFolder, cameraData);
         }
     }
     if (!result) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "FileEntry.h"
+#include "PhotoPipeline.h"
 #include "SourceRenderer.h"
 
 #include <QStringList>
@@ -42,7 +43,8 @@ public:
 
 private:
     FileEntryList collect(const QStringList& paths);
-    void process(const FileEntryPtr& row, const QString& logFile);
+    void process(const FileEntryPtr& row, const QString& logFile,
+                 const PhotoPipeline::CameraData& cameraData);
     void finishWritten(const FileEntryPtr& row, const QString& outputPath, double elapsed,
                        QString& record);
     void finishEngineError(const FileEntryPtr& row, const QString& message, QString& record);

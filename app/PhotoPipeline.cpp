@@ -1,7 +1,10 @@
 #include "PhotoPipeline.h"
 
 #include "ExclusiveNewFile.h"
+#include "ExifProperties.h"
+#include "IccProfile.h"
 #include "Kalviolib.h"
+#include "SystemLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,23 +32,64 @@ cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect)
     return image;
 }
 
+JpegMetadata cameraMetadata(const QString& sourcePath, const CameraData& choice,
+                            const QSize& pixelSize)
+{
+    JpegMetadata metadata;
+    if (!choice.keep) {
+        return metadata;
+    }
+    const QByteArray profile = kalvio::IccProfile::srgb();
+    metadata.iccProfile.assign(profile.begin(), profile.end());
+
+    const kalvio::ExifProperties exif(sourcePath);
+    kalvio::ExifProperties::BlockOptions options;
+    options.uprightOrientation = true;
+    options.keepMakerNotes = true;
+    options.removeLocation = choice.removeLocation;
+    options.srgbPixels = true;
+    options.pixelSize = pixelSize;
+    QByteArray block = exif.exifBlock(options);
+    if (size_t(block.size()) > kMaxJpegExifBlock) {
+        options.keepMakerNotes = false;
+        const QByteArray smaller = exif.exifBlock(options);
+        if (size_t(smaller.size()) <= kMaxJpegExifBlock) {
+            systemLog(QStringLiteral("EXIF of %1 has %2 bytes with its maker notes, more than a "
+                                     "JPEG segment holds: written without them")
+                          .arg(sourcePath)
+                          .arg(block.size()));
+            block = smaller;
+        } else {
+            systemLog(
+                QStringLiteral("EXIF of %1 has %2 bytes, more than a JPEG segment holds: left out")
+                    .arg(sourcePath)
+                    .arg(smaller.size()));
+            block.clear();
+        }
+    }
+    metadata.exif.assign(block.begin(), block.end());
+    return metadata;
+}
+
 QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
-                      const std::optional<QString>& outputFolder)
+                      const std::optional<QString>& outputFolder, const CameraData& cameraData)
 {
     const QByteArray source = sourcePath.toUtf8();
     const QByteArray folder = outputFolder ? outputFolder->toUtf8() : QByteArray();
+    const JpegMetadata metadata =
+        cameraMetadata(sourcePath, cameraData, QSize(image.cols, image.rows));
     std::unique_ptr<char, decltype(&std::free)> result(
         writeOptimizedJpeg(source.constData(), 0, outputFolder ? folder.constData() : nullptr,
-                           kQuality, image),
+                           kQuality, image, metadata),
         &std::free);
     return QString::fromUtf8(result.get());
 }
 
 QString filterAndWrite(QImage& bitmap, const QRectF& rect, const QString& sourcePath,
-                       const std::optional<QString>& outputFolder)
+                       const std::optional<QString>& outputFolder, const CameraData& cameraData)
 {
     const cv::Mat image = filterBitmap(bitmap, rect);
-    const QString result = writeFiltered(image, sourcePath, outputFolder);
+    const QString result = writeFiltered(image, sourcePath, outputFolder, cameraData);
     bitmap = QImage();
     return result;
 }

@@ -1,11 +1,15 @@
 // The per-file steps shared by the batch worker and the command-line tool:
-// filter and write a rendered bitmap, keep the source when the JPEG is not
-// smaller, and carry the source's dates over. Stateless; filterAndWrite runs
+// filter and write a rendered bitmap (with the source's camera data when
+// asked), keep the source when the JPEG is not smaller, and carry the
+// source's dates over. Stateless; filterAndWrite runs
 // the block filter, so calls of it must not overlap in a process.
 #pragma once
 
+#include "JpegWriter.h"
+
 #include <QImage>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <opencv2/core.hpp>
 #include <optional>
@@ -15,20 +19,38 @@ namespace PhotoPipeline
 
 constexpr int kQuality = 75;
 
+// What the JPEG carries besides its pixels. The defaults give pixels only.
+struct CameraData {
+    // The source's EXIF (orientation 1, since the pixels are turned; maker
+    // notes where exiv2 can write them again) and an sRGB profile.
+    bool keep = false;
+    // Without the GPS data; only matters with `keep`.
+    bool removeLocation = false;
+};
+
+// The metadata for the JPEG of `sourcePath` whose upright pixels are
+// `pixelSize`: nothing unless `choice.keep`. An EXIF block too large for a
+// JPEG segment loses its maker notes, and then, if still too large, is left
+// out; either is logged. Any thread.
+JpegMetadata cameraMetadata(const QString& sourcePath, const CameraData& choice,
+                            const QSize& pixelSize);
+
 // Wraps `bitmap` (RGBA8888 premultiplied, packed rows) without copying,
 // filters it and writes the JPEG. Returns the engine's text: the output path,
 // or a message beginning with "Error:". `outputFolder` null means no folder
 // setting at all, empty means next to the source. The bitmap is consumed: it
 // holds the filtered pixels until they are written, and is released then.
 QString filterAndWrite(QImage& bitmap, const QRectF& rect, const QString& sourcePath,
-                       const std::optional<QString>& outputFolder);
+                       const std::optional<QString>& outputFolder,
+                       const CameraData& cameraData = {});
 
 // The two halves of filterAndWrite, for callers that overlap the encoding of
 // one photo with the filtering of the next. The filtered image lives in the
 // bitmap's memory: keep the bitmap, untouched, until the JPEG is written.
 cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect);
 QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
-                      const std::optional<QString>& outputFolder);
+                      const std::optional<QString>& outputFolder,
+                      const CameraData& cameraData = {});
 
 // True when `text` is an engine error message rather than a path.
 bool isEngineError(const QString& text);

@@ -53,7 +53,8 @@ InFlight renderPhoto(const QString& source)
     return item;
 }
 
-FileOutcome writePhoto(InFlight item, const std::optional<QString>& folder, bool keepDates)
+FileOutcome writePhoto(InFlight item, const std::optional<QString>& folder, bool keepDates,
+                       const PhotoPipeline::CameraData& cameraData)
 {
     FileOutcome outcome;
     outcome.source = item.source;
@@ -63,7 +64,8 @@ FileOutcome writePhoto(InFlight item, const std::optional<QString>& folder, bool
         outcome.seconds = static_cast<double>(item.clock.nsecsElapsed()) / 1e9;
         return outcome;
     }
-    const QString result = PhotoPipeline::writeFiltered(item.filtered, item.source, folder);
+    const QString result =
+        PhotoPipeline::writeFiltered(item.filtered, item.source, folder, cameraData);
     item.filtered.release();
     if (PhotoPipeline::isEngineError(result)) {
         outcome.error = result;
@@ -181,8 +183,8 @@ BatchSummary BatchRunner::run(const QStringList& photos, const Observer& observe
         }
         // One encoder at a time, so two outputs never race for one free name.
         collectWrite();
-        writing =
-            std::async(std::launch::async, writePhoto, std::move(item), mOutputFolder, mKeepDates);
+        writing = std::async(std::launch::async, writePhoto, std::move(item), mOutputFolder,
+                             mKeepDates, mCameraData);
     }
     collectWrite();
     summary.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;

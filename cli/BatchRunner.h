@@ -7,6 +7,8 @@
 // Threads: run() is called on one thread and calls its observer on that thread.
 #pragma once
 
+#include "PhotoPipeline.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -47,8 +49,9 @@ public:
 
     // `outputFolder` null: no folder (every file fails with the engine's error);
     // empty: next to each source.
-    BatchRunner(std::optional<QString> outputFolder, bool keepDates)
-        : mOutputFolder(std::move(outputFolder)), mKeepDates(keepDates)
+    BatchRunner(std::optional<QString> outputFolder, bool keepDates,
+                PhotoPipeline::CameraData cameraData = {})
+        : mOutputFolder(std::move(outputFolder)), mKeepDates(keepDates), mCameraData(cameraData)
     {
     }
 
@@ -59,4 +62,5 @@ public:
 private:
     std::optional<QString> mOutputFolder;
     bool mKeepDates;
+    PhotoPipeline::CameraData mCameraData;
 };

@@ -16,6 +16,10 @@ QString cliUsage()
         "      --next-to-source  write each output next to its source\n"
         "  -n, --dry-run      show what would be written; write nothing\n"
         "      --keep-dates   give outputs the source's file dates\n"
+        "      --keep-camera-data  keep the source's EXIF (camera, lens, exposure, date,\n"
+        "                     location) in outputs, upright, with an sRGB profile\n"
+        "      --remove-location  leave the location out of the kept camera data (alone,\n"
+        "                     it changes nothing: outputs carry no metadata by default)\n"
         "      --json         one JSON object per line for each file, then a summary\n"
         "  -q, --quiet        only failures and the summary\n"
         "  -v, --verbose      one line per file, also on a terminal\n"
@@ -62,6 +66,10 @@ CliAction parseCliArguments(const QStringList& arguments, CliOptions& options, Q
             options.verbose = true;
         } else if (a == QLatin1String("--keep-dates")) {
             options.keepDates = true;
+        } else if (a == QLatin1String("--keep-camera-data")) {
+            options.keepCameraData = true;
+        } else if (a == QLatin1String("--remove-location")) {
+            options.removeLocation = true;
         } else {
             error = QStringLiteral("unknown option %1").arg(a);
             return CliAction::BadUsage;

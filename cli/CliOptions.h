@@ -14,6 +14,10 @@ struct CliOptions {
     bool quiet = false;
     bool verbose = false;
     bool keepDates = false;
+    bool keepCameraData = false;
+    // Accepted alone, where it changes nothing: outputs without camera data
+    // carry no location either.
+    bool removeLocation = false;
 };
 
 enum class CliAction { Run, Help, Version, BadUsage };

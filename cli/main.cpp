@@ -76,7 +76,8 @@ int main(int argc, char** argv)
     for (const QString& path : missing) {
         reporter.missingInput(path);
     }
-    BatchRunner runner(folder, options.keepDates);
+    BatchRunner runner(folder, options.keepDates,
+                       {options.keepCameraData, options.keepCameraData && options.removeLocation});
     auto observer = [&reporter](const FileOutcome& o, int done, int total) {
         reporter.fileDone(o, done, total);
     };

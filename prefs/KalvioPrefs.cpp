@@ -21,6 +21,8 @@ const QString kLogEnable = QStringLiteral("mLogEnable");
 const QString kShowOutputOnComplete = QStringLiteral("mShowOutputOnComplete");
 const QString kPlaySoundOnComplete = QStringLiteral("mPlaySoundOnComplete");
 const QString kShowOnCreationDate = QStringLiteral("mShowOnCreationDate");
+const QString kKeepCameraData = QStringLiteral("keepCameraData");
+const QString kRemoveLocation = QStringLiteral("removeLocation");
 const QString kDebug = QStringLiteral("mDebug");
 const QString kZipFilePath = QStringLiteral("mZipFilePath");
 const QString kConsectiveNo = QStringLiteral("mConsectiveNo");
@@ -150,6 +152,10 @@ void KalvioPrefs::applyValue(const QString& key, const QVariant& value)
         setMPlaySoundOnComplete(toInteger(key, value) != 0);
     } else if (key == kShowOnCreationDate) {
         setMShowOnCreationDate(toInteger(key, value) != 0);
+    } else if (key == kKeepCameraData) {
+        setMKeepCameraData(toInteger(key, value) != 0);
+    } else if (key == kRemoveLocation) {
+        setMRemoveLocation(toInteger(key, value) != 0);
     } else if (key == kDebug) {
         setMDebug(toInteger(key, value) != 0);
     } else if (key == kTotalSaved) {
@@ -190,6 +196,8 @@ void KalvioPrefs::restoreDefaults()
     setMPlaySoundOnComplete(true);
     setMShowOnCreationDate(true);
     setMLogEnable(false);
+    setMKeepCameraData(false);
+    setMRemoveLocation(false);
     if (mColumnMover) {
         for (const auto& [identifier, position] : defaultColumnOrder()) {
             mColumnMover(identifier, position);
@@ -225,6 +233,8 @@ QVariantMap KalvioPrefs::theSettingsValuesDictionary() const
     dict.insert(kTotalSaved, qint64(mTotalSaved()));
     dict.insert(kZipFilePath, textOrNothing(mZipFilePath()));
     dict.insert(kShowOnCreationDate, int(mShowOnCreationDate()));
+    dict.insert(kKeepCameraData, int(mKeepCameraData()));
+    dict.insert(kRemoveLocation, int(mRemoveLocation()));
     return validatePrefsDict(dict, QStringLiteral("Prefs"));
 }
 
@@ -255,10 +265,14 @@ QString KalvioPrefs::description() const
     const auto address = static_cast<quint32>(reinterpret_cast<quintptr>(this));
     return QStringLiteral("%1 (%2)\n%3\nmLogEnable %4, mPlaySoundOnComplete %5, "
                           "mShowOutputOnComplete %6\n%7\n%8\n mShowOnCreationDate %9\n")
-        .arg(QStringLiteral("KalvioPrefs"), QString::number(address, 16), orNull(mOutputPath()),
-             QString::number(int(mLogEnable())), QString::number(int(mPlaySoundOnComplete())),
-             QString::number(int(mShowOutputOnComplete())), orNull(mZipFilePath()),
-             orNull(mConsectiveNo()), QString::number(int(mShowOnCreationDate())));
+               .arg(QStringLiteral("KalvioPrefs"), QString::number(address, 16),
+                    orNull(mOutputPath()), QString::number(int(mLogEnable())),
+                    QString::number(int(mPlaySoundOnComplete())),
+                    QString::number(int(mShowOutputOnComplete())), orNull(mZipFilePath()),
+                    orNull(mConsectiveNo()), QString::number(int(mShowOnCreationDate()))) +
+           QStringLiteral(" keepCameraData %1, removeLocation %2\n")
+               .arg(int(mKeepCameraData()))
+               .arg(int(mRemoveLocation()));
 }
 
 std::optional<QVariantList> KalvioPrefs::mFileList() const

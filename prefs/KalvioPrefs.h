@@ -42,14 +42,14 @@ public:
 
     void loadPrefs();
     void savePrefs();
-    // Sets the seven editable settings to their defaults and, through the column
+    // Sets the nine editable settings to their defaults and, through the column
     // mover, puts the file table's columns back in order. Stores nothing.
     void restoreDefaults();
     void setColumnMover(ColumnMover mover);
     // The columns and positions restoreDefaults hands the mover, in order.
     static QList<std::pair<QString, int>> defaultColumnOrder();
 
-    // The nine stored keys (absent values left out), through validatePrefsDict.
+    // The eleven stored keys (absent values left out), through validatePrefsDict.
     QVariantMap theSettingsValuesDictionary() const;
     // Every entry whose value is present and not null; each copied under its
     // own guard, a failure logged and skipped.
@@ -73,6 +73,13 @@ public:
     void setMPlaySoundOnComplete(bool value) { mPlaySoundOnCompleteFlag = value; }
     bool mShowOnCreationDate() const { return mShowOnCreationDateFlag; }
     void setMShowOnCreationDate(bool value) { mShowOnCreationDateFlag = value; }
+    // Outputs carry the source's EXIF and an sRGB profile, not pixels alone.
+    bool mKeepCameraData() const { return mKeepCameraDataFlag; }
+    void setMKeepCameraData(bool value) { mKeepCameraDataFlag = value; }
+    // Kept camera data leaves the location out. Stored whatever
+    // mKeepCameraData says, so switching that back on restores the choice.
+    bool mRemoveLocation() const { return mRemoveLocationFlag; }
+    void setMRemoveLocation(bool value) { mRemoveLocationFlag = value; }
     bool mDebug() const { return mDebugFlag; }
     void setMDebug(bool value) { mDebugFlag = value; }
     int64_t mTotalSaved() const { return mTotalSavedBytes; }
@@ -96,6 +103,8 @@ private:
     std::atomic<bool> mShowOutputOnCompleteFlag{false};
     std::atomic<bool> mPlaySoundOnCompleteFlag{false};
     std::atomic<bool> mShowOnCreationDateFlag{false};
+    std::atomic<bool> mKeepCameraDataFlag{false};
+    std::atomic<bool> mRemoveLocationFlag{false};
     std::atomic<bool> mDebugFlag{false};
     std::atomic<int64_t> mTotalSavedBytes{0};
 };

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <limits>
 
@@ -45,6 +46,9 @@ void PrefsWinCtrl::updateUI()
     mShowOnCompletionBox->setChecked(mPrefs->mShowOutputOnComplete());
     mShowOnCreationDateBox->setChecked(mPrefs->mShowOnCreationDate());
     mLogFileBox->setChecked(mPrefs->mLogEnable());
+    mKeepCameraDataBox->setChecked(mPrefs->mKeepCameraData());
+    mRemoveLocationBox->setChecked(mPrefs->mRemoveLocation());
+    mRemoveLocationBox->setEnabled(mKeepCameraDataBox->isChecked());
     const std::pair<QString, QLineEdit*> texts[] = {
         {mPrefs->mOutputPath(), mOutputPathField},
         {mPrefs->mZipFilePath(), mZipFilePathField},
@@ -66,6 +70,8 @@ void PrefsWinCtrl::savePrefsChanges()
     mPrefs->setMShowOutputOnComplete(mShowOnCompletionBox->isChecked());
     mPrefs->setMShowOnCreationDate(mShowOnCreationDateBox->isChecked());
     mPrefs->setMLogEnable(mLogFileBox->isChecked());
+    mPrefs->setMKeepCameraData(mKeepCameraDataBox->isChecked());
+    mPrefs->setMRemoveLocation(mRemoveLocationBox->isChecked());
     mPrefs->setMOutputPath(mOutputPathField->text());
     mPrefs->setMZipFilePath(mZipFilePathField->text());
     mPrefs->setMConsectiveNo(mConsectiveNoField->text());
@@ -190,6 +196,18 @@ QWidget* PrefsWinCtrl::buildOutputSection()
     layout->addLayout(row);
     mShowOnCreationDateBox = new QCheckBox(tr("Keep the dates of the original files"), box);
     layout->addWidget(mShowOnCreationDateBox);
+    mKeepCameraDataBox = new QCheckBox(tr("Keep camera data in results"), box);
+    layout->addWidget(mKeepCameraDataBox);
+    // Indented under the switch it depends on, its box under that one's text.
+    auto* dependent = new QHBoxLayout;
+    dependent->setContentsMargins(style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                                      style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing),
+                                  0, 0, 0);
+    mRemoveLocationBox = new QCheckBox(tr("Remove location"), box);
+    mRemoveLocationBox->setEnabled(false);
+    dependent->addWidget(mRemoveLocationBox);
+    layout->addLayout(dependent);
+    connect(mKeepCameraDataBox, &QCheckBox::toggled, mRemoveLocationBox, &QWidget::setEnabled);
     return box;
 }
 

@@ -52,6 +52,10 @@ public:
     QCheckBox* mShowOnCompletion() const { return mShowOnCompletionBox; }
     QCheckBox* mShowOnCreationDate() const { return mShowOnCreationDateBox; }
     QCheckBox* mPlaySoundOnCompletion() const { return mPlaySoundOnCompletionBox; }
+    QCheckBox* mKeepCameraData() const { return mKeepCameraDataBox; }
+    // Enabled only while "Keep camera data in results" is checked; its value
+    // is kept either way.
+    QCheckBox* mRemoveLocation() const { return mRemoveLocationBox; }
     QLineEdit* mOutputPath() const { return mOutputPathField; }
     QLineEdit* mZipFilePath() const { return mZipFilePathField; }
     QLineEdit* mConsectiveNo() const { return mConsectiveNoField; }
@@ -87,6 +91,8 @@ private:
     QCheckBox* mShowOnCompletionBox = nullptr;
     QCheckBox* mShowOnCreationDateBox = nullptr;
     QCheckBox* mPlaySoundOnCompletionBox = nullptr;
+    QCheckBox* mKeepCameraDataBox = nullptr;
+    QCheckBox* mRemoveLocationBox = nullptr;
     QLineEdit* mOutputPathField = nullptr;
     QLineEdit* mZipFilePathField = nullptr;
     QLineEdit* mConsectiveNoField = nullptr;

@@ -1,5 +1,6 @@
 // The batch worker end to end, headless, on real photos and hostile inputs.
 #include "DirectWorkerUi.h"
+#include "ExifFixture.h"
 #include "FileManagerRevealFake.h"
 #include "KalvioAppDelegate.h"
 #include "NotifierFake.h"
@@ -196,4 +197,37 @@ TEST_F(WorkerFixture, ProcessedRowsAreNeverProcessedAgain)
     EXPECT_EQ(QDir(outDir()).entryList(QDir::Files).size(), 1);
     // An empty drop still ends with the summary notice.
     EXPECT_EQ(mNotifier.notices().size(), 2);
+}
+
+// The two settings, read when a batch starts, reach its photos: pixels only
+// by default (whatever "Remove location" says), else the camera, with or
+// without its position.
+TEST_F(WorkerFixture, CameraDataSettingsReachTheOutputs)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    const QString photo = q(kalvio::test::photo("nikon_d800e_display_p3.jpg"));
+    struct Case {
+        bool keep;
+        bool removeLocation;
+        bool camera;
+        bool location;
+    };
+    const Case cases[] = {
+        {false, true, false, false},
+        {true, false, true, true},
+        {true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "keep " << c.keep << ", remove " << c.removeLocation);
+        mDelegate.thePrefs().setMKeepCameraData(c.keep);
+        mDelegate.thePrefs().setMRemoveLocation(c.removeLocation);
+        run({photo});
+        const FileEntryPtr row = rows().back();
+        ASSERT_EQ(row->text(FileEntryKey::imageStatusIcon), kCheckIcon);
+        const std::string output = row->text(FileEntryKey::optimized).toStdString();
+        ASSERT_LT(fs::file_size(output), fs::file_size(photo.toStdString())) << "not a kept copy";
+        const auto exif = kalvio::test::readExif(output);
+        EXPECT_EQ(exif.count("Exif.Image.Model") == 1, c.camera);
+        EXPECT_EQ(!kalvio::test::withPrefix(exif, "Exif.GPSInfo.").empty(), c.location);
+    }
 }

@@ -38,6 +38,14 @@ TEST(CliOptions, ParsesWhatItShould)
     }
     CliOptions flags;
     QString error;
-    parseCliArguments({"-n", "--json", "-q", "-v", "--keep-dates", "x"}, flags, error);
-    EXPECT_TRUE(flags.dryRun && flags.json && flags.quiet && flags.verbose && flags.keepDates);
+    EXPECT_FALSE(flags.keepCameraData || flags.removeLocation) << "pixels only by default";
+    parseCliArguments({"-n", "--json", "-q", "-v", "--keep-dates", "--keep-camera-data",
+                       "--remove-location", "x"},
+                      flags, error);
+    EXPECT_TRUE(flags.dryRun && flags.json && flags.quiet && flags.verbose && flags.keepDates &&
+                flags.keepCameraData && flags.removeLocation);
+    // Alone, "--remove-location" is accepted: outputs then carry no location anyway.
+    CliOptions alone;
+    EXPECT_EQ(parseCliArguments({"--remove-location", "x"}, alone, error), CliAction::Run);
+    EXPECT_TRUE(alone.removeLocation && !alone.keepCameraData);
 }

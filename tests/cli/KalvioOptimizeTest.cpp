@@ -1,5 +1,7 @@
 // The command-line tool as a user runs it: a separate process, its exit code,
 // its standard output and error, and what it leaves on disk.
+#include "ExifFixture.h"
+#include "IccProfile.h"
 #include "TestPhotos.h"
 
 #include <QDir>
@@ -186,4 +188,140 @@ TEST(KalvioOptimize, MissingInputAndBadOutputFolderFail)
         home);
     EXPECT_EQ(badFolder.exitCode, 1);
     EXPECT_TRUE(badFolder.err.contains(QStringLiteral("Error: Bad Export Path!")));
+}
+
+namespace
+{
+
+QString s(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The one file line of a --json run.
+QJsonObject fileLine(const ToolRun& run)
+{
+    const QList<QJsonObject> lines = jsonLines(run.out);
+    EXPECT_EQ(lines.size(), 2) << run.out.toStdString() << run.err.toStdString();
+    return lines.value(0);
+}
+
+// `jpeg` with `bytes` more in comment segments right after its SOI, which no
+// decoder reads: the same picture and metadata in a larger file.
+void padJpeg(const std::string& jpeg, size_t bytes)
+{
+    std::string data = kalvio::test::readFile(jpeg);
+    std::string comments;
+    while (bytes > 0) {
+        ASSERT_GE(bytes, 4u) << "a segment needs 4 bytes of its own";
+        const size_t segment = std::min<size_t>(bytes, 60000);
+        const size_t length = segment - 2; // the length field counts itself
+        comments += std::string("\xFF\xFE", 2) + char(length >> 8) + char(length & 0xFF) +
+                    std::string(segment - 4, 'c');
+        bytes -= segment;
+    }
+    data.insert(2, comments);
+    QFile file(s(jpeg));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(data.data(), qint64(data.size()));
+}
+
+} // namespace
+
+TEST(KalvioOptimize, CameraDataOptionsReachTheOutputs)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir home;
+    TempDir work;
+    const std::string source = work.file("iceland.jpg");
+    fs::copy_file(kalvio::test::photo("nikon_d800e_display_p3.jpg"), source);
+    kalvio::test::writeExif(source, {{"Exif.Image.Orientation", "6"}});
+    struct Case {
+        QStringList options;
+        bool camera;
+        bool location;
+    };
+    const std::vector<Case> cases = {
+        {{}, false, false},
+        {{"--remove-location"}, false, false},
+        {{"--keep-camera-data"}, true, true},
+        {{"--remove-location", "--keep-camera-data"}, true, false},
+    };
+    std::string pixelsOnly;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const std::string out = work.file("out" + std::to_string(i));
+        const ToolRun run =
+            runTool(QStringList{"--json", "-o", s(out)} + c.options + QStringList{s(source)}, home);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QJsonObject line = fileLine(run);
+        ASSERT_EQ(line[QStringLiteral("status")].toString(), QStringLiteral("optimized"));
+        const std::string output = line[QStringLiteral("output")].toString().toStdString();
+        const auto exif = kalvio::test::readExif(output);
+        EXPECT_EQ(!kalvio::test::withPrefix(exif, "Exif.GPSInfo.").empty(), c.location);
+        if (!c.camera) {
+            EXPECT_TRUE(exif.empty());
+            const std::string bytes = kalvio::test::readFile(output);
+            EXPECT_TRUE(pixelsOnly.empty() || bytes == pixelsOnly) << "the same file both times";
+            pixelsOnly = bytes;
+            continue;
+        }
+        EXPECT_EQ(exif.at("Exif.Image.Model"), "NIKON D800E");
+        EXPECT_EQ(exif.at("Exif.Image.Orientation"), "1");
+        EXPECT_EQ(exif.at("Exif.Photo.PixelXDimension"), "400");
+        EXPECT_EQ(exif.at("Exif.Photo.PixelYDimension"), "600");
+        auto image = Exiv2::ImageFactory::open(output);
+        image->readMetadata();
+        ASSERT_TRUE(image->iccProfileDefined());
+        const Exiv2::DataBuf* icc = image->iccProfile();
+        const kalvio::IccProfile profile(
+            QByteArray(reinterpret_cast<const char*>(icc->pData_), int(icc->size_)));
+        EXPECT_TRUE(profile.description().contains(QStringLiteral("sRGB")));
+    }
+}
+
+// What decides between the JPEG and a copy of the source is the size of the
+// file as written, camera data included: a source whose size lies between the
+// JPEG with and without it is kept only when the data is kept.
+TEST(KalvioOptimize, TheJpegIsComparedWithTheSourceCameraDataIncluded)
+{
+    TempDir home;
+    TempDir work;
+    const std::string source = work.file("low.jpg");
+    const QImage noise = kalvio::test::detailedPicture(160, 120);
+    ASSERT_TRUE(noise.save(s(source), "JPG", 30));
+    kalvio::test::writeExif(source,
+                            {{"Exif.Image.Make", "Kestrel"}, {"Exif.Image.Model", "Kestrel K7"}});
+    const std::string original = kalvio::test::readFile(source);
+
+    // The sizes of the two JPEGs, measured on a copy large enough to be beaten.
+    const std::string large = work.file("large.jpg");
+    fs::copy_file(source, large);
+    padJpeg(large, 400000);
+    qint64 sizes[2] = {};
+    for (const bool keep : {false, true}) {
+        QStringList args = {"--json", "-o", s(work.file(keep ? "m1" : "m0")), s(large)};
+        if (keep) {
+            args.prepend(QStringLiteral("--keep-camera-data"));
+        }
+        const QJsonObject line = fileLine(runTool(args, home));
+        ASSERT_EQ(line[QStringLiteral("status")].toString(), QStringLiteral("optimized"));
+        sizes[keep] = line[QStringLiteral("bytesAfter")].toInteger();
+    }
+    ASSERT_GT(sizes[1], sizes[0] + 500) << "the camera data and the profile take room";
+    const size_t between = size_t(sizes[0] + sizes[1]) / 2;
+    ASSERT_LT(original.size() + 4, between) << "the source must start smaller than the JPEGs";
+    padJpeg(source, between - original.size());
+    ASSERT_EQ(fs::file_size(source), between);
+
+    const QJsonObject plain =
+        fileLine(runTool({"--json", "-o", s(work.file("out0")), s(source)}, home));
+    EXPECT_EQ(plain[QStringLiteral("status")].toString(), QStringLiteral("optimized"));
+    EXPECT_EQ(plain[QStringLiteral("bytesAfter")].toInteger(), sizes[0]);
+    const QJsonObject kept = fileLine(
+        runTool({"--json", "--keep-camera-data", "-o", s(work.file("out1")), s(source)}, home));
+    EXPECT_EQ(kept[QStringLiteral("status")].toString(), QStringLiteral("kept"));
+    EXPECT_EQ(kalvio::test::readFile(kept[QStringLiteral("output")].toString().toStdString()),
+              kalvio::test::readFile(source));
 }

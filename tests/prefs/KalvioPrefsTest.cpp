@@ -26,6 +26,8 @@ void expectEditableDefaults(const KalvioPrefs& prefs)
     EXPECT_TRUE(prefs.mPlaySoundOnComplete());
     EXPECT_TRUE(prefs.mShowOnCreationDate());
     EXPECT_FALSE(prefs.mLogEnable());
+    EXPECT_FALSE(prefs.mKeepCameraData());
+    EXPECT_FALSE(prefs.mRemoveLocation());
 }
 
 // Stores `dict` under "Prefs" in the real settings file of `home`, as an earlier
@@ -124,14 +126,65 @@ TEST(KalvioPrefs, TheStoredDictionaryHasNoStartNumberAndNoNulls)
     prefs.loadPrefs();
     prefs.savePrefs();
     const QVariantMap stored = storedPrefsDict();
-    EXPECT_EQ(stored.keys(), QStringList({"mDebug", "mLogEnable", "mOutputPath",
-                                          "mPlaySoundOnComplete", "mShowOnCreationDate",
-                                          "mShowOutputOnComplete", "mTotalSaved", "mZipFilePath"}));
+    EXPECT_EQ(stored.keys(),
+              QStringList({"keepCameraData", "mDebug", "mLogEnable", "mOutputPath",
+                           "mPlaySoundOnComplete", "mShowOnCreationDate", "mShowOutputOnComplete",
+                           "mTotalSaved", "mZipFilePath", "removeLocation"}));
     for (const QVariant& value : stored) {
         EXPECT_TRUE(value.isValid() && !value.isNull());
     }
     EXPECT_EQ(stored.value(QStringLiteral("mPlaySoundOnComplete")), 1);
     EXPECT_EQ(stored.value(QStringLiteral("mLogEnable")), 0);
+    EXPECT_EQ(stored.value(QStringLiteral("keepCameraData")), 0);
+    EXPECT_EQ(stored.value(QStringLiteral("removeLocation")), 0);
+}
+
+// "Remove location" keeps its own value while camera data is off, so turning
+// that on again brings the choice back.
+TEST(KalvioPrefs, TheCameraDataSwitchesSurviveARelaunchInEveryCombination)
+{
+    for (const auto& [keep, remove] :
+         {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
+        SCOPED_TRACE(testing::Message() << "keep " << keep << ", remove " << remove);
+        TempHome home;
+        {
+            SettingsStoreQt store;
+            KalvioPrefs prefs(store);
+            prefs.loadPrefs();
+            prefs.setMKeepCameraData(keep);
+            prefs.setMRemoveLocation(remove);
+            prefs.savePrefs();
+        }
+        SettingsStoreQt store;
+        KalvioPrefs prefs(store);
+        prefs.loadPrefs();
+        EXPECT_EQ(prefs.mKeepCameraData(), keep);
+        EXPECT_EQ(prefs.mRemoveLocation(), remove);
+    }
+}
+
+// What an earlier version stored has neither key: the first launch after an
+// update writes pixels only, as before.
+TEST(KalvioPrefs, SettingsStoredBeforeTheCameraDataSwitchesLoadWithThemOff)
+{
+    TempHome home;
+    storePrefsDict({{QStringLiteral("mOutputPath"), QStringLiteral("/x/")},
+                    {QStringLiteral("mLogEnable"), 1},
+                    {QStringLiteral("mShowOutputOnComplete"), 1},
+                    {QStringLiteral("mPlaySoundOnComplete"), 0},
+                    {QStringLiteral("mShowOnCreationDate"), 0},
+                    {QStringLiteral("mDebug"), 0},
+                    {QStringLiteral("mZipFilePath"), QStringLiteral("Z")},
+                    {QStringLiteral("mTotalSaved"), qint64(5)}});
+    SystemLogCapture capture;
+    SettingsStoreQt store;
+    KalvioPrefs prefs(store);
+    prefs.loadPrefs();
+    EXPECT_TRUE(capture.lines().isEmpty()) << capture.lines().join('\n').toStdString();
+    EXPECT_FALSE(prefs.mKeepCameraData());
+    EXPECT_FALSE(prefs.mRemoveLocation());
+    EXPECT_TRUE(prefs.mLogEnable()) << "the rest applies";
+    EXPECT_EQ(prefs.mZipFilePath(), QStringLiteral("Z"));
 }
 
 TEST(KalvioPrefs, AFileListIsStoredOnlyWhenItHoldsAValue)
@@ -220,6 +273,8 @@ TEST(KalvioPrefs, AValueOfTheWrongTypeTakesTheExceptionPath)
     const std::pair<QString, QVariant> badEntries[] = {
         {QStringLiteral("mOutputPath"), 5},
         {QStringLiteral("mLogEnable"), QStringLiteral("often")},
+        {QStringLiteral("keepCameraData"), QStringLiteral("sometimes")},
+        {QStringLiteral("removeLocation"), QVariantList{1}},
         {QStringLiteral("mTotalSaved"), QVariantList{1}},
         {QStringLiteral("mFileList"), QStringLiteral("/a.jpg")},
     };
@@ -258,9 +313,13 @@ TEST(KalvioPrefs, NumbersStoredAsTextAreConverted)
                    QVariantMap{{QStringLiteral("mLogEnable"), QStringLiteral("1")},
                                {QStringLiteral("mShowOnCreationDate"), false},
                                {QStringLiteral("mTotalSaved"), QStringLiteral("123456789012")},
-                               {QStringLiteral("mDebug"), 1.0}});
+                               {QStringLiteral("mDebug"), 1.0},
+                               {QStringLiteral("keepCameraData"), QStringLiteral("true")},
+                               {QStringLiteral("removeLocation"), true}});
     KalvioPrefs prefs(store);
     prefs.loadPrefs();
+    EXPECT_TRUE(prefs.mKeepCameraData());
+    EXPECT_TRUE(prefs.mRemoveLocation());
     EXPECT_TRUE(prefs.mLogEnable());
     EXPECT_FALSE(prefs.mShowOnCreationDate());
     EXPECT_TRUE(prefs.mDebug());
@@ -295,6 +354,8 @@ TEST(KalvioPrefs, RestoreDefaultsLeavesDebugTotalAndListAlone)
     prefs.setMTotalSaved(9);
     prefs.setMFileList(QVariantList{});
     prefs.setMLogEnable(true);
+    prefs.setMKeepCameraData(true);
+    prefs.setMRemoveLocation(true);
     prefs.restoreDefaults();
     expectEditableDefaults(prefs);
     EXPECT_TRUE(prefs.mDebug());
@@ -321,7 +382,8 @@ TEST(KalvioPrefs, DescriptionFollowsThePartsFormat)
     prefs.loadPrefs();
     const QRegularExpression format(QStringLiteral(
         "^KalvioPrefs \\([0-9a-f]+\\)\n~/Pictures/Kalvio/\nmLogEnable 0, mPlaySoundOnComplete 1, "
-        "mShowOutputOnComplete 0\nKalvio Archive\n11\n mShowOnCreationDate 1\n$"));
+        "mShowOutputOnComplete 0\nKalvio Archive\n11\n mShowOnCreationDate 1\n"
+        " keepCameraData 0, removeLocation 0\n$"));
     EXPECT_TRUE(format.match(prefs.description()).hasMatch()) << prefs.description().toStdString();
 }
 

@@ -81,6 +81,10 @@ TEST_F(PrefsWindow, ControlsShowTheStoredSettings)
     EXPECT_TRUE(mWindow.mShowOnCompletion()->isChecked());
     EXPECT_TRUE(mWindow.mShowOnCreationDate()->isChecked());
     EXPECT_FALSE(mWindow.mLogFile()->isChecked());
+    // Stored before the camera data switches existed: both off.
+    EXPECT_FALSE(mWindow.mKeepCameraData()->isChecked());
+    EXPECT_FALSE(mWindow.mRemoveLocation()->isChecked());
+    EXPECT_FALSE(mWindow.mRemoveLocation()->isEnabled());
     EXPECT_EQ(mWindow.mOutputPath()->text(), "/photos/out");
     EXPECT_EQ(mWindow.mZipFilePath()->text(), "Trip");
     EXPECT_EQ(mWindow.mConsectiveNo()->text(), "11");
@@ -127,6 +131,43 @@ TEST_F(PrefsWindow, EditsAreStoredAndAnnouncedWhenTheWindowCloses)
     EXPECT_EQ(mChanged.count(), 1);
 }
 
+// "Remove location" can be changed only while camera data is kept, and keeps
+// its value while it cannot.
+TEST_F(PrefsWindow, TheCameraDataSwitchesAreStoredOnClosingAndOneDependsOnTheOther)
+{
+    EXPECT_EQ(mWindow.mKeepCameraData()->text(), "Keep camera data in results");
+    EXPECT_EQ(mWindow.mRemoveLocation()->text(), "Remove location");
+    mWindow.show();
+    QTest::mouseClick(mWindow.mRemoveLocation(), Qt::LeftButton);
+    EXPECT_FALSE(mWindow.mRemoveLocation()->isChecked()) << "a disabled switch takes no click";
+
+    mWindow.mKeepCameraData()->click();
+    EXPECT_TRUE(mWindow.mRemoveLocation()->isEnabled());
+    mWindow.mRemoveLocation()->click();
+    EXPECT_FALSE(mPrefs.mKeepCameraData()) << "controls are only a view until closing";
+    mWindow.close();
+    EXPECT_TRUE(mPrefs.mKeepCameraData());
+    EXPECT_TRUE(mPrefs.mRemoveLocation());
+    EXPECT_EQ(storedPrefs().value("keepCameraData").toInt(), 1);
+    EXPECT_EQ(storedPrefs().value("removeLocation").toInt(), 1);
+
+    mWindow.show();
+    mWindow.mKeepCameraData()->click();
+    EXPECT_FALSE(mWindow.mRemoveLocation()->isEnabled());
+    EXPECT_TRUE(mWindow.mRemoveLocation()->isChecked());
+    mWindow.close();
+    EXPECT_FALSE(mPrefs.mKeepCameraData());
+    EXPECT_TRUE(mPrefs.mRemoveLocation()) << "kept for when camera data is kept again";
+    EXPECT_EQ(storedPrefs().value("keepCameraData").toInt(), 0);
+    EXPECT_EQ(storedPrefs().value("removeLocation").toInt(), 1);
+
+    mPrefs.setMKeepCameraData(true);
+    mWindow.updateUI();
+    EXPECT_TRUE(mWindow.mKeepCameraData()->isChecked());
+    EXPECT_TRUE(mWindow.mRemoveLocation()->isEnabled());
+    EXPECT_TRUE(mWindow.mRemoveLocation()->isChecked());
+}
+
 TEST_F(PrefsWindow, EveryWayOfClosingStoresOnceAndAHiddenWindowNever)
 {
     const std::vector<std::pair<const char*, std::function<void()>>> ways = {
@@ -163,6 +204,8 @@ TEST_F(PrefsWindow, EveryWayOfClosingStoresOnceAndAHiddenWindowNever)
 TEST_F(PrefsWindow, RestoreDefaultsShowsAndStoresThemAtOnceWithoutAnnouncing)
 {
     mWindow.show();
+    mWindow.mKeepCameraData()->click();
+    mWindow.mRemoveLocation()->click();
     mMovedColumns.clear();
     click("Restore Defaults");
 
@@ -171,6 +214,10 @@ TEST_F(PrefsWindow, RestoreDefaultsShowsAndStoresThemAtOnceWithoutAnnouncing)
     EXPECT_EQ(mWindow.mConsectiveNo()->text(), "11");
     EXPECT_TRUE(mWindow.mPlaySoundOnCompletion()->isChecked());
     EXPECT_FALSE(mWindow.mShowOnCompletion()->isChecked());
+    EXPECT_FALSE(mWindow.mKeepCameraData()->isChecked());
+    EXPECT_FALSE(mWindow.mRemoveLocation()->isChecked());
+    EXPECT_FALSE(mWindow.mRemoveLocation()->isEnabled());
+    EXPECT_EQ(storedPrefs().value("keepCameraData").toInt(), 0);
     EXPECT_EQ(storedPrefs().value("mOutputPath"), "~/Pictures/Kalvio/");
     EXPECT_EQ(storedPrefs().value("mZipFilePath"), "Kalvio Archive");
     EXPECT_EQ(mStore.syncCount(), 1);
@@ -306,7 +353,7 @@ TEST_F(PrefsWindow, LaysOutEveryControlInsideTheWindowWithoutOverlap)
             controls << w;
         }
     }
-    ASSERT_EQ(controls.size(), 4 + 3 + 5);
+    ASSERT_EQ(controls.size(), 6 + 3 + 5);
     QList<QRect> rects;
     for (QWidget* w : controls) {
         EXPECT_TRUE(w->isVisible());
