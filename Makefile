@@ -2,11 +2,13 @@
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
 TSAN_BUILD  ?= build-tsan
+FUZZ_BUILD  ?= build-fuzz
+FUZZ_SECONDS ?= 60
 PACKAGE_BUILD ?= build-package
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test asan tsan bench lint format clean package package-check
+.PHONY: all deps configure build run test asan tsan fuzz bench lint format clean package package-check
 
 all: build
 
@@ -45,6 +47,15 @@ tsan: deps
 	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/support/tsan.supp \
 	  ctest --output-on-failure -j$(JOBS)
 
+# The fuzz targets under libFuzzer (clang) with ASan + UBSan, each for
+# FUZZ_SECONDS; what they find is kept in build-fuzz/fuzz-artifacts.
+fuzz:
+	KALVIO_FUZZ_TOOLS=1 ./scripts/install-deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKALVIO_FUZZ=ON -DKALVIO_BUILD_TESTS=OFF -DKALVIO_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target ImageSourceFuzz OptimizeFuzz
+	./scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 bench: build
 	KALVIO_BENCH_TOOLS=1 ./scripts/install-deps
 	./scripts/bench $(BUILD)
@@ -70,4 +81,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

@@ -7,6 +7,7 @@
 #include "KalvioPrefsHub.h"
 #include "KalvioTableViewDataSource.h"
 #include "KvFileTableView.h"
+#include "MainThreadCall.h"
 #include "MainWindow.h"
 #include "ManualLink.h"
 #include "Paths.h"
@@ -135,27 +136,21 @@ void KalvioAppDelegate::setupCompletionHooks()
 {
     CompletionReporter::Hooks hooks;
     hooks.showStatus = [this](const QString& html) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, html] {
-                if (mStatus) {
-                    mStatus->setTextFormat(Qt::RichText);
-                    mStatus->setText(html);
-                }
-            },
-            Qt::QueuedConnection);
+        MainThreadCall::post(this, [this, html] {
+            if (mStatus) {
+                mStatus->setTextFormat(Qt::RichText);
+                mStatus->setText(html);
+            }
+        });
     };
     hooks.selectLastRowAndShowButtons = [this] {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                const int rows = mFilelistControlValue->rowCount();
-                if (rows > 0) {
-                    mFileTable->selectRow(rows - 1);
-                }
-                setExportButtonsHidden(false);
-            },
-            Qt::QueuedConnection);
+        MainThreadCall::post(this, [this] {
+            const int rows = mFilelistControlValue->rowCount();
+            if (rows > 0) {
+                mFileTable->selectRow(rows - 1);
+            }
+            setExportButtonsHidden(false);
+        });
     };
     mReporter.setHooks(std::move(hooks));
     mReporter.setTotalLock(&totalLock);
@@ -416,17 +411,14 @@ void KalvioAppDelegate::loadSelection(const QString& source, const QString& opti
     picture->setImgRight(after);
     QPointer<kvPictureCompareView> view = picture;
     QPointer<kvPictureInfoView> info = infoView;
-    QMetaObject::invokeMethod(
-        this,
-        [view, info] {
-            if (info) {
-                info->update();
-            }
-            if (view) {
-                view->updateImage();
-            }
-        },
-        Qt::QueuedConnection);
+    MainThreadCall::post(this, [view, info] {
+        if (info) {
+            info->update();
+        }
+        if (view) {
+            view->updateImage();
+        }
+    });
 }
 
 void KalvioAppDelegate::waitForLoaders()

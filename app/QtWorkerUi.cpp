@@ -1,9 +1,9 @@
 #include "QtWorkerUi.h"
 
 #include "KalvioAppDelegate.h"
+#include "MainThreadCall.h"
 
 #include <QApplication>
-#include <QMetaObject>
 
 namespace
 {
@@ -11,14 +11,14 @@ namespace
 template <typename F> void later(KalvioAppDelegate* delegate, F&& work)
 {
     if (delegate != nullptr) {
-        QMetaObject::invokeMethod(delegate, std::forward<F>(work), Qt::QueuedConnection);
+        MainThreadCall::post(delegate, std::forward<F>(work));
     }
 }
 
 template <typename F> void andWait(KalvioAppDelegate* delegate, F&& work)
 {
     if (delegate != nullptr) {
-        QMetaObject::invokeMethod(delegate, std::forward<F>(work), Qt::BlockingQueuedConnection);
+        MainThreadCall::postAndWait(delegate, std::forward<F>(work));
     }
 }
 

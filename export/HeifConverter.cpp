@@ -3,6 +3,7 @@
 #include "ExclusiveNewFile.h"
 #include "HeifEncoder.h"
 #include "ImageSource.h"
+#include "MainThreadCall.h"
 #include "Paths.h"
 #include "SystemLog.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <memory>
 #include <sys/stat.h>
 
 namespace
@@ -43,15 +45,15 @@ HeifConverter::~HeifConverter()
 void HeifConverter::convert(const QString& sourcePath, const QString& outputFolder)
 {
     ++mPending;
-    mPool.start([this, sourcePath, outputFolder, renderer = mRenderer] {
+    auto job = std::make_shared<int>(0); // the hand-off's token
+    MainThreadCall::handedOver(job.get());
+    mPool.start([this, job, sourcePath, outputFolder, renderer = mRenderer] {
+        MainThreadCall::takenOver(job.get());
         const HeifResult result = convertFile(sourcePath, outputFolder, renderer);
-        QMetaObject::invokeMethod(
-            this,
-            [this, result] {
-                --mPending;
-                emit finished(result);
-            },
-            Qt::QueuedConnection);
+        MainThreadCall::post(this, [this, result] {
+            --mPending;
+            emit finished(result);
+        });
     });
 }
 

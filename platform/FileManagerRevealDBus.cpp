@@ -1,4 +1,5 @@
 #include "FileManagerRevealDBus.h"
+#include "MainThreadCall.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -31,8 +32,7 @@ void FileManagerRevealDBus::reveal(const QStringList& given)
     if (paths.isEmpty()) {
         return;
     }
-    QMetaObject::invokeMethod(
-        mContext.get(), [this, paths] { revealOnMainThread(paths); }, Qt::QueuedConnection);
+    MainThreadCall::post(mContext.get(), [this, paths] { revealOnMainThread(paths); });
 }
 
 QUrl FileManagerRevealDBus::fallbackFolder(const QStringList& paths)

@@ -1,4 +1,5 @@
 #include "kvPictureCompareView.h"
+#include "MainThreadCall.h"
 
 #include "DropRules.h"
 
@@ -8,7 +9,6 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QMetaObject>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -112,7 +112,7 @@ void kvPictureCompareView::updateImage()
 
 void kvPictureCompareView::requestUpdateImage()
 {
-    QMetaObject::invokeMethod(this, &kvPictureCompareView::updateImage, Qt::QueuedConnection);
+    MainThreadCall::post(this, [this] { updateImage(); });
 }
 
 void kvPictureCompareView::setImage(const QImage& picture)

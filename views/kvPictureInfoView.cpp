@@ -1,11 +1,11 @@
 #include "kvPictureInfoView.h"
+#include "MainThreadCall.h"
 
 #include "PictureInfoLines.h"
 #include "SystemLog.h"
 #include "VariantDescription.h"
 
 #include <QFontDatabase>
-#include <QMetaObject>
 #include <QPainter>
 
 namespace
@@ -28,8 +28,7 @@ kvPictureInfoView::kvPictureInfoView(QWidget* parent) : QWidget(parent)
 
 void kvPictureInfoView::requestRedraw()
 {
-    QMetaObject::invokeMethod(
-        this, [this] { update(); }, Qt::QueuedConnection);
+    MainThreadCall::post(this, [this] { update(); });
 }
 
 QString kvPictureInfoView::rational(double value, std::int64_t maxDenominator)
