@@ -126,7 +126,8 @@ void OptimizeWorker::process(const FileEntryPtr& row, const QString& logFile,
     if (PhotoPipeline::isEngineError(*result)) {
         finishEngineError(row, *result, record);
     } else {
-        finishWritten(row, *result, static_cast<double>(clock.nsecsElapsed()) / 1e9, record);
+        finishWritten(row, *result, static_cast<double>(clock.nsecsElapsed()) / 1e9, cameraData,
+                      record);
     }
     mContext.ui.rowChanged(row);
     if (mContext.prefs.mLogEnable()) {
@@ -150,7 +151,8 @@ void OptimizeWorker::finishEngineError(const FileEntryPtr& row, const QString& m
 }
 
 void OptimizeWorker::finishWritten(const FileEntryPtr& row, const QString& outputPath,
-                                   double elapsed, QString& record)
+                                   double elapsed, const PhotoPipeline::CameraData& cameraData,
+                                   QString& record)
 {
     row->setValues({{FileEntryKey::time, QString::asprintf("%0.2f sec", elapsed)},
                     {FileEntryKey::optimized, outputPath}});
@@ -178,12 +180,20 @@ void OptimizeWorker::finishWritten(const FileEntryPtr& row, const QString& outpu
              {FileEntryKey::savings, QStringLiteral("%1%").arg(100 - p)}});
     } else {
         const QString path = row->text(FileEntryKey::path);
+        PhotoPipeline::Kept kept = PhotoPipeline::Kept::Source;
+        const QString error = PhotoPipeline::keepSmaller(path, outputPath, cameraData, kept);
+        // A copy without the location, or the JPEG kept instead of a copy
+        // that would give it away, has a size of its own.
+        const qint64 keptSize =
+            kept == PhotoPipeline::Kept::Source ? sourceSize : QFileInfo(outputPath).size();
         row->setValues(
-            {{FileEntryKey::sizeOpt, StatusTexts::formatNumber(static_cast<uint64_t>(sourceSize))},
+            {{FileEntryKey::sizeOpt, StatusTexts::formatNumber(static_cast<uint64_t>(keptSize))},
              {FileEntryKey::savings, QStringLiteral("0%")}});
-        const QString error = PhotoPipeline::replaceWithSource(path, outputPath);
-        systemLog(error.isEmpty() ? QStringLiteral("copied file:%1").arg(path)
-                                  : QStringLiteral("copied file:%1, error %2").arg(path, error));
+        if (kept != PhotoPipeline::Kept::Jpeg) {
+            systemLog(error.isEmpty()
+                          ? QStringLiteral("copied file:%1").arg(path)
+                          : QStringLiteral("copied file:%1, error %2").arg(path, error));
+        }
     }
     record = kvLogging::fileOptimizedRecord(outputPath, p, elapsed);
 }

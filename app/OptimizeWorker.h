@@ -46,7 +46,7 @@ private:
     void process(const FileEntryPtr& row, const QString& logFile,
                  const PhotoPipeline::CameraData& cameraData);
     void finishWritten(const FileEntryPtr& row, const QString& outputPath, double elapsed,
-                       QString& record);
+                       const PhotoPipeline::CameraData& cameraData, QString& record);
     void finishEngineError(const FileEntryPtr& row, const QString& message, QString& record);
     void finishUnreadable(const FileEntryPtr& row, const QString& logFile);
     void finish();

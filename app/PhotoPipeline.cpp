@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 
@@ -105,33 +106,88 @@ int percentOfSource(qint64 sourceSize, qint64 outputSize)
                             100.0);
 }
 
-QString replaceWithSource(const QString& sourcePath, const QString& outputPath)
+namespace
 {
-    QFile source(sourcePath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        return source.errorString();
-    }
+
+// Fills a new file next to `outputPath` with `fill` and puts it in the
+// output's place, with the source's dates and permission bits. Empty on
+// success, else the error's description.
+QString replaceOutput(const QString& sourcePath, const QString& outputPath,
+                      const std::function<QString(kalvio::ExclusiveNewFile& copy)>& fill)
+{
     kalvio::ExclusiveNewFile copy(
         QFile::encodeName(QFileInfo(outputPath).absolutePath()).toStdString());
     if (!copy.isOpen()) {
         return QString::fromStdString(copy.error());
     }
-    char buffer[1 << 16];
-    for (qint64 n; (n = source.read(buffer, sizeof buffer)) > 0;) {
-        if (!copy.writeAll(buffer, size_t(n))) {
-            return QString::fromStdString(copy.error());
-        }
-    }
-    if (source.error() != QFileDevice::NoError) {
-        return source.errorString();
+    const QString error = fill(copy);
+    if (!error.isEmpty()) {
+        return error;
     }
     // The output is our own JPEG, written moments ago under a name nobody
     // else had: replacing it in one step is safe, and a failure leaves it.
     if (!copy.finish() || !copy.replaceAs(QFile::encodeName(outputPath).toStdString())) {
         return QString::fromStdString(copy.error());
     }
-    // A byte-for-byte copy keeps the source's dates and permission bits too.
+    // A copy of the source keeps the source's dates and permission bits too.
     copyFileDates(sourcePath, outputPath);
+    return {};
+}
+
+} // namespace
+
+QString replaceWithSource(const QString& sourcePath, const QString& outputPath)
+{
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        return source.errorString();
+    }
+    return replaceOutput(sourcePath, outputPath, [&source](kalvio::ExclusiveNewFile& copy) {
+        char buffer[1 << 16];
+        for (qint64 n; (n = source.read(buffer, sizeof buffer)) > 0;) {
+            if (!copy.writeAll(buffer, size_t(n))) {
+                return QString::fromStdString(copy.error());
+            }
+        }
+        return source.error() == QFileDevice::NoError ? QString() : source.errorString();
+    });
+}
+
+QString keepSmaller(const QString& sourcePath, const QString& outputPath,
+                    const CameraData& cameraData, Kept& kept)
+{
+    kept = Kept::Source;
+    if (!cameraData.keep || !cameraData.removeLocation) {
+        return replaceWithSource(sourcePath, outputPath);
+    }
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        return source.errorString();
+    }
+    QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError) {
+        return source.errorString();
+    }
+    switch (kalvio::ExifProperties::removeLocation(bytes)) {
+    case kalvio::ExifProperties::LocationRemoval::NoneThere:
+        return replaceWithSource(sourcePath, outputPath);
+    case kalvio::ExifProperties::LocationRemoval::Removed:
+        if (bytes.size() <= QFileInfo(outputPath).size()) {
+            kept = Kept::SourceWithoutLocation;
+            return replaceOutput(sourcePath, outputPath, [&bytes](kalvio::ExclusiveNewFile& copy) {
+                return copy.writeAll(bytes.constData(), size_t(bytes.size()))
+                           ? QString()
+                           : QString::fromStdString(copy.error());
+            });
+        }
+        break;
+    case kalvio::ExifProperties::LocationRemoval::Impossible:
+        break;
+    }
+    kept = Kept::Jpeg;
+    systemLog(QStringLiteral("kept the JPEG of %1, not smaller than the source: a copy of the "
+                             "source cannot be written without its location")
+                  .arg(sourcePath));
     return {};
 }
 

@@ -65,6 +65,22 @@ int percentOfSource(qint64 sourceSize, qint64 outputSize);
 // error's description.
 QString replaceWithSource(const QString& sourcePath, const QString& outputPath);
 
+// What the output of a photo holds after keepSmaller.
+enum class Kept {
+    Source,                // a byte-for-byte copy of the source
+    SourceWithoutLocation, // the source without its location
+    Jpeg,                  // the JPEG, larger but without the source's location
+};
+
+// The step for a JPEG at `outputPath` that is not smaller than its source:
+// replaceWithSource, unless camera data is kept without the location and the
+// source has one. Then the copy leaves the location out; where that cannot
+// be written (a format exiv2 only reads, or a copy larger than the JPEG), the
+// JPEG stays, logged, since a copy would give the location away. Empty on
+// success, else the error's description; `kept` says what the output holds.
+QString keepSmaller(const QString& sourcePath, const QString& outputPath,
+                    const CameraData& cameraData, Kept& kept);
+
 // Gives `outputPath` the source's access and modification times and
 // permission bits; failures are ignored.
 void copyFileDates(const QString& sourcePath, const QString& outputPath);

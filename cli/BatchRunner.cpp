@@ -77,9 +77,11 @@ FileOutcome writePhoto(InFlight item, const std::optional<QString>& folder, bool
         outcome.after = QFileInfo(result).size();
         outcome.status = FileOutcome::Status::Optimized;
         if (outcome.after >= outcome.before) {
-            const QString error = PhotoPipeline::replaceWithSource(item.source, result);
-            outcome.status =
-                error.isEmpty() ? FileOutcome::Status::Kept : FileOutcome::Status::Failed;
+            PhotoPipeline::Kept kept = PhotoPipeline::Kept::Source;
+            const QString error = PhotoPipeline::keepSmaller(item.source, result, cameraData, kept);
+            outcome.status = !error.isEmpty()                    ? FileOutcome::Status::Failed
+                             : kept == PhotoPipeline::Kept::Jpeg ? FileOutcome::Status::Optimized
+                                                                 : FileOutcome::Status::Kept;
             outcome.error = error.isEmpty() ? QString() : QStringLiteral("copy failed: ") + error;
             outcome.after = QFileInfo(result).size();
         }

@@ -65,6 +65,17 @@ public:
     // exifBlock(bool) with more choices.
     QByteArray exifBlock(const BlockOptions& options) const;
 
+    enum class LocationRemoval {
+        NoneThere, // nothing to remove; the bytes are untouched
+        Removed,   // the bytes are the file without its location
+        Impossible // exiv2 cannot rewrite this file (or read it); untouched
+    };
+    // For a copy of a photo that must not tell where it was taken: `file`,
+    // the bytes of an image file, without its EXIF GPS data (and the pointer
+    // to it), the place names of its maker notes, and the place fields of its
+    // XMP and IPTC. Everything else, pixels included, stays as exiv2 writes it.
+    static LocationRemoval removeLocation(QByteArray& file);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> mImpl;

@@ -3,12 +3,14 @@
 // profile, the pixels untouched either way.
 #include "PhotoPipeline.h"
 #include "ExifFixture.h"
+#include "FolderListing.h"
 #include "IccProfile.h"
 #include "JpegSegments.h"
 #include "SourceRenderer.h"
 #include "SystemLogCapture.h"
 #include "TestPhotos.h"
 
+#include <QFile>
 #include <QImage>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -84,10 +86,7 @@ const kalvio::test::ExifValues kCameraAndPlace = {
 
 std::string cameraPhoto(const TempDir& dir)
 {
-    const std::string path = dir.file("phone.jpg");
-    fs::copy_file(kalvio::test::photo("orientation_6.jpg"), path);
-    kalvio::test::writeExif(path, kCameraAndPlace);
-    return path;
+    return kalvio::test::taggedCopy(dir, "orientation_6.jpg", "phone.jpg", kCameraAndPlace);
 }
 
 } // namespace
@@ -225,5 +224,73 @@ TEST(PhotoPipelineCameraData, ExifTooLargeForAJpegSegmentIsLeftOutNotThePhoto)
         EXPECT_EQ(
             cv::norm(decoded(path), decoded(write(f, source, out, std::nullopt)), cv::NORM_INF),
             0.0);
+    }
+}
+
+// A JPEG that is not smaller gives way to the source, except that a copy may
+// not give away a location the user asked to leave out.
+TEST(PhotoPipelineCameraData, AKeptSourceLosesItsLocationOnlyWhenAsked)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir in;
+    const std::string withPlace = cameraPhoto(in);
+    const std::string withoutPlace = kalvio::test::photo("orientation_1.jpg");
+    const std::string heif = kalvio::test::photo("heic_iphone7.heic");
+    using Kept = PhotoPipeline::Kept;
+    struct Case {
+        std::string source;
+        PhotoPipeline::CameraData cameraData;
+        Kept kept;
+    };
+    const std::vector<Case> cases = {
+        {withPlace, {false, true}, Kept::Source},
+        {withPlace, {true, false}, Kept::Source},
+        {withPlace, {true, true}, Kept::SourceWithoutLocation},
+        {withoutPlace, {true, true}, Kept::Source},
+        {heif, {true, false}, Kept::Source},
+        {heif, {true, true}, Kept::Jpeg}, // exiv2 cannot write HEIF
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << " keep " << c.cameraData.keep << " remove "
+                                        << c.cameraData.removeLocation);
+        TempDir out;
+        // Stands in for the JPEG just written: larger than the source.
+        const std::string output = out.file("photo_optimized.jpg");
+        const std::string jpeg(fs::file_size(c.source) + 1000, 'j');
+        {
+            QFile file(q(output));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(jpeg.data(), qint64(jpeg.size()));
+        }
+        SystemLogCapture log;
+        Kept kept = Kept::Jpeg;
+        EXPECT_EQ(PhotoPipeline::keepSmaller(q(c.source), q(output), c.cameraData, kept), "");
+        EXPECT_EQ(kept, c.kept);
+        const std::string bytes = readFile(output);
+        switch (c.kept) {
+        case Kept::Source:
+            EXPECT_EQ(bytes, readFile(c.source));
+            break;
+        case Kept::SourceWithoutLocation: {
+            EXPECT_LT(bytes.size(), fs::file_size(c.source));
+            const auto exif = kalvio::test::readExif(output);
+            EXPECT_TRUE(withPrefix(exif, "Exif.GPSInfo.").empty());
+            EXPECT_EQ(exif.at("Exif.Image.Model"), "Kestrel K7");
+            EXPECT_EQ(exif.at("Exif.Image.Orientation"), "6") << "the source's own, unturned";
+            EXPECT_EQ(cv::norm(decoded(output), decoded(c.source), cv::NORM_INF), 0.0);
+            break;
+        }
+        case Kept::Jpeg:
+            EXPECT_EQ(bytes, jpeg);
+            EXPECT_TRUE(log.contains(
+                QStringLiteral(
+                    "kept the JPEG of %1, not smaller than the source: a copy of the source cannot "
+                    "be written without its location")
+                    .arg(q(c.source))));
+            break;
+        }
+        EXPECT_EQ(kalvio::test::listFolder(out.path()),
+                  std::vector<std::string>{"photo_optimized.jpg"})
+            << "no temporary file left";
     }
 }

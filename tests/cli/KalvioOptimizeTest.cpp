@@ -283,7 +283,8 @@ TEST(KalvioOptimize, CameraDataOptionsReachTheOutputs)
 
 // What decides between the JPEG and a copy of the source is the size of the
 // file as written, camera data included: a source whose size lies between the
-// JPEG with and without it is kept only when the data is kept.
+// JPEG with and without it is kept only when the data is kept, and then
+// without its location when that is left out.
 TEST(KalvioOptimize, TheJpegIsComparedWithTheSourceCameraDataIncluded)
 {
     TempDir home;
@@ -291,37 +292,50 @@ TEST(KalvioOptimize, TheJpegIsComparedWithTheSourceCameraDataIncluded)
     const std::string source = work.file("low.jpg");
     const QImage noise = kalvio::test::detailedPicture(160, 120);
     ASSERT_TRUE(noise.save(s(source), "JPG", 30));
-    kalvio::test::writeExif(source,
-                            {{"Exif.Image.Make", "Kestrel"}, {"Exif.Image.Model", "Kestrel K7"}});
+    kalvio::test::writeExif(source, {{"Exif.Image.Make", "Kestrel"},
+                                     {"Exif.Image.Model", "Kestrel K7"},
+                                     {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+                                     {"Exif.GPSInfo.GPSLatitude", "48/1 51/1 2358/100"}});
     const std::string original = kalvio::test::readFile(source);
+    const std::vector<QStringList> choices = {
+        {}, {"--keep-camera-data"}, {"--keep-camera-data", "--remove-location"}};
 
-    // The sizes of the two JPEGs, measured on a copy large enough to be beaten.
+    // The sizes of the JPEGs, measured on a copy large enough to beat them.
     const std::string large = work.file("large.jpg");
     fs::copy_file(source, large);
     padJpeg(large, 400000);
-    qint64 sizes[2] = {};
-    for (const bool keep : {false, true}) {
-        QStringList args = {"--json", "-o", s(work.file(keep ? "m1" : "m0")), s(large)};
-        if (keep) {
-            args.prepend(QStringLiteral("--keep-camera-data"));
-        }
-        const QJsonObject line = fileLine(runTool(args, home));
+    std::vector<qint64> sizes;
+    for (const QStringList& options : choices) {
+        const QString out = s(work.file("measure" + std::to_string(sizes.size())));
+        const QJsonObject line =
+            fileLine(runTool(QStringList{"--json", "-o", out, s(large)} + options, home));
         ASSERT_EQ(line[QStringLiteral("status")].toString(), QStringLiteral("optimized"));
-        sizes[keep] = line[QStringLiteral("bytesAfter")].toInteger();
+        sizes.push_back(line[QStringLiteral("bytesAfter")].toInteger());
     }
-    ASSERT_GT(sizes[1], sizes[0] + 500) << "the camera data and the profile take room";
-    const size_t between = size_t(sizes[0] + sizes[1]) / 2;
+    const qint64 smallerWithData = std::min(sizes[1], sizes[2]);
+    ASSERT_GT(smallerWithData, sizes[0] + 500) << "the camera data and the profile take room";
+    const size_t between = size_t(sizes[0] + smallerWithData) / 2;
     ASSERT_LT(original.size() + 4, between) << "the source must start smaller than the JPEGs";
     padJpeg(source, between - original.size());
     ASSERT_EQ(fs::file_size(source), between);
 
-    const QJsonObject plain =
-        fileLine(runTool({"--json", "-o", s(work.file("out0")), s(source)}, home));
-    EXPECT_EQ(plain[QStringLiteral("status")].toString(), QStringLiteral("optimized"));
-    EXPECT_EQ(plain[QStringLiteral("bytesAfter")].toInteger(), sizes[0]);
-    const QJsonObject kept = fileLine(
-        runTool({"--json", "--keep-camera-data", "-o", s(work.file("out1")), s(source)}, home));
-    EXPECT_EQ(kept[QStringLiteral("status")].toString(), QStringLiteral("kept"));
-    EXPECT_EQ(kalvio::test::readFile(kept[QStringLiteral("output")].toString().toStdString()),
+    std::vector<QJsonObject> lines;
+    for (const QStringList& options : choices) {
+        const QString out = s(work.file("out" + std::to_string(lines.size())));
+        lines.push_back(
+            fileLine(runTool(QStringList{"--json", "-o", out, s(source)} + options, home)));
+    }
+    EXPECT_EQ(lines[0][QStringLiteral("status")].toString(), QStringLiteral("optimized"));
+    EXPECT_EQ(lines[0][QStringLiteral("bytesAfter")].toInteger(), sizes[0]);
+    EXPECT_EQ(lines[1][QStringLiteral("status")].toString(), QStringLiteral("kept"));
+    EXPECT_EQ(kalvio::test::readFile(lines[1][QStringLiteral("output")].toString().toStdString()),
               kalvio::test::readFile(source));
+    EXPECT_EQ(lines[2][QStringLiteral("status")].toString(), QStringLiteral("kept"));
+    const std::string withoutPlace = lines[2][QStringLiteral("output")].toString().toStdString();
+    EXPECT_LT(fs::file_size(withoutPlace), between);
+    EXPECT_EQ(lines[2][QStringLiteral("bytesAfter")].toInteger(),
+              qint64(fs::file_size(withoutPlace)));
+    const auto exif = kalvio::test::readExif(withoutPlace);
+    EXPECT_TRUE(kalvio::test::withPrefix(exif, "Exif.GPSInfo.").empty());
+    EXPECT_EQ(exif.at("Exif.Image.Model"), "Kestrel K7");
 }

@@ -5,6 +5,8 @@
 #include "TestPhotos.h"
 
 #include <QFile>
+#include <QImage>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -106,13 +108,12 @@ TEST(ExifBlockOptions, MakerNotesExiv2CanWriteStayWithoutTheirPreviews)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.make);
         TempDir dir;
-        const std::string path = dir.file("note.jpg");
-        fs::copy_file(kalvio::test::photo("orientation_6.jpg"), path);
         ExifValues values = {{"Exif.Image.Make", c.make}};
         for (const ExifValues* part : {&c.note, &c.preview, &c.placeNames}) {
             values.insert(values.end(), part->begin(), part->end());
         }
-        kalvio::test::writeExif(path, values);
+        const std::string path =
+            kalvio::test::taggedCopy(dir, "orientation_6.jpg", "note.jpg", values);
         const Entries written = makerEntries(kalvio::test::readExif(path));
         for (size_t i = 1; i < values.size(); ++i) {
             ASSERT_EQ(written.count(values[i].first), 1u) << "exiv2 wrote " << values[i].first;
@@ -153,10 +154,10 @@ TEST(ExifBlockOptions, AMakerNoteExiv2CannotTakeApartIsDropped)
 {
     KALVIO_REQUIRE_PHOTOS();
     TempDir dir;
-    const std::string path = dir.file("unknown.jpg");
-    fs::copy_file(kalvio::test::photo("orientation_6.jpg"), path);
-    kalvio::test::writeExif(path, {{"Exif.Image.Make", "Acme Optical Works"},
-                                   {"Exif.Photo.MakerNote", "1 0 2 0 0 0 0 0 64 0 0 0"}});
+    const std::string path =
+        kalvio::test::taggedCopy(dir, "orientation_6.jpg", "unknown.jpg",
+                                 {{"Exif.Image.Make", "Acme Optical Works"},
+                                  {"Exif.Photo.MakerNote", "1 0 2 0 0 0 0 0 64 0 0 0"}});
     ASSERT_EQ(kalvio::test::readExif(path).count("Exif.Photo.MakerNote"), 1u);
     ExifProperties::BlockOptions options;
     options.keepMakerNotes = true;
@@ -184,4 +185,107 @@ TEST(ExifBlockOptions, ColourSpaceAndSizeDescribeTheNewPixels)
     // Tags the source lacks are not invented.
     const Entries noSize = blockOf(kalvio::test::photo("greyscale_concert.jpg"), options);
     EXPECT_EQ(noSize.count("Exif.Photo.PixelXDimension"), 0u);
+}
+
+namespace
+{
+
+QByteArray fileBytes(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool isPlace(const std::string& key)
+{
+    for (const char* prefix :
+         {"Exif.GPSInfo.", "Exif.Image.GPSTag", "Xmp.exif.GPS", "Xmp.photoshop.City",
+          "Xmp.photoshop.Country", "Xmp.iptcExt.LocationShown", "Iptc.Application2.City",
+          "Iptc.Application2.CountryName", "Exif.Panasonic.City"}) {
+        if (key.compare(0, std::strlen(prefix), prefix) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// A copy that keeps the rest of the metadata and the pixels, without the
+// location in any of the places a file keeps it; untouched where there is
+// none, and refused where exiv2 cannot write the format.
+TEST(RemoveLocation, TakesThePlaceOutOfEveryKindOfMetadata)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir dir;
+    const std::string tagged =
+        kalvio::test::taggedCopy(dir, "orientation_6.jpg", "tagged.jpg",
+                                 {{"Exif.Image.Make", "Panasonic"},
+                                  {"Exif.Image.Model", "DMC-GH4"},
+                                  {"Exif.Panasonic.City", "80 97 114 105 115"},
+                                  {"Exif.Panasonic.Quality", "2"},
+                                  {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+                                  {"Exif.GPSInfo.GPSLatitude", "48/1 51/1 2358/100"},
+                                  {"Xmp.exif.GPSLatitude", "48,51.393N"},
+                                  {"Xmp.photoshop.City", "Paris"},
+                                  {"Xmp.dc.description", "the river"},
+                                  {"Iptc.Application2.City", "Paris"},
+                                  {"Iptc.Application2.CountryName", "France"},
+                                  {"Iptc.Application2.Byline", "Alice"}});
+    using Removal = ExifProperties::LocationRemoval;
+    struct Case {
+        std::string path;
+        Removal expected;
+        size_t placesBefore; // at least
+    };
+    const std::vector<Case> cases = {
+        {tagged, Removal::Removed, 8},
+        {kalvio::test::photo("nikon_d800e_display_p3.jpg"), Removal::Removed, 11},
+        {kalvio::test::photo("orientation_1.jpg"), Removal::NoneThere, 0},
+        {kalvio::test::photo("heic_iphone7.heic"), Removal::Impossible, 0},
+        {dir.file("garbage.jpg"), Removal::Impossible, 0},
+    };
+    QFile garbage(QString::fromStdString(dir.file("garbage.jpg")));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("\xFF\xD8 this is no photo");
+    garbage.close();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QByteArray before = fileBytes(c.path);
+        ASSERT_FALSE(before.isEmpty());
+        QByteArray bytes = before;
+        EXPECT_EQ(ExifProperties::removeLocation(bytes), c.expected);
+        if (c.expected != Removal::Removed) {
+            EXPECT_EQ(bytes, before) << "untouched";
+            continue;
+        }
+        const std::string copy = dir.file("copy.jpg");
+        QFile out(QString::fromStdString(copy));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        const auto all = kalvio::test::readAllMetadata(c.path);
+        const auto kept = kalvio::test::readAllMetadata(copy);
+        size_t places = 0;
+        for (const auto& [key, value] : all) {
+            if (isPlace(key)) {
+                ++places;
+                EXPECT_EQ(kept.count(key), 0u) << key;
+            }
+        }
+        EXPECT_GE(places, c.placesBefore);
+        for (const char* key : {"Exif.Image.Model", "Exif.Photo.PixelXDimension"}) {
+            EXPECT_EQ(kept.at(key), all.at(key)) << key;
+        }
+        if (c.path == tagged) {
+            for (const char* key :
+                 {"Exif.Panasonic.Quality", "Xmp.dc.description", "Iptc.Application2.Byline"}) {
+                EXPECT_EQ(kept.count(key), 1u) << key;
+            }
+        }
+        QImage original(QString::fromStdString(c.path));
+        EXPECT_FALSE(original.isNull());
+        EXPECT_EQ(QImage(QString::fromStdString(copy)), original) << "the same pixels";
+    }
 }

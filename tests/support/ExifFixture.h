@@ -2,8 +2,11 @@
 // an output. Programs that include this link exiv2lib.
 #pragma once
 
+#include "TestPhotos.h"
+
 #include <QImage>
 #include <exiv2/exiv2.hpp>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -26,17 +29,34 @@ inline QImage detailedPicture(int width, int height)
     return picture;
 }
 
-// Sets each key ("Exif.Image.Model") to its value, given as exiv2 reads the
-// tag's type from text ("6", "51/1 15/1 0/1"), in the file at `path`.
+// Sets each key ("Exif.Image.Model", or an "Xmp." or "Iptc." key) to its
+// value, given as exiv2 reads the tag's type from text ("6", "51/1 15/1 0/1"),
+// in the file at `path`.
 inline void writeExif(const std::string& path, const ExifValues& values)
 {
     auto image = Exiv2::ImageFactory::open(path);
     image->readMetadata();
-    Exiv2::ExifData& exif = image->exifData();
     for (const auto& [key, text] : values) {
-        exif[key].setValue(text);
+        if (key.compare(0, 4, "Xmp.") == 0) {
+            image->xmpData()[key].setValue(text);
+        } else if (key.compare(0, 5, "Iptc.") == 0) {
+            image->iptcData()[key].setValue(text);
+        } else {
+            image->exifData()[key].setValue(text);
+        }
     }
     image->writeMetadata();
+}
+
+// A copy of the shared photo `photoName` in `dir` under `name`, with `values`
+// written into it (see writeExif).
+inline std::string taggedCopy(const TempDir& dir, const std::string& photoName,
+                              const std::string& name, const ExifValues& values)
+{
+    const std::string path = dir.file(name);
+    std::filesystem::copy_file(photo(photoName), path);
+    writeExif(path, values);
+    return path;
 }
 
 // Every EXIF entry of the file as key -> exiv2's text of the value.
@@ -48,6 +68,23 @@ inline std::map<std::string, std::string> readExif(const std::string& path)
     for (const Exiv2::Exifdatum& datum : image->exifData()) {
         entries[datum.key()] = datum.toString();
     }
+    return entries;
+}
+
+// Every EXIF, XMP and IPTC entry of the file as key -> exiv2's text.
+inline std::map<std::string, std::string> readAllMetadata(const std::string& path)
+{
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    std::map<std::string, std::string> entries;
+    const auto add = [&entries](const auto& data) {
+        for (const auto& datum : data) {
+            entries[datum.key()] = datum.toString();
+        }
+    };
+    add(image->exifData());
+    add(image->xmpData());
+    add(image->iptcData());
     return entries;
 }
 
