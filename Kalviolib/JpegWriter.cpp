@@ -49,6 +49,9 @@ bool outputFolderIsUsable(const char* outputFolder)
 
 // The JPEG appears under its name only when complete, and never in place of
 // an existing file (see ExclusiveNewFile).
+// The reason of the last failed write on this thread, for lastWriteError().
+thread_local std::string tLastWriteError;
+
 bool publishNewFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     const size_t slash = path.find_last_of('/');
@@ -57,8 +60,21 @@ bool publishNewFile(const std::string& path, const std::vector<uint8_t>& bytes)
                                : slash == 0               ? std::string("/")
                                                           : path.substr(0, slash);
     kalvio::ExclusiveNewFile file(folder);
-    return file.isOpen() && file.writeAll(bytes.data(), bytes.size()) && file.finish() &&
-           file.publishAs(path) == kalvio::ExclusiveNewFile::Publish::Done;
+    if (!file.isOpen() || !file.writeAll(bytes.data(), bytes.size()) || !file.finish()) {
+        tLastWriteError = file.error();
+        return false;
+    }
+    switch (file.publishAs(path)) {
+    case kalvio::ExclusiveNewFile::Publish::Done:
+        return true;
+    case kalvio::ExclusiveNewFile::Publish::NameTaken:
+        tLastWriteError = "another file took the name " + path;
+        return false;
+    case kalvio::ExclusiveNewFile::Publish::Failed:
+        break;
+    }
+    tLastWriteError = file.error();
+    return false;
 }
 
 bool encodeJpeg(const cv::Mat& image, int quality, std::vector<uint8_t>& bytes)
@@ -105,10 +121,14 @@ EngineResult writeChecked(const char* sourcePath, int omitSuffix, const char* ou
     std::string path;
     makeOptimizedPath(sourcePath, omitSuffix, outputFolder, path);
     std::vector<uint8_t> bytes;
+    tLastWriteError.clear();
     // The segments join the bytes before anything is written, so the file
     // appears complete with them or not at all.
-    if (encodeJpeg(image, quality, bytes) &&
-        (segments.empty() || insertJpegSegments(bytes, segments)) && publishNewFile(path, bytes)) {
+    if (!encodeJpeg(image, quality, bytes)) {
+        tLastWriteError = "the JPEG could not be encoded";
+    } else if (!segments.empty() && !insertJpegSegments(bytes, segments)) {
+        tLastWriteError = "the metadata could not be added to the JPEG";
+    } else if (publishNewFile(path, bytes)) {
         return makeResult(path);
     }
     std::printf("failed to write %s\n", path.c_str());
@@ -117,6 +137,11 @@ EngineResult writeChecked(const char* sourcePath, int omitSuffix, const char* ou
 }
 
 } // namespace
+
+const char* lastWriteError()
+{
+    return tLastWriteError.c_str();
+}
 
 bool isEngineError(const char* result)
 {
@@ -199,6 +224,7 @@ bool insertJpegSegments(std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& 
 EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const char* outputFolder,
                                 int quality, const cv::Mat& image)
 {
+    tLastWriteError.clear();
     if (!outputFolderIsUsable(outputFolder)) {
         return makeResult(kBadExportPath);
     }
@@ -208,6 +234,7 @@ EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const ch
 EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const char* outputFolder,
                                 int quality, const cv::Mat& image, const JpegMetadata& metadata)
 {
+    tLastWriteError.clear();
     if (!outputFolderIsUsable(outputFolder)) {
         return makeResult(kBadExportPath);
     }
@@ -218,6 +245,7 @@ EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const ch
 EngineResult optimizeImageFile(const char* sourcePath, int omitSuffix, const char* outputFolder,
                                int quality)
 {
+    tLastWriteError.clear();
     if (!outputFolderIsUsable(outputFolder)) {
         return makeResult(kBadExportPath);
     }

@@ -15,6 +15,11 @@ using EngineResult = char*;
 // True when an EngineResult holds an error message rather than a path.
 bool isEngineError(const char* result);
 
+// Why the last JPEG this thread tried to write was not written, in the
+// system's words where it gave some ("No space left on device"); "" after a
+// success. The result text itself stays as it is; this is its reason.
+const char* lastWriteError();
+
 // Chooses where the JPEG for `sourcePath` goes: next to the source when
 // `outputFolder` is empty, else in it. Never names an existing file: the first
 // free candidate of base[_optimized][i].jpg, i = "", 1, 2, ...

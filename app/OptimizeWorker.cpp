@@ -1,8 +1,10 @@
 #include "OptimizeWorker.h"
 
 #include "CompletionReporter.h"
+#include "DecodedImage.h"
 #include "FileList.h"
 #include "FileManagerReveal.h"
+#include "JpegWriter.h"
 #include "KalvioPrefs.h"
 #include "Paths.h"
 #include "PhotoPipeline.h"
@@ -98,9 +100,12 @@ void OptimizeWorker::process(const FileEntryPtr& row, const QString& logFile,
         setting.isNull() ? std::nullopt : std::optional(Paths::expandTilde(setting));
 
     std::optional<QString> result;
+    QString reason;
+    QString writeReason; // why the engine could not write, in the system's words
     {
         std::lock_guard render(mContext.leftUpdateLock);
         RenderResult rendered = mContext.render(path);
+        reason = rendered.error;
         if (!rendered.bitmap.isNull()) {
             if (mContext.prefs.mDebug()) {
                 systemLog(QStringLiteral("rectOutput %1 x %2\n")
@@ -109,10 +114,11 @@ void OptimizeWorker::process(const FileEntryPtr& row, const QString& logFile,
             }
             result = PhotoPipeline::filterAndWrite(rendered.bitmap, rendered.rect, path,
                                                    outputFolder, cameraData);
+            writeReason = QString::fromLocal8Bit(lastWriteError());
         }
     }
     if (!result) {
-        finishUnreadable(row, logFile);
+        finishUnreadable(row, logFile, reason);
         return;
     }
     if (mContext.prefs.mShowOnCreationDate() && !PhotoPipeline::isEngineError(*result)) {
@@ -124,7 +130,7 @@ void OptimizeWorker::process(const FileEntryPtr& row, const QString& logFile,
     mContext.ui.rowChanged(row);
     QString record;
     if (PhotoPipeline::isEngineError(*result)) {
-        finishEngineError(row, *result, record);
+        finishEngineError(row, *result, writeReason, record);
     } else {
         finishWritten(row, *result, static_cast<double>(clock.nsecsElapsed()) / 1e9, cameraData,
                       record);
@@ -136,7 +142,7 @@ void OptimizeWorker::process(const FileEntryPtr& row, const QString& logFile,
 }
 
 void OptimizeWorker::finishEngineError(const FileEntryPtr& row, const QString& message,
-                                       QString& record)
+                                       const QString& reason, QString& record)
 {
     const QString path = row->text(FileEntryKey::path);
     const QString failure = QStringLiteral("File: %1\n\t%2\n").arg(path, message);
@@ -146,6 +152,12 @@ void OptimizeWorker::finishEngineError(const FileEntryPtr& row, const QString& m
                     {FileEntryKey::optimized, failure},
                     {FileEntryKey::sizeOpt, QStringLiteral("-")},
                     {FileEntryKey::savings, QStringLiteral("Error!")}});
+    if (!reason.isEmpty()) {
+        // The engine's text guesses ("already exists?"); this is what happened.
+        const QString why = QStringLiteral("%1: %2").arg(path, reason);
+        row->setValue(FileEntryKey::reason, why);
+        systemLog(why);
+    }
     notice(QStringLiteral("Error optimization failed"), failure);
     record = failure;
 }
@@ -198,11 +210,22 @@ void OptimizeWorker::finishWritten(const FileEntryPtr& row, const QString& outpu
     record = kvLogging::fileOptimizedRecord(outputPath, p, elapsed);
 }
 
-void OptimizeWorker::finishUnreadable(const FileEntryPtr& row, const QString& logFile)
+void OptimizeWorker::finishUnreadable(const FileEntryPtr& row, const QString& logFile,
+                                      const QString& reason)
 {
     const QString failure = QStringLiteral("%1: %2").arg(QStringLiteral("Unable to read image"),
                                                          row->text(FileEntryKey::path));
-    row->setValues({{FileEntryKey::sizeOpt, QStringLiteral("-")},
+    // The decoder's reason follows on a line of its own, so that the failure
+    // line keeps its form; a cut-short photo is named incomplete there.
+    const QString why = reason.isEmpty() ? QString()
+                                         : QStringLiteral("%1: %2%3")
+                                               .arg(row->text(FileEntryKey::path),
+                                                    kalvio::isIncompleteFileError(reason)
+                                                        ? QStringLiteral("incomplete: ")
+                                                        : QString(),
+                                                    reason);
+    row->setValues({{FileEntryKey::reason, why},
+                    {FileEntryKey::sizeOpt, QStringLiteral("-")},
                     {FileEntryKey::savings, QStringLiteral("Error! 2")},
                     {FileEntryKey::startStopAnimation, false},
                     {FileEntryKey::setIndeterminAnimation, false},
@@ -211,8 +234,14 @@ void OptimizeWorker::finishUnreadable(const FileEntryPtr& row, const QString& lo
                     {FileEntryKey::optimized, failure}});
     mContext.ui.rowChanged(row);
     systemLog(failure);
+    if (!why.isEmpty()) {
+        systemLog(why);
+    }
     if (mContext.prefs.mLogEnable()) {
         kvLogging::addToLog(failure, logFile);
+        if (!why.isEmpty()) {
+            kvLogging::addToLog(why, logFile);
+        }
     }
     notice(QStringLiteral("Processing error"), failure);
 }

@@ -47,8 +47,9 @@ private:
                  const PhotoPipeline::CameraData& cameraData);
     void finishWritten(const FileEntryPtr& row, const QString& outputPath, double elapsed,
                        const PhotoPipeline::CameraData& cameraData, QString& record);
-    void finishEngineError(const FileEntryPtr& row, const QString& message, QString& record);
-    void finishUnreadable(const FileEntryPtr& row, const QString& logFile);
+    void finishEngineError(const FileEntryPtr& row, const QString& message, const QString& reason,
+                           QString& record);
+    void finishUnreadable(const FileEntryPtr& row, const QString& logFile, const QString& reason);
     void finish();
     void notice(const QString& subtitle, const QString& text);
 

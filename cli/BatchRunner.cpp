@@ -4,12 +4,13 @@
 #include "PhotoPipeline.h"
 #include "SourceRenderer.h"
 
-#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <vector>
 
@@ -66,9 +67,10 @@ FileOutcome writePhoto(InFlight item, const std::optional<QString>& folder, bool
     }
     const QString result =
         PhotoPipeline::writeFiltered(item.filtered, item.source, folder, cameraData);
+    const QString reason = QString::fromLocal8Bit(lastWriteError());
     item.filtered.release();
     if (PhotoPipeline::isEngineError(result)) {
-        outcome.error = result;
+        outcome.error = reason.isEmpty() ? result : QStringLiteral("%1 (%2)").arg(result, reason);
     } else {
         outcome.output = result;
         if (keepDates) {
@@ -115,21 +117,47 @@ QString FileOutcome::statusText(Status status)
     return QStringLiteral("failed");
 }
 
-QStringList collectPhotos(const QStringList& inputs, QStringList& missing)
+QStringList collectPhotos(const QStringList& inputs, QList<RefusedInput>& refused)
 {
+    namespace fs = std::filesystem;
     QStringList photos;
     for (const QString& input : inputs) {
         const QFileInfo info(input);
         if (!info.exists()) {
-            missing << input;
+            refused.push_back({input, QStringLiteral("No such file or directory")});
         } else if (!info.isDir()) {
             photos << input;
         } else {
+            // Walked as bytes: a name that is not UTF-8 would otherwise turn
+            // into text that names no file, and the photo would vanish from
+            // the batch without a word.
             QStringList found;
-            QDirIterator it(input, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                if (isPhotoName(it.fileName())) {
+            std::error_code ec;
+            const auto options = fs::directory_options::skip_permission_denied;
+            for (fs::recursive_directory_iterator
+                     it(QFile::encodeName(input).toStdString(), options, ec),
+                 end;
+                 !ec && it != end; it.increment(ec)) {
+                const std::string name = it->path().filename().string();
+                if (name.starts_with('.')) {
+                    it.disable_recursion_pending();
+                    continue;
+                }
+                std::error_code typeError;
+                if (!it->is_regular_file(typeError)) {
+                    continue;
+                }
+                const QString text = QFile::decodeName(QByteArray::fromStdString(name));
+                if (!isPhotoName(text)) {
+                    continue;
+                }
+                const QByteArray bytes = QByteArray::fromStdString(it->path().string());
+                const QString path = QFile::decodeName(bytes);
+                if (QFile::encodeName(path) != bytes) {
+                    refused.push_back({path, QStringLiteral("the file name is not valid UTF-8, "
+                                                            "so it cannot be opened by name; "
+                                                            "rename the file")});
+                } else {
                     found << path;
                 }
             }

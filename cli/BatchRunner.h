@@ -37,10 +37,17 @@ struct BatchSummary {
     double seconds = 0;
 };
 
+// An input that cannot be optimized under its name, and why.
+struct RefusedInput {
+    QString path;
+    QString reason;
+};
+
 // The photos named by `inputs`: files as given, folders walked recursively
 // for image files (hidden files and earlier "_optimized" outputs skipped),
-// in a stable order. Inputs that do not exist come back in `missing`.
-QStringList collectPhotos(const QStringList& inputs, QStringList& missing);
+// in a stable order. Inputs that do not exist, and files whose names cannot
+// be opened again from text (bytes that are not UTF-8), come back in `refused`.
+QStringList collectPhotos(const QStringList& inputs, QList<RefusedInput>& refused);
 
 class BatchRunner
 {

@@ -1,5 +1,7 @@
 #include "CliReporter.h"
 
+#include "DecodedImage.h"
+
 #include "StatusTexts.h"
 
 #include <QJsonDocument>
@@ -53,10 +55,10 @@ void CliReporter::fileDone(const FileOutcome& outcome, int done, int total)
     }
 }
 
-void CliReporter::missingInput(const QString& path)
+void CliReporter::refusedInput(const QString& path, const QString& reason)
 {
     clearProgress();
-    put(mErr, QStringLiteral("kalvio-optimize: %1: No such file or directory\n").arg(path));
+    put(mErr, QStringLiteral("kalvio-optimize: %1: %2\n").arg(path, reason));
 }
 
 void CliReporter::summary(const BatchSummary& summary)
@@ -86,7 +88,10 @@ QString CliReporter::jsonLine(const FileOutcome& o)
                        {QStringLiteral("saving"), o.saving()},
                        {QStringLiteral("seconds"), o.seconds},
                        {QStringLiteral("status"), FileOutcome::statusText(o.status)},
-                       {QStringLiteral("error"), o.error.isEmpty() ? QJsonValue() : o.error}};
+                       {QStringLiteral("error"), o.error.isEmpty() ? QJsonValue() : o.error},
+                       // A cut-short photo is never a clean success; say so apart
+                       // from the error text, for scripts.
+                       {QStringLiteral("incomplete"), kalvio::isIncompleteFileError(o.error)}};
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 

@@ -14,7 +14,7 @@ public:
     CliReporter(const CliOptions& options, bool stderrIsTerminal, FILE* out, FILE* err);
 
     void fileDone(const FileOutcome& outcome, int done, int total);
-    void missingInput(const QString& path);
+    void refusedInput(const QString& path, const QString& reason);
     void summary(const BatchSummary& summary);
 
     static QString jsonLine(const FileOutcome& outcome);

@@ -71,10 +71,10 @@ int main(int argc, char** argv)
         }
     }
     CliReporter reporter(options, ::isatty(STDERR_FILENO) != 0, report, stderr);
-    QStringList missing;
-    const QStringList photos = collectPhotos(options.inputs, missing);
-    for (const QString& path : missing) {
-        reporter.missingInput(path);
+    QList<RefusedInput> refused;
+    const QStringList photos = collectPhotos(options.inputs, refused);
+    for (const RefusedInput& input : refused) {
+        reporter.refusedInput(input.path, input.reason);
     }
     BatchRunner runner(folder, options.keepDates,
                        {options.keepCameraData, options.keepCameraData && options.removeLocation});
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     };
     BatchSummary summary =
         options.dryRun ? runner.plan(photos, observer) : runner.run(photos, observer);
-    summary.failures += static_cast<int>(missing.size());
+    summary.failures += static_cast<int>(refused.size());
     reporter.summary(summary);
     std::fflush(report);
     return summary.failures == 0 ? 0 : 1;

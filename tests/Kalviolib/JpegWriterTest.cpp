@@ -138,25 +138,29 @@ TEST(WriteOptimizedJpeg, ErrorMessages)
         const cv::Mat* image;
         std::string expected;
         std::string stdoutLine;
+        std::string reason; // lastWriteError() afterwards
     };
     const cv::Mat empty;
     const std::vector<Case> cases = {
-        {nullptr, tmp.file("a.png"), &image, "Error: Bad Export Path!", ""},
-        {missing.c_str(), tmp.file("a.png"), &image, "Error: Bad Export Path!", ""},
-        {file.c_str(), tmp.file("a.png"), &image, "Error: Bad Export Path!", ""},
+        {nullptr, tmp.file("a.png"), &image, "Error: Bad Export Path!", "", ""},
+        {missing.c_str(), tmp.file("a.png"), &image, "Error: Bad Export Path!", "", ""},
+        {file.c_str(), tmp.file("a.png"), &image, "Error: Bad Export Path!", "", ""},
         {"", tmp.file("d.png"), &image,
          "Error: failed to write (already exists?) " + tmp.file("d_optimized.jpg"),
-         "failed to write " + tmp.file("d_optimized.jpg") + "\n"},
+         "failed to write " + tmp.file("d_optimized.jpg") + "\n",
+         "another file took the name " + tmp.file("d_optimized.jpg")},
         {"", tmp.file("e.png"), &empty,
          "Error: failed to write (already exists?) " + tmp.file("e_optimized.jpg"),
-         "failed to write " + tmp.file("e_optimized.jpg") + "\n"},
+         "failed to write " + tmp.file("e_optimized.jpg") + "\n", "the JPEG could not be encoded"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
         testing::internal::CaptureStdout();
         Result result(writeOptimizedJpeg(c.source.c_str(), 0, c.folder, 75, *c.image));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.stdoutLine);
         EXPECT_EQ(std::string(result.get()), c.expected);
         EXPECT_TRUE(isEngineError(result.get()));
+        EXPECT_EQ(std::string(lastWriteError()), c.reason);
     }
     EXPECT_EQ(listFolder(tmp.path()), (std::vector<std::string>{"d_optimized.jpg", "plainfile"}));
 }

@@ -1,7 +1,10 @@
 // The batch worker end to end, headless, on real photos and hostile inputs.
+#include "BadInputs.h"
 #include "DirectWorkerUi.h"
 #include "ExifFixture.h"
 #include "FileManagerRevealFake.h"
+#include "FolderListing.h"
+#include "FolderSnapshot.h"
 #include "KalvioAppDelegate.h"
 #include "NotifierFake.h"
 #include "SettingsStoreFake.h"
@@ -14,6 +17,7 @@
 #include <QFileInfo>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace fs = std::filesystem;
 using kalvio::test::TempDir;
@@ -197,6 +201,73 @@ TEST_F(WorkerFixture, ProcessedRowsAreNeverProcessedAgain)
     EXPECT_EQ(QDir(outDir()).entryList(QDir::Files).size(), 1);
     // An empty drop still ends with the summary notice.
     EXPECT_EQ(mNotifier.notices().size(), 2);
+}
+
+// Every broken, hostile or oddly named input, and a photo deleted between the
+// drop and its turn, ends as a row of its own: a result for the pictures, an
+// error for the rest (cut-short ones called incomplete); no input changes.
+TEST_F(WorkerFixture, HostileInputsEachEndAsARowOfTheirOwn)
+{
+    const fs::path in = mTmp.path() / "in";
+    ASSERT_TRUE(kalvio::test::makeBadInputs(in));
+    const auto before = kalvio::test::snapshotFolder(in);
+    mDelegate.thePrefs().setMLogEnable(true);
+    kvLogging::createLogFile();
+    // The rows exist once the batch has set up its table; the photo goes then.
+    const fs::path victim = mTmp.path() / "deleted before its turn.png";
+    fs::copy_file(in / "valid.png", victim);
+    struct DeletingUi : DirectWorkerUi {
+        using DirectWorkerUi::DirectWorkerUi;
+        fs::path victim;
+        void setupUIForWorker(const FileEntryList& items) override
+        {
+            DirectWorkerUi::setupUIForWorker(items);
+            fs::remove(victim);
+        }
+    } ui(mDelegate.mFileList());
+    ui.victim = victim;
+    mDelegate.setWorkerUi(&ui);
+    SystemLogCapture log;
+    QStringList paths;
+    for (const std::string& name : kalvio::test::listFolder(in)) {
+        paths << QFile::decodeName(QByteArray::fromStdString((in / name).string()));
+    }
+    paths << q(victim.string());
+    run(paths);
+
+    std::map<QString, FileEntryPtr> byName;
+    for (const FileEntryPtr& row : rows()) {
+        byName[row->text(FileEntryKey::name)] = row;
+    }
+    for (const kalvio::test::BadInput& input : kalvio::test::badInputs()) {
+        SCOPED_TRACE(input.name);
+        const QString name = QString::fromStdString(input.name);
+        ASSERT_TRUE(byName.count(name)) << "no row";
+        const FileEntryPtr& row = byName[name];
+        const QString reason = row->text(FileEntryKey::reason);
+        if (input.outcome == kalvio::test::Outcome::Optimized) {
+            EXPECT_EQ(row->text(FileEntryKey::imageStatusIcon), kCheckIcon) << reason.toStdString();
+            EXPECT_TRUE(row->text(FileEntryKey::optimized).startsWith(outDir() + QLatin1Char('/')));
+            continue;
+        }
+        EXPECT_EQ(row->text(FileEntryKey::imageStatusIcon), kErrorIcon);
+        EXPECT_EQ(row->text(FileEntryKey::savings), QStringLiteral("Error! 2"));
+        EXPECT_FALSE(reason.isEmpty());
+        if (input.outcome == kalvio::test::Outcome::Incomplete) {
+            EXPECT_TRUE(reason.contains(QStringLiteral(": incomplete: "))) << reason.toStdString();
+            EXPECT_TRUE(log.contains(reason));
+            EXPECT_TRUE(readAll(kvLogging::logFileName()).contains(reason.toUtf8()));
+        } else {
+            EXPECT_FALSE(reason.contains(QStringLiteral("incomplete")));
+        }
+        if (input.outcome == kalvio::test::Outcome::TooLarge) {
+            EXPECT_TRUE(reason.contains(QStringLiteral("megapixels Kalvio decodes")));
+        }
+    }
+    const FileEntryPtr& deleted = byName[QStringLiteral("deleted before its turn.png")];
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->text(FileEntryKey::savings), QStringLiteral("Error! 2"));
+    EXPECT_EQ(kalvio::test::snapshotFolder(in), before) << "an input was changed";
 }
 
 // The two settings, read when a batch starts, reach its photos: pixels only

@@ -1,6 +1,9 @@
 // The command-line tool as a user runs it: a separate process, its exit code,
 // its standard output and error, and what it leaves on disk.
+#include "BadInputs.h"
 #include "ExifFixture.h"
+#include "FolderListing.h"
+#include "FolderSnapshot.h"
 #include "IccProfile.h"
 #include "TestPhotos.h"
 
@@ -188,6 +191,98 @@ TEST(KalvioOptimize, MissingInputAndBadOutputFolderFail)
         home);
     EXPECT_EQ(badFolder.exitCode, 1);
     EXPECT_TRUE(badFolder.err.contains(QStringLiteral("Error: Bad Export Path!")));
+}
+
+// Every broken, hostile or oddly named input ends as its own line: a JPEG
+// for the pictures, a clear error for the rest, and nothing written anywhere
+// but the output folder, where only whole JPEGs appear.
+TEST(KalvioOptimize, HostileInputsEachEndAsAResultOrAClearError)
+{
+    TempDir tmp;
+    const fs::path in = tmp.path() / "in";
+    const fs::path out = tmp.path() / "out";
+    fs::create_directories(out);
+    ASSERT_TRUE(kalvio::test::makeBadInputs(in));
+    const auto before = kalvio::test::snapshotFolder(in);
+    TempDir home;
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(home.str()));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(home.file("config")));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KALVIO_OPTIMIZE_EXE),
+                  {QStringLiteral("--json"), QStringLiteral("-o"), QString::fromStdString(out),
+                   QString::fromStdString(in)});
+    ASSERT_TRUE(process.waitForFinished(300000)) << "the tool hung";
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << "the tool crashed";
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+
+    std::map<std::string, QJsonObject> results;
+    for (const QJsonObject& line : jsonLines(QString::fromUtf8(process.readAllStandardOutput()))) {
+        if (!line.contains(QStringLiteral("summary"))) {
+            results[fs::path(line[QStringLiteral("source")].toString().toStdString())
+                        .filename()
+                        .string()] = line;
+        }
+    }
+    for (const kalvio::test::BadInput& input : kalvio::test::badInputs()) {
+        SCOPED_TRACE(input.name);
+        ASSERT_TRUE(results.count(input.name)) << "no result line";
+        const QJsonObject& r = results[input.name];
+        const QString status = r[QStringLiteral("status")].toString();
+        const QString error = r[QStringLiteral("error")].toString();
+        switch (input.outcome) {
+        case kalvio::test::Outcome::Optimized: {
+            EXPECT_TRUE(status == QStringLiteral("optimized") || status == QStringLiteral("kept"))
+                << status.toStdString() << ": " << error.toStdString();
+            const fs::path output(r[QStringLiteral("output")].toString().toStdString());
+            EXPECT_EQ(output.parent_path(), out);
+            break;
+        }
+        case kalvio::test::Outcome::Fails:
+            EXPECT_EQ(status, QStringLiteral("failed"));
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_FALSE(r[QStringLiteral("incomplete")].toBool());
+            break;
+        case kalvio::test::Outcome::Incomplete:
+            EXPECT_EQ(status, QStringLiteral("failed"));
+            EXPECT_TRUE(error.contains(QStringLiteral("is incomplete"))) << error.toStdString();
+            EXPECT_TRUE(r[QStringLiteral("incomplete")].toBool());
+            break;
+        case kalvio::test::Outcome::TooLarge:
+            EXPECT_EQ(status, QStringLiteral("failed"));
+            EXPECT_TRUE(error.contains(QStringLiteral("megapixels Kalvio decodes")))
+                << error.toStdString();
+            break;
+        }
+    }
+    // A name that is not UTF-8 cannot be opened by a Qt path: said, not lost.
+    EXPECT_TRUE(err.contains(QStringLiteral("not valid UTF-8"))) << err.toStdString();
+
+    EXPECT_EQ(kalvio::test::snapshotFolder(in), before) << "an input was changed";
+    EXPECT_EQ(kalvio::test::listFolder(tmp.path()), (std::vector<std::string>{"in", "out"}));
+    // Only the outputs reported are there; the JPEGs are whole (a kept
+    // output is a copy of its source).
+    std::vector<std::string> reported;
+    for (const auto& [name, r] : results) {
+        const QString output = r[QStringLiteral("output")].toString();
+        if (output.isEmpty()) {
+            continue;
+        }
+        const fs::path path(output.toStdString());
+        reported.push_back(path.filename().string());
+        if (r[QStringLiteral("status")].toString() == QStringLiteral("optimized")) {
+            SCOPED_TRACE(path.string());
+            const std::string bytes = kalvio::test::readFile(path);
+            ASSERT_GE(bytes.size(), 4u);
+            EXPECT_EQ(bytes.substr(0, 2), "\xFF\xD8");
+            EXPECT_EQ(bytes.substr(bytes.size() - 2), "\xFF\xD9") << "not a whole JPEG";
+        }
+    }
+    std::sort(reported.begin(), reported.end());
+    EXPECT_EQ(kalvio::test::listFolder(out), reported);
 }
 
 namespace

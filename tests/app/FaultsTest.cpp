@@ -1,0 +1,283 @@
+// Faults from outside while photos are being written: the output folder
+// removed under a batch, a full disk, the process killed. Whatever happens,
+// no partial file stands under a result name, no source is touched, the
+// settings survive and the next start works.
+#include "BadInputs.h"
+#include "DirectWorkerUi.h"
+#include "FileManagerRevealFake.h"
+#include "FolderListing.h"
+#include "FolderSnapshot.h"
+#include "KalvioAppDelegate.h"
+#include "KalvioPrefs.h"
+#include "NotifierFake.h"
+#include "SettingsStoreFake.h"
+#include "SettingsStoreQt.h"
+#include "TestPhotos.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using kalvio::test::listFolder;
+using kalvio::test::readFile;
+using kalvio::test::snapshotFolder;
+using kalvio::test::TempDir;
+
+namespace
+{
+
+QString q(const fs::path& p)
+{
+    return QString::fromStdString(p.string());
+}
+
+// Copies of the shared JPEG photos, `rounds` times over, into `folder`: a
+// batch long enough to be interrupted.
+QStringList photoCopies(const fs::path& folder, int rounds)
+{
+    fs::create_directories(folder);
+    QStringList paths;
+    for (int round = 0; round < rounds; ++round) {
+        for (const char* name : {"nikon_d750_small.jpg", "canon_eos_50d_adobe_rgb.jpg",
+                                 "orientation_6.jpg", "nikon_d800e_display_p3.jpg"}) {
+            const fs::path copy = folder / (std::to_string(round) + "_" + name);
+            fs::copy_file(kalvio::test::photo(name), copy);
+            paths << q(copy);
+        }
+    }
+    return paths;
+}
+
+// Every file in `folder` is a whole JPEG (or, for a kept source, a copy of a
+// JPEG source, so also whole), and nothing hidden is left behind.
+void expectOnlyWholeJpegs(const fs::path& folder)
+{
+    for (const std::string& name : listFolder(folder)) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(name.front(), '.') << "a temporary file was left behind";
+        EXPECT_NE(name.find("_optimized"), std::string::npos);
+        const std::string bytes = readFile(folder / name);
+        ASSERT_GE(bytes.size(), 4u);
+        EXPECT_EQ(bytes.substr(0, 2), "\xFF\xD8");
+        EXPECT_EQ(bytes.substr(bytes.size() - 2), "\xFF\xD9") << "a partial JPEG";
+    }
+}
+
+bool waitFor(const std::function<bool()>& done, int ms = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QThread::msleep(20);
+    }
+    return done();
+}
+
+QProcessEnvironment isolatedEnvironment(const TempDir& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), q(home.path()));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), q(home.path() / "config"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), q(home.path() / "state"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), q(home.path() / "run"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // No session bus: notices fall back to the log instead of waiting.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=/nonexistent"));
+    fs::create_directories(home.path() / "run");
+    fs::permissions(home.path() / "run", fs::perms::owner_all);
+    return env;
+}
+
+} // namespace
+
+// The worker: the output folder vanishes after the first photo. The rest
+// fail one by one with the reason; nothing is recreated half-way.
+TEST(Faults, OutputFolderRemovedDuringABatchFailsTheRestCleanly)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir tmp;
+    TempDir state;
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(state.str()));
+    const QStringList sources = photoCopies(tmp.path() / "in", 2);
+    const auto before = snapshotFolder(tmp.path() / "in");
+    const fs::path out = tmp.path() / "out";
+    fs::create_directories(out);
+
+    SettingsStoreFake store;
+    NotifierFake notifier;
+    FileManagerRevealFake reveal;
+    KalvioAppDelegate delegate(store, notifier, reveal);
+    delegate.thePrefs().loadPrefs();
+    delegate.thePrefs().setMOutputPath(q(out));
+    struct RemovingUi : DirectWorkerUi {
+        using DirectWorkerUi::DirectWorkerUi;
+        fs::path out;
+        bool removed = false;
+        void rowChanged(const FileEntryPtr& row) override
+        {
+            if (!removed && row->text(FileEntryKey::imageStatusIcon) == kCheckIcon) {
+                removed = true;
+                fs::remove_all(out);
+            }
+        }
+    } ui(delegate.mFileList());
+    ui.out = out;
+    delegate.setWorkerUi(&ui);
+    delegate.optimizeWorker(sources);
+    qunsetenv("XDG_STATE_HOME");
+
+    const FileEntryList rows = delegate.mFileList().snapshot();
+    ASSERT_EQ(rows.size(), size_t(sources.size()));
+    EXPECT_EQ(rows[0]->text(FileEntryKey::imageStatusIcon), kCheckIcon);
+    for (size_t i = 1; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i]->text(FileEntryKey::name).toStdString());
+        EXPECT_EQ(rows[i]->text(FileEntryKey::imageStatusIcon), kErrorIcon);
+    }
+    EXPECT_FALSE(fs::exists(out)) << "the removed folder was made again";
+    EXPECT_EQ(snapshotFolder(tmp.path() / "in"), before);
+}
+
+// A real full disk: a 300 KB tmpfs as the output folder, in a mount namespace
+// of a child process (needs user namespaces, or root). Photos that do not
+// fit fail with the system's reason; what is there is whole.
+TEST(Faults, AFullDiskFailsPhotosWithoutPartialFiles)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir tmp;
+    const QStringList sources = photoCopies(tmp.path() / "in", 4);
+    const auto before = snapshotFolder(tmp.path() / "in");
+    const fs::path out = tmp.path() / "out";
+    fs::create_directories(out);
+    const fs::path report = tmp.path() / "report.json";
+    const fs::path listing = tmp.path() / "listing";
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only async-signal-safe work and exec from here.
+        const int flags = ::geteuid() == 0 ? CLONE_NEWNS : (CLONE_NEWUSER | CLONE_NEWNS);
+        if (::unshare(flags) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", out.c_str(), "tmpfs", 0, "size=300k") != 0) {
+            ::_exit(77);
+        }
+        // The tool runs in the namespace; a shell then copies out what the
+        // small disk holds, since the mount goes with the namespace.
+        std::string script = "\"$0\" --json -o \"$1\" \"$2\" > \"$3\" 2>/dev/null; "
+                             "status=$?; cp -a \"$1\"/. \"$4\"/ && exit $status";
+        const std::string tool = KALVIO_OPTIMIZE_EXE;
+        const std::string in = (tmp.path() / "in").string();
+        const std::string copied = listing.string();
+        ::mkdir(copied.c_str(), 0700);
+        ::execl("/bin/sh", "sh", "-c", script.c_str(), tool.c_str(), out.c_str(), in.c_str(),
+                report.c_str(), copied.c_str(), static_cast<char*>(nullptr));
+        ::_exit(78);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) {
+        GTEST_SKIP() << "no mount namespace here for a small tmpfs (needs user namespaces or root)";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "some photos must have failed for want of space";
+    const std::string lines = readFile(report);
+    EXPECT_NE(lines.find("No space left on device"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\"status\":\"optimized\""), std::string::npos) << lines;
+    expectOnlyWholeJpegs(listing);
+    EXPECT_FALSE(listFolder(listing).empty());
+    EXPECT_TRUE(listFolder(out).empty()) << "the tool wrote past its tmpfs";
+    EXPECT_EQ(snapshotFolder(tmp.path() / "in"), before);
+}
+
+// kalvio-optimize killed while it writes: whole JPEGs only, sources as they
+// were.
+TEST(Faults, KillingTheToolMidBatchLeavesOnlyWholeFiles)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir tmp;
+    TempDir home;
+    const QStringList sources = photoCopies(tmp.path() / "in", 6);
+    const auto before = snapshotFolder(tmp.path() / "in");
+    const fs::path out = tmp.path() / "out";
+    fs::create_directories(out);
+
+    QProcess tool;
+    tool.setProcessEnvironment(isolatedEnvironment(home));
+    tool.start(QStringLiteral(KALVIO_OPTIMIZE_EXE),
+               {QStringLiteral("-o"), q(out), q(tmp.path() / "in")});
+    ASSERT_TRUE(tool.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return listFolder(out).size() >= 2; }));
+    ::kill(static_cast<pid_t>(tool.processId()), SIGKILL);
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    EXPECT_LT(listFolder(out).size(), size_t(sources.size())) << "the batch ended before the kill";
+    expectOnlyWholeJpegs(out);
+    EXPECT_EQ(snapshotFolder(tmp.path() / "in"), before);
+}
+
+// The program killed in a batch: its settings file is intact and a new start
+// (despite the stale single-instance socket) takes files again.
+TEST(Faults, KillingTheProgramMidBatchKeepsSettingsAndTheNextStartWorks)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir tmp;
+    TempDir home;
+    const QProcessEnvironment env = isolatedEnvironment(home);
+    const QStringList sources = photoCopies(tmp.path() / "in", 6);
+    const auto before = snapshotFolder(tmp.path() / "in");
+    const fs::path out = tmp.path() / "out";
+    fs::create_directories(out);
+    const QString settingsFile = q(home.path() / "config" / "Kalvio" / "Kalvio.conf");
+    {
+        SettingsStoreQt store(settingsFile);
+        KalvioPrefs prefs(store);
+        prefs.loadPrefs();
+        prefs.setMOutputPath(q(out));
+        prefs.savePrefs();
+        ASSERT_TRUE(store.sync());
+    }
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(KALVIO_APP_EXE), sources);
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return !listFolder(out).empty(); }));
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    expectOnlyWholeJpegs(out);
+    EXPECT_EQ(snapshotFolder(tmp.path() / "in"), before);
+    {
+        // The program rewrites the file at start (its last-run date); what
+        // counts is that it still reads, with the settings in it.
+        SettingsStoreQt store(settingsFile);
+        KalvioPrefs prefs(store);
+        prefs.loadPrefs();
+        EXPECT_EQ(prefs.mOutputPath(), q(out));
+        EXPECT_TRUE(store.value(QStringLiteral("LastUpdate")).isValid());
+    }
+
+    // The next start finds the killed one's socket and must not hand its
+    // files to a program that is gone.
+    const fs::path extra = tmp.path() / "later.jpg";
+    fs::copy_file(kalvio::test::photo("orientation_1.jpg"), extra);
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(KALVIO_APP_EXE), {q(extra)});
+    ASSERT_TRUE(second.waitForStarted());
+    EXPECT_TRUE(waitFor([&] { return fs::exists(out / "later_optimized.jpg"); }))
+        << "the next start did not optimize its file";
+    EXPECT_EQ(second.state(), QProcess::Running) << second.readAllStandardError().toStdString();
+    second.terminate();
+    second.waitForFinished(10000);
+    expectOnlyWholeJpegs(out);
+}
