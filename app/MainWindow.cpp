@@ -124,7 +124,7 @@ void MainWindow::buildMenus()
                     &KalvioAppDelegate::zipSelectedFile);
     file->addAction(tr("Convert Selected to &HEIF"), QKeySequence(tr("Ctrl+Shift+H")), d,
                     &KalvioAppDelegate::HeifSelectedFile);
-    file->addAction(tr("Show &Output Folder"), QKeySequence(tr("Ctrl+Shift+O")), d,
+    file->addAction(tr("Show Output &Folder"), QKeySequence(tr("Ctrl+Shift+O")), d,
                     &KalvioAppDelegate::showOutputFolder);
     file->addSeparator();
     file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
@@ -137,7 +137,7 @@ void MainWindow::buildMenus()
     QAction* light =
         view->addAction(tr("&Light Background"), d, &KalvioAppDelegate::toogleBackground);
     light->setCheckable(true);
-    QAction* log = view->addAction(tr("&Log Metadata"), d, &KalvioAppDelegate::toogleLogMetaData);
+    QAction* log = view->addAction(tr("Log &Metadata"), d, &KalvioAppDelegate::toogleLogMetaData);
     log->setCheckable(true);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));

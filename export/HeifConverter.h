@@ -38,11 +38,16 @@ class HeifConverter : public QObject
 public:
     using Renderer = std::function<RenderResult(const QString& path)>;
 
+    // English, as the system log gets them; the alert translates them when it
+    // shows them.
     static inline const QString kCannotCreateFolder =
-        QStringLiteral("Cannot create HEIF directory");
-    static inline const QString kSourceMissing = QStringLiteral("Selected file does not exist.");
-    static inline const QString kCannotRead = QStringLiteral("Cannot read selected file");
-    static inline const QString kCannotWrite = QStringLiteral("Cannot write HEIF file");
+        QString::fromUtf8(QT_TRANSLATE_NOOP("ExportAlert", "Cannot create HEIF directory"));
+    static inline const QString kSourceMissing =
+        QString::fromUtf8(QT_TRANSLATE_NOOP("ExportAlert", "Selected file does not exist."));
+    static inline const QString kCannotRead =
+        QString::fromUtf8(QT_TRANSLATE_NOOP("ExportAlert", "Cannot read selected file"));
+    static inline const QString kCannotWrite =
+        QString::fromUtf8(QT_TRANSLATE_NOOP("ExportAlert", "Cannot write HEIF file"));
 
     explicit HeifConverter(Renderer renderer, QObject* parent = nullptr);
     // Waits for the conversion in progress and drops those not started.

@@ -34,7 +34,9 @@ struct ZipResult {
 class ZipArchiver
 {
 public:
-    static inline const QString kCannotZip = QStringLiteral("Cannot zip selected file");
+    // English in the result; the alert translates it when it shows it.
+    static inline const QString kCannotZip =
+        QString::fromUtf8(QT_TRANSLATE_NOOP("ExportAlert", "Cannot zip selected file"));
 
     // The request for `row` with the settings' output folder, base name and
     // start number. A row without "optimized" gives an empty file path.

@@ -1,0 +1,326 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en">
+<context>
+    <name>AboutWindow</name>
+    <message>
+        <source>About Kalvio</source>
+        <translation>Über Kalvio</translation>
+    </message>
+    <message>
+        <source>Click to close</source>
+        <translation>Zum Schließen klicken</translation>
+    </message>
+    <message>
+        <source>Makes your photos smaller.</source>
+        <translation>Macht Ihre Fotos kleiner.</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Version: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ExportAlert</name>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Cannot create HEIF directory</source>
+        <translation>Der HEIF-Ordner kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>Selected file does not exist.</source>
+        <translation>Die ausgewählte Datei existiert nicht.</translation>
+    </message>
+    <message>
+        <source>Cannot read selected file</source>
+        <translation>Die ausgewählte Datei kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Cannot write HEIF file</source>
+        <translation>Die HEIF-Datei kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Cannot zip selected file</source>
+        <translation>Die ausgewählte Datei kann nicht in ein ZIP-Archiv gepackt werden</translation>
+    </message>
+</context>
+<context>
+    <name>KalvioAppDelegate</name>
+    <message>
+        <source>Drop files above</source>
+        <translation>Dateien oben ablegen</translation>
+    </message>
+    <message>
+        <source>Select image:</source>
+        <translation>Bild auswählen:</translation>
+    </message>
+    <message>
+        <source>Images (%1)</source>
+        <translation>Bilder (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>KalvioTableViewDataSource</name>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Optimized</source>
+        <translation>Optimiert</translation>
+    </message>
+    <message>
+        <source>Savings</source>
+        <translation>Ersparnis</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Drop files above</source>
+        <translation>Dateien oben ablegen</translation>
+    </message>
+    <message>
+        <source>Zip</source>
+        <translation>ZIP</translation>
+    </message>
+    <message>
+        <source>Pack the selected result into a numbered zip archive</source>
+        <translation>Das ausgewählte Ergebnis in ein nummeriertes ZIP-Archiv packen</translation>
+    </message>
+    <message>
+        <source>HEIF</source>
+        <translation>HEIF</translation>
+    </message>
+    <message>
+        <source>Convert the selected photo to HEIF</source>
+        <translation>Das ausgewählte Foto in HEIF umwandeln</translation>
+    </message>
+    <message>
+        <source>Converting to HEIF…</source>
+        <translation>Wird in HEIF umgewandelt…</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Open…</source>
+        <translation>Ö&amp;ffnen…</translation>
+    </message>
+    <message>
+        <source>&amp;Zip Selected Result</source>
+        <translation>Ausgewähltes Ergebnis &amp;zippen</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+Z</source>
+        <translation>Ctrl+Shift+Z</translation>
+    </message>
+    <message>
+        <source>Convert Selected to &amp;HEIF</source>
+        <translation>Auswahl in &amp;HEIF umwandeln</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+H</source>
+        <translation>Ctrl+Shift+H</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+O</source>
+        <translation>Ctrl+Shift+O</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences…</source>
+        <translation>&amp;Einstellungen…</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Light Background</source>
+        <translation>&amp;Heller Hintergrund</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Kalvio &amp;Manual</source>
+        <translation>Kalvio-&amp;Handbuch</translation>
+    </message>
+    <message>
+        <source>Technical &amp;Support</source>
+        <translation>Technischer &amp;Support</translation>
+    </message>
+    <message>
+        <source>Check for &amp;Updates…</source>
+        <translation>Nach &amp;Updates suchen…</translation>
+    </message>
+    <message>
+        <source>&amp;About Kalvio</source>
+        <translation>Ü&amp;ber Kalvio</translation>
+    </message>
+    <message>
+        <source>Show Output &amp;Folder</source>
+        <translation>&amp;Ausgabeordner anzeigen</translation>
+    </message>
+    <message>
+        <source>Log &amp;Metadata</source>
+        <translation>&amp;Metadaten protokollieren</translation>
+    </message>
+</context>
+<context>
+    <name>PrefsWinCtrl</name>
+    <message>
+        <source>Kalvio Preferences</source>
+        <translation>Kalvio-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Set Output Folder:</source>
+        <translation>Ausgabeordner festlegen:</translation>
+    </message>
+    <message>
+        <source>Choose</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>When a batch is done</source>
+        <translation>Wenn ein Stapel fertig ist</translation>
+    </message>
+    <message>
+        <source>Play a sound</source>
+        <translation>Einen Ton abspielen</translation>
+    </message>
+    <message>
+        <source>Show the optimized files in the file manager</source>
+        <translation>Die optimierten Dateien im Dateimanager zeigen</translation>
+    </message>
+    <message>
+        <source>Optimized files</source>
+        <translation>Optimierte Dateien</translation>
+    </message>
+    <message>
+        <source>Output folder</source>
+        <translation>Ausgabeordner</translation>
+    </message>
+    <message>
+        <source>Save to:</source>
+        <translation>Speichern in:</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>Auswählen…</translation>
+    </message>
+    <message>
+        <source>Keep the dates of the original files</source>
+        <translation>Datumsangaben der Originaldateien beibehalten</translation>
+    </message>
+    <message>
+        <source>Keep camera data in results</source>
+        <translation>Kameradaten in den Ergebnissen beibehalten</translation>
+    </message>
+    <message>
+        <source>Remove location</source>
+        <translation>Standortdaten entfernen</translation>
+    </message>
+    <message>
+        <source>Zip archives</source>
+        <translation>ZIP-Archive</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>First number:</source>
+        <translation>Erste Nummer:</translation>
+    </message>
+    <message>
+        <source>History log</source>
+        <translation>Verlaufsprotokoll</translation>
+    </message>
+    <message>
+        <source>Keep a history log</source>
+        <translation>Ein Verlaufsprotokoll führen</translation>
+    </message>
+    <message>
+        <source>Show Log</source>
+        <translation>Protokoll anzeigen</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Standardwerte wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Check for Updates</source>
+        <translation>Nach Updates suchen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Archives are named “%1 %2.zip”, “%1 %3.zip”, …</source>
+        <translation>Archive heißen „%1 %2.zip“, „%1 %3.zip“, …</translation>
+    </message>
+</context>
+<context>
+    <name>StatusTexts</name>
+    <message>
+        <source>	Batch saved: </source>
+        <translation>	Diesmal gespart: </translation>
+    </message>
+    <message>
+        <source>
+	All time: </source>
+        <translation>
+	Insgesamt: </translation>
+    </message>
+    <message>
+        <source>Finished processing %d files.</source>
+        <translation>Verarbeitung von %d Dateien abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>	Batch saved: %@, All time saved: %@</source>
+        <translation>	Diesmal gespart: %@, insgesamt gespart: %@</translation>
+    </message>
+</context>
+<context>
+    <name>kvPictureCompareView</name>
+    <message>
+        <source>Before</source>
+        <translation>Vorher</translation>
+    </message>
+    <message>
+        <source>After</source>
+        <translation>Nachher</translation>
+    </message>
+</context>
+</TS>
