@@ -1,0 +1,583 @@
+// The German translation end to end: compiled into the resources, found for a
+// German locale and shown by the menus, the table, the preferences window,
+// the alerts and the status texts; an English locale loads nothing. The .ts
+// file is checked as a translator hands it in: complete, current with the
+// sources, and keeping what the code relies on (placeholders, access keys,
+// shortcuts, the white space the status line aligns with).
+#include "AboutWindow.h"
+#include "ExportAlert.h"
+#include "FileManagerRevealFake.h"
+#include "HeifConverter.h"
+#include "KalvioAppDelegate.h"
+#include "KalvioResources.h"
+#include "KalvioTableViewDataSource.h"
+#include "KvFileTableView.h"
+#include "MainWindow.h"
+#include "NotifierFake.h"
+#include "PrefsWinCtrl.h"
+#include "SettingsStoreFake.h"
+#include "StatusTexts.h"
+#include "TestPhotos.h"
+#include "TextLookup.h"
+#include "ZipArchiver.h"
+#include "kvPictureCompareView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTranslator>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+
+using kalvio::test::TempDir;
+
+namespace
+{
+
+const QString kTsFile = QStringLiteral(KALVIO_SOURCE_DIR "/translations/kalvio_de.ts");
+// Where lupdate looks for tr(); HACKING.md gives the same list.
+const QStringList kSourceFolders = {QStringLiteral("app"),      QStringLiteral("prefs"),
+                                    QStringLiteral("views"),    QStringLiteral("export"),
+                                    QStringLiteral("platform"), QStringLiteral("cli")};
+
+// Sets the default locale and installs the translation as the program does;
+// takes both back so later tests see English again.
+class LocaleScope
+{
+public:
+    explicit LocaleScope(const QLocale& locale) : mBefore(QLocale())
+    {
+        QLocale::setDefault(locale);
+        mInstalled = TextLookup::installTranslations(*QCoreApplication::instance());
+    }
+    ~LocaleScope()
+    {
+        for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>(
+                 QString(), Qt::FindDirectChildrenOnly)) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+        QLocale::setDefault(mBefore);
+    }
+    LocaleScope(const LocaleScope&) = delete;
+    LocaleScope& operator=(const LocaleScope&) = delete;
+
+    bool installed() const { return mInstalled; }
+
+private:
+    QLocale mBefore;
+    bool mInstalled = false;
+};
+
+struct LocaleCase {
+    const char* name;
+    QLocale locale;
+    bool translated;
+    // A few real texts, as the user sees them in this language.
+    const char* fileMenu;
+    const char* openAction;
+    const char* zipAction;
+    const char* optimizedColumn;
+    const char* prefsTitle;
+    const char* cameraDataBox;
+    const char* locationBox;
+};
+
+const LocaleCase kGerman{"German",
+                         QLocale(QLocale::German, QLocale::Germany),
+                         true,
+                         "&Datei",
+                         "Ö&ffnen…",
+                         "Ausgewähltes Ergebnis &zippen",
+                         "Optimiert",
+                         "Kalvio-Einstellungen",
+                         "Kameradaten in den Ergebnissen beibehalten",
+                         "Standortdaten entfernen"};
+const LocaleCase kEnglish{"English",
+                          QLocale(QLocale::English, QLocale::UnitedStates),
+                          false,
+                          "&File",
+                          "&Open…",
+                          "&Zip Selected Result",
+                          "Optimized",
+                          "Kalvio Preferences",
+                          "Keep camera data in results",
+                          "Remove location"};
+
+QString u(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Failures print std::string readably; QString they print as code units.
+std::string s(const QString& text)
+{
+    return text.toStdString();
+}
+
+void saveScreenshot(QWidget& widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KALVIO_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+}
+
+// The text a label, button or group box shows; nothing for other widgets and
+// for empty labels (pictures).
+std::optional<QString> shownText(const QWidget* w)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        return label->text().isEmpty() ? std::nullopt : std::optional(label->text());
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+        return button->text();
+    }
+    if (const auto* box = qobject_cast<const QGroupBox*>(w)) {
+        return box->title();
+    }
+    return std::nullopt;
+}
+
+// Every visible text of `window` is shown whole: no label, button, check box
+// or group title narrower than its text needs, none reaching out of the
+// window, no two controls on top of each other.
+void expectTextsFit(QWidget& window)
+{
+    QList<QWidget*> controls;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        const std::optional<QString> text = shownText(w);
+        if (!w->isVisible() || !text) {
+            continue;
+        }
+        SCOPED_TRACE(w->metaObject()->className() + (" \"" + s(*text) + "\""));
+        EXPECT_GE(w->width(), w->minimumSizeHint().width());
+        // A group box's frame may be wider than its title needs, never narrower.
+        if (!qobject_cast<QGroupBox*>(w)) {
+            EXPECT_GE(w->width(), w->sizeHint().width());
+            controls << w;
+        }
+        EXPECT_TRUE(window.rect().contains(QRect(w->mapTo(&window, QPoint(0, 0)), w->size())));
+    }
+    EXPECT_FALSE(controls.isEmpty());
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            if (controls[i]->isAncestorOf(controls[j]) || controls[j]->isAncestorOf(controls[i])) {
+                continue;
+            }
+            const QRect a(controls[i]->mapTo(&window, QPoint(0, 0)), controls[i]->size());
+            const QRect b(controls[j]->mapTo(&window, QPoint(0, 0)), controls[j]->size());
+            EXPECT_FALSE(a.intersects(b))
+                << s(*shownText(controls[i])) << " / " << s(*shownText(controls[j]));
+        }
+    }
+}
+
+QAction* actionTitled(const QList<QAction*>& actions, const QString& text)
+{
+    for (QAction* a : actions) {
+        if (a->text() == text) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+template <typename W> W* childWithText(QWidget& parent, const QString& text)
+{
+    for (W* w : parent.findChildren<W*>()) {
+        if (w->text() == text) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+// The main window with its controller and table, as the program builds it,
+// in `locale`.
+class WindowInLocale
+{
+public:
+    explicit WindowInLocale(const QLocale& locale) : mLocale(locale)
+    {
+        initKalvioResources();
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(mState.str()));
+        mDelegate = std::make_unique<KalvioAppDelegate>(mStore, mNotifier, mReveal);
+        mWindow = std::make_unique<MainWindow>(*mDelegate);
+        mDelegate->awakeFromNib(mWindow.get());
+        mDelegate->thePrefs().loadPrefs();
+        mDelegate->thePrefs().setMOutputPath(QString::fromStdString(mOut.str()));
+    }
+    ~WindowInLocale()
+    {
+        mDelegate->waitForWorkers();
+        mDelegate->waitForLoaders();
+        QApplication::processEvents();
+        mWindow.reset();
+        mDelegate.reset();
+        qunsetenv("XDG_STATE_HOME");
+    }
+    WindowInLocale(const WindowInLocale&) = delete;
+    WindowInLocale& operator=(const WindowInLocale&) = delete;
+
+    bool translated() const { return mLocale.installed(); }
+    MainWindow& window() const { return *mWindow; }
+    KalvioAppDelegate& delegate() const { return *mDelegate; }
+
+private:
+    // Destroyed last: the windows go while the translation is still there.
+    LocaleScope mLocale;
+    TempDir mOut;
+    TempDir mState;
+    SettingsStoreFake mStore;
+    NotifierFake mNotifier;
+    FileManagerRevealFake mReveal;
+    std::unique_ptr<KalvioAppDelegate> mDelegate;
+    std::unique_ptr<MainWindow> mWindow;
+};
+
+class Localized : public testing::TestWithParam<LocaleCase>
+{
+protected:
+    WindowInLocale mApp{GetParam().locale};
+    MainWindow* const mWindow = &mApp.window();
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string localeName(const testing::TestParamInfo<LocaleCase>& info)
+{
+    return info.param.name;
+}
+
+} // namespace
+
+TEST_P(Localized, OnlyALanguageWithATranslationLoadsOne)
+{
+    EXPECT_EQ(mApp.translated(), GetParam().translated);
+}
+
+TEST_P(Localized, MenusTableAndPreferencesSpeakTheLanguage)
+{
+    const LocaleCase& c = GetParam();
+    const QList<QAction*> menus = mWindow->menuBar()->actions();
+    ASSERT_FALSE(menus.isEmpty());
+    EXPECT_EQ(s(menus.first()->text()), c.fileMenu);
+    const QList<QAction*> file = menus.first()->menu()->actions();
+    EXPECT_NE(actionTitled(file, u(c.openAction)), nullptr);
+    // The shortcut is read from its text: it must survive the translation.
+    QAction* zip = actionTitled(file, u(c.zipAction));
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(zip->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+
+    EXPECT_EQ(s(mWindow->fileTable()
+                    ->model()
+                    ->headerData(KalvioTableViewDataSource::OptimizedSizeColumn, Qt::Horizontal)
+                    .toString()),
+              c.optimizedColumn);
+
+    PrefsWinCtrl prefs(mWindow);
+    EXPECT_EQ(s(prefs.windowTitle()), c.prefsTitle);
+    EXPECT_NE(childWithText<QCheckBox>(prefs, u(c.cameraDataBox)), nullptr);
+    EXPECT_NE(childWithText<QCheckBox>(prefs, u(c.locationBox)), nullptr);
+}
+
+TEST_P(Localized, EveryMenuHasOneAccessKeyPerEntryAndNoneTwice)
+{
+    const auto check = [](const QString& where, const QList<QAction*>& actions) {
+        std::map<int, QString> taken;
+        for (QAction* a : actions) {
+            if (a->isSeparator()) {
+                continue;
+            }
+            const QKeySequence key = QKeySequence::mnemonic(a->text());
+            EXPECT_FALSE(key.isEmpty()) << where.toStdString() << ": " << a->text().toStdString();
+            if (key.isEmpty()) {
+                continue;
+            }
+            const auto [it, fresh] = taken.emplace(key[0].toCombined(), a->text());
+            EXPECT_TRUE(fresh) << where.toStdString() << ": " << a->text().toStdString() << " and "
+                               << it->second.toStdString();
+        }
+    };
+    const QList<QAction*> menus = mWindow->menuBar()->actions();
+    check(QStringLiteral("menu bar"), menus);
+    for (QAction* menu : menus) {
+        check(menu->text(), menu->menu()->actions());
+    }
+}
+
+TEST_P(Localized, TableHeadersFitTheirColumns)
+{
+    mWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow));
+    QHeaderView* header = mWindow->fileTable()->horizontalHeader();
+    for (int column = KalvioTableViewDataSource::SizeColumn;
+         column < KalvioTableViewDataSource::ColumnCount; ++column) {
+        SCOPED_TRACE(header->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+    }
+}
+
+TEST_P(Localized, WindowsShowEveryTextWhole)
+{
+    const std::string name = GetParam().name;
+    {
+        SCOPED_TRACE("main window");
+        mWindow->show();
+        mWindow->zipButton()->show();
+        mWindow->heifButton()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow));
+        expectTextsFit(*mWindow);
+        saveScreenshot(*mWindow, QStringLiteral("main-window-") + QString::fromStdString(name));
+    }
+    {
+        SCOPED_TRACE("preferences window");
+        PrefsWinCtrl prefs(mWindow);
+        prefs.setPrefs(&mApp.delegate().thePrefs());
+        prefs.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&prefs));
+        expectTextsFit(prefs);
+        saveScreenshot(prefs, QStringLiteral("prefs-window-") + QString::fromStdString(name));
+    }
+    {
+        SCOPED_TRACE("about window");
+        AboutWindow about(mWindow);
+        about.setVersion(QStringLiteral("1.0.0"));
+        about.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+        expectTextsFit(about);
+        saveScreenshot(about, QStringLiteral("about-window-") + QString::fromStdString(name));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Translation, Localized, testing::Values(kGerman, kEnglish), localeName);
+
+TEST(GermanTexts, AlertsAndTheBatchSummaryAreGermanWhileTheirResultsStayEnglish)
+{
+    const LocaleScope german(kGerman.locale);
+    ASSERT_TRUE(german.installed());
+
+    struct AlertCase {
+        QString failure;
+        const char* shown;
+    };
+    for (const AlertCase& c :
+         {AlertCase{ZipArchiver::kCannotZip,
+                    "Die ausgewählte Datei kann nicht in ein ZIP-Archiv gepackt werden"},
+          AlertCase{HeifConverter::kCannotWrite, "Die HEIF-Datei kann nicht geschrieben werden"},
+          AlertCase{HeifConverter::kSourceMissing, "Die ausgewählte Datei existiert nicht."}}) {
+        SCOPED_TRACE(c.failure.toStdString());
+        const auto box = ExportAlert::create(c.failure);
+        EXPECT_EQ(s(box->windowTitle()), "Fehler");
+        EXPECT_EQ(s(box->informativeText()), c.shown);
+        ASSERT_EQ(box->buttons().size(), 1);
+        EXPECT_EQ(s(box->buttons().first()->text()), "Fertig");
+    }
+    // The failure texts travel and are logged in English; only the alert
+    // translates them.
+    EXPECT_EQ(s(ZipArchiver::kCannotZip), "Cannot zip selected file");
+
+    const CompletionTexts texts = StatusTexts::completionTexts(2048, 10 * 1024 * 1024, 3);
+    EXPECT_EQ(s(texts.noticeTitle), "Kalvio");
+    EXPECT_EQ(s(texts.noticeSubtitle), "Verarbeitung von 3 Dateien abgeschlossen.");
+    EXPECT_EQ(s(texts.noticeText), "\tDiesmal gespart:  2 KB, insgesamt gespart: 10 MB");
+    EXPECT_TRUE(texts.statusHtml.contains(u("Diesmal gespart: ")));
+    EXPECT_TRUE(texts.statusHtml.contains(u("Insgesamt: ")));
+}
+
+// The window after a real batch: the summary in the status line, the result
+// row and the buttons, all in German (and kept as a picture when asked).
+TEST(GermanTexts, TheWindowAfterABatchShowsTheGermanSummaryWhole)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    WindowInLocale german(kGerman.locale);
+    ASSERT_TRUE(german.translated());
+    MainWindow& window = german.window();
+    KalvioAppDelegate& delegate = german.delegate();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(s(window.status()->text()), "Dateien oben ablegen");
+
+    delegate.applicationOpenFiles(
+        {QString::fromStdString(kalvio::test::photo("canon_eos_50d_adobe_rgb.jpg"))});
+    QElapsedTimer clock;
+    clock.start();
+    // A generous limit: a hang fails, it is no speed check.
+    while ((delegate.workersRunning() || !window.zipButton()->isVisibleTo(&window)) &&
+           clock.elapsed() < 60000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    delegate.waitForLoaders();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.status()->text().contains(u("Diesmal gespart")));
+    EXPECT_TRUE(window.zipButton()->isVisibleTo(&window));
+    expectTextsFit(window);
+    window.picture()->setSlitlocation(45);
+    window.picture()->updateImage();
+    saveScreenshot(window, QStringLiteral("main-window-German-batch"));
+}
+
+namespace
+{
+
+struct TsMessage {
+    QString context;
+    QString source;
+    QStringList translations; // one, or one per plural form
+    QString type;             // "unfinished", "vanished", "obsolete" or empty when done
+};
+
+std::vector<TsMessage> readTs(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return {};
+    }
+    std::vector<TsMessage> messages;
+    QString context;
+    QXmlStreamReader xml(&file);
+    const auto in = [&xml](const char* name) {
+        return xml.name() == QLatin1String(name);
+    };
+    while (!xml.atEnd() && !xml.hasError()) {
+        xml.readNext();
+        if (!xml.isStartElement()) {
+            continue;
+        }
+        if (in("name")) {
+            context = xml.readElementText();
+        } else if (in("message")) {
+            messages.push_back({context, {}, {}, {}});
+        } else if (in("source") && !messages.empty()) {
+            messages.back().source = xml.readElementText();
+        } else if (in("translation") && !messages.empty()) {
+            TsMessage& m = messages.back();
+            m.type = xml.attributes().value(QLatin1String("type")).toString();
+            QString text;
+            while (xml.readNext() != QXmlStreamReader::EndElement || !in("translation")) {
+                if (xml.hasError()) {
+                    break;
+                }
+                if (xml.isCharacters()) {
+                    text += xml.text();
+                } else if (xml.isStartElement() && in("numerusform")) {
+                    m.translations << xml.readElementText();
+                }
+            }
+            if (m.translations.isEmpty()) {
+                m.translations << text;
+            }
+        }
+    }
+    if (xml.hasError()) {
+        *error = xml.errorString();
+    }
+    return messages;
+}
+
+// Qt's %1..%99 (with or without L) and %n, and the printf ones TextLookup
+// fills, in order.
+QString placeholders(const QString& text)
+{
+    static const QRegularExpression any(QStringLiteral("%(L?\\d{1,2}|n|@|ll[du]|l[du]|[dius])"));
+    QStringList found;
+    for (auto it = any.globalMatch(text); it.hasNext();) {
+        found << it.next().captured(0);
+    }
+    found.sort();
+    return found.join(QLatin1Char(' '));
+}
+
+int accessKeys(const QString& text)
+{
+    return int(QString(text).remove(QStringLiteral("&&")).count(QLatin1Char('&')));
+}
+
+QString edges(const QString& text)
+{
+    static const QRegularExpression outer(QStringLiteral("^(\\s*).*?(\\s*)$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const auto match = outer.match(text);
+    return match.captured(1) + QLatin1Char('|') + match.captured(2);
+}
+
+} // namespace
+
+TEST(GermanTsFile, EveryTextIsFinishedAndKeepsWhatTheCodeReliesOn)
+{
+    QString error;
+    const std::vector<TsMessage> messages = readTs(kTsFile, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_FALSE(messages.empty());
+    static const QRegularExpression shortcut(
+        QStringLiteral("^((Ctrl|Shift|Alt|Meta)\\+)+[^+\\s]+$"));
+    for (const TsMessage& m : messages) {
+        SCOPED_TRACE((m.context + QStringLiteral(": ") + m.source).toStdString());
+        EXPECT_TRUE(m.type.isEmpty()) << m.type.toStdString();
+        for (const QString& translation : m.translations) {
+            EXPECT_FALSE(translation.isEmpty());
+            EXPECT_EQ(s(placeholders(translation)), s(placeholders(m.source)));
+            EXPECT_EQ(accessKeys(translation), accessKeys(m.source));
+            // The status line aligns its two totals with these tabs and spaces.
+            EXPECT_EQ(s(edges(translation)), s(edges(m.source)));
+            if (shortcut.match(m.source).hasMatch()) {
+                EXPECT_EQ(s(translation), s(m.source)) << "a shortcut is parsed, not read";
+            }
+        }
+    }
+}
+
+// lupdate over today's sources into a copy: a tr() text without a German
+// translation comes out unfinished, one removed from the code as vanished.
+TEST(GermanTsFile, CoversEveryTextInTheSources)
+{
+    const QString lupdate =
+        QLibraryInfo::path(QLibraryInfo::BinariesPath) + QStringLiteral("/lupdate");
+    ASSERT_TRUE(QFileInfo(lupdate).isExecutable())
+        << lupdate.toStdString() << " missing: scripts/install-deps installs qt6-l10n-tools";
+    TempDir scratch;
+    const QString copy = QString::fromStdString(scratch.file("kalvio_de.ts"));
+    ASSERT_TRUE(QFile::copy(kTsFile, copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+
+    QProcess run;
+    run.setWorkingDirectory(QStringLiteral(KALVIO_SOURCE_DIR));
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(lupdate, QStringList{QStringLiteral("-silent"), QStringLiteral("-locations"),
+                                   QStringLiteral("none")} +
+                           kSourceFolders + QStringList{QStringLiteral("-ts"), copy});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
+
+    QString error;
+    const std::vector<TsMessage> before = readTs(kTsFile, &error);
+    const std::vector<TsMessage> after = readTs(copy, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    for (const TsMessage& m : after) {
+        EXPECT_TRUE(m.type.isEmpty())
+            << m.type.toStdString() << ": " << m.context.toStdString() << ": "
+            << m.source.toStdString()
+            << " (refresh translations/kalvio_de.ts with lupdate, see HACKING.md)";
+    }
+    EXPECT_EQ(after.size(), before.size());
+}
