@@ -30,7 +30,6 @@ public:
     }
     void run()
     {
-        takenOver(this);
         if (mContext) {
             mWork();
         }
@@ -47,6 +46,9 @@ class Receiver : public QObject
 public:
     bool event(QEvent* event) override
     {
+        // Before anything of the event is read: it was made on the posting
+        // thread.
+        takenOver(event);
         if (event->type() != kCallEvent) {
             return QObject::event(event);
         }
