@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <opencv2/imgcodecs.hpp>
@@ -91,14 +92,21 @@ void BM_Floor(benchmark::State& state)
     }
 }
 
-// The HEIF conversion's encode of the 22 MP camera photo, already decoded.
+// The HEIF conversion's encode of the 22 MP camera photo, already decoded, at
+// its own size and scaled to 12 MP (a phone photo's size, the goal's case).
 void BM_HeifEncode(benchmark::State& state)
 {
-    const QImage picture(
+    QImage picture(
         QString::fromStdString(std::string(KALVIO_PHOTOS_DIR) + "/canon_eos_5d_mark_iii_22mp.jpg"));
     if (picture.isNull()) {
         state.SkipWithError("cannot read the 22 MP photo");
         return;
+    }
+    const double megapixels = double(state.range(0));
+    const double scale = std::sqrt(megapixels * 1e6 / (double(picture.width()) * picture.height()));
+    if (scale < 1.0) {
+        picture = picture.scaled(qRound(picture.width() * scale), qRound(picture.height() * scale),
+                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     for (auto _ : state) {
         QString error;
@@ -107,6 +115,7 @@ void BM_HeifEncode(benchmark::State& state)
             state.SkipWithError(error.toUtf8().constData());
         }
         state.counters["bytes"] = double(heif.size());
+        state.counters["MP"] = double(picture.width()) * picture.height() / 1e6;
     }
 }
 
@@ -142,7 +151,12 @@ BENCHMARK_CAPTURE(BM_ColorConvert, grey, "greyscale_concert.jpg")
 
 BENCHMARK(BM_WorkerPipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HeifEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_HeifEncode)
+    ->Arg(12)
+    ->Arg(22)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 class RatioReporter : public benchmark::ConsoleReporter
 {
