@@ -168,17 +168,19 @@ QString keepSmaller(const QString& sourcePath, const QString& outputPath,
     if (source.error() != QFileDevice::NoError) {
         return source.errorString();
     }
+    // The source is in memory already: the copy is written from there.
+    auto writeBytes = [&bytes](kalvio::ExclusiveNewFile& copy) {
+        return copy.writeAll(bytes.constData(), size_t(bytes.size()))
+                   ? QString()
+                   : QString::fromStdString(copy.error());
+    };
     switch (kalvio::ExifProperties::removeLocation(bytes)) {
     case kalvio::ExifProperties::LocationRemoval::NoneThere:
-        return replaceWithSource(sourcePath, outputPath);
+        return replaceOutput(sourcePath, outputPath, writeBytes);
     case kalvio::ExifProperties::LocationRemoval::Removed:
         if (bytes.size() <= QFileInfo(outputPath).size()) {
             kept = Kept::SourceWithoutLocation;
-            return replaceOutput(sourcePath, outputPath, [&bytes](kalvio::ExclusiveNewFile& copy) {
-                return copy.writeAll(bytes.constData(), size_t(bytes.size()))
-                           ? QString()
-                           : QString::fromStdString(copy.error());
-            });
+            return replaceOutput(sourcePath, outputPath, writeBytes);
         }
         break;
     case kalvio::ExifProperties::LocationRemoval::Impossible:

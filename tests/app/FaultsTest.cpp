@@ -2,7 +2,6 @@
 // removed under a batch, a full disk, the process killed. Whatever happens,
 // no partial file stands under a result name, no source is touched, the
 // settings survive and the next start works.
-#include "BadInputs.h"
 #include "DirectWorkerUi.h"
 #include "FileManagerRevealFake.h"
 #include "FolderListing.h"
