@@ -1,4 +1,4 @@
-#include "AboutImage.h"
+#include "app/AboutImage.h"
 
 #include <QMouseEvent>
 

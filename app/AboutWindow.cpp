@@ -1,7 +1,7 @@
-#include "AboutWindow.h"
+#include "app/AboutWindow.h"
 
-#include "AboutImage.h"
-#include "KalvioLinks.h"
+#include "app/AboutImage.h"
+#include "app/Links.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -17,8 +17,8 @@ constexpr int kIconSide = 96;
 
 AboutWindow::AboutWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      mImage(new AboutImage(this)), mVersion(new URLTextField(this)),
-      mCompany(new URLTextField(KalvioLinks::website, this))
+      mImage(new AboutImage(this)), mVersion(new UrlLabel(this)),
+      mCompany(new UrlLabel(Links::website, this))
 {
     setWindowTitle(tr("About Kalvio"));
     mImage->setPixmap(QIcon(QStringLiteral(":/icons/kalvio.png"))
@@ -67,17 +67,17 @@ QWidget* AboutWindow::makeTexts()
 void AboutWindow::makeCompanyLine()
 {
     mCompany->setToolTip(mCompany->text());
-    mCompany->updateTextColorAndUnderline(KalvioLinks::websiteName);
+    mCompany->updateTextColorAndUnderline(Links::websiteName);
 }
 
 void AboutWindow::setVersion(const QString& version)
 {
-    mVersion->setURL(QUrl(KalvioLinks::changeLog));
+    mVersion->setUrl(QUrl(Links::changeLog));
     mVersion->updateTextColorAndUnderline(tr("Version: %1").arg(version), Qt::AlignRight);
     mVersion->setToolTip(mVersion->url().toString());
 }
 
-void AboutWindow::setUrlOpener(const URLTextField::UrlOpener& opener)
+void AboutWindow::setUrlOpener(const UrlLabel::UrlOpener& opener)
 {
     mVersion->setUrlOpener(opener);
     mCompany->setUrlOpener(opener);

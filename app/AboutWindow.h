@@ -4,7 +4,7 @@
 // Threads: main thread only.
 #pragma once
 
-#include "URLTextField.h"
+#include "app/UrlLabel.h"
 
 #include <QWidget>
 
@@ -21,13 +21,13 @@ public:
     // is the link's address.
     void setVersion(const QString& version);
     // Hands both links' opener on (tests record instead of opening).
-    void setUrlOpener(const URLTextField::UrlOpener& opener);
+    void setUrlOpener(const UrlLabel::UrlOpener& opener);
     // Centred on the whole frame of its screen (panels included), then raised.
     void showCentered();
     static QPoint centredOrigin(const QRect& screen, const QSize& window);
 
-    URLTextField* aboutVersion() const { return mVersion; }
-    URLTextField* aboutCompany() const { return mCompany; }
+    UrlLabel* aboutVersion() const { return mVersion; }
+    UrlLabel* aboutCompany() const { return mCompany; }
     AboutImage* aboutImage() const { return mImage; }
 
 protected:
@@ -38,6 +38,6 @@ private:
     void makeCompanyLine();
 
     AboutImage* mImage;
-    URLTextField* mVersion;
-    URLTextField* mCompany;
+    UrlLabel* mVersion;
+    UrlLabel* mCompany;
 };

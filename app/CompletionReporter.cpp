@@ -1,11 +1,11 @@
-#include "CompletionReporter.h"
+#include "app/CompletionReporter.h"
 
-#include "KalvioPrefs.h"
-#include "Notifier.h"
-#include "SavingsTotals.h"
-#include "StatusTexts.h"
+#include "prefs/Preferences.h"
+#include "platform/Notifier.h"
+#include "pipeline/SavingsTotals.h"
+#include "pipeline/StatusTexts.h"
 
-CompletionReporter::CompletionReporter(const SavingsTotals& totals, const KalvioPrefs& prefs,
+CompletionReporter::CompletionReporter(const SavingsTotals& totals, const Preferences& prefs,
                                        Notifier& notifier)
     : mTotals(totals), mPrefs(prefs), mNotifier(notifier)
 {
@@ -16,13 +16,13 @@ void CompletionReporter::setHooks(Hooks hooks)
     mHooks = std::move(hooks);
 }
 
-void CompletionReporter::post108NoticeTitle(const QString& title, const QString& subtitle,
+void CompletionReporter::postNotice(const QString& title, const QString& subtitle,
                                             const QString& informativeText)
 {
     mNotifier.post(title, subtitle, informativeText);
 }
 
-void CompletionReporter::updateStatusOnCompletion(qsizetype fileCount)
+void CompletionReporter::reportBatchEnd(qsizetype fileCount)
 {
     CompletionTexts texts;
     {
@@ -30,13 +30,13 @@ void CompletionReporter::updateStatusOnCompletion(qsizetype fileCount)
         if (mTotalLock != nullptr) {
             lock = std::unique_lock(*mTotalLock);
         }
-        texts = StatusTexts::completionTexts(mTotals.batchTotalsSaved(), mPrefs.mTotalSaved(),
+        texts = StatusTexts::completionTexts(mTotals.batchTotalsSaved(), mPrefs.totalSaved(),
                                              fileCount);
         if (mHooks.showStatus) {
             mHooks.showStatus(texts.statusHtml);
         }
     }
-    post108NoticeTitle(texts.noticeTitle, texts.noticeSubtitle, texts.noticeText);
+    postNotice(texts.noticeTitle, texts.noticeSubtitle, texts.noticeText);
     if (mHooks.selectLastRowAndShowButtons) {
         mHooks.selectLastRowAndShowButtons();
     }

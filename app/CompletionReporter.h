@@ -1,5 +1,5 @@
-// Notices and the end-of-batch step (post108NoticeTitle,
-// updateStatusOnCompletion) without the window: what reaches the window goes
+// Notices and the end-of-batch step (postNotice,
+// reportBatchEnd) without the window: what reaches the window goes
 // through hooks the controller sets, each of which must hand its work to the
 // main thread without waiting.
 #pragma once
@@ -8,7 +8,7 @@
 #include <functional>
 #include <mutex>
 
-class KalvioPrefs;
+class Preferences;
 class Notifier;
 class SavingsTotals;
 
@@ -24,24 +24,24 @@ public:
     };
 
     // All three must outlive the reporter.
-    CompletionReporter(const SavingsTotals& totals, const KalvioPrefs& prefs, Notifier& notifier);
+    CompletionReporter(const SavingsTotals& totals, const Preferences& prefs, Notifier& notifier);
     void setHooks(Hooks hooks);
     // The lock held while the totals are read and the summary is built (the
     // selection refresh only tries it); released before the notice is posted.
     void setTotalLock(std::mutex* lock) { mTotalLock = lock; }
 
     // Any thread: a system notice, or its log line where none can be shown.
-    void post108NoticeTitle(const QString& title, const QString& subtitle,
+    void postNotice(const QString& title, const QString& subtitle,
                             const QString& informativeText);
 
     // The worker's thread, once at the end of every batch: status text first,
     // then the notice, then the selection and buttons. `fileCount` is the
     // number of rows in the file list. Never waits for the main thread.
-    void updateStatusOnCompletion(qsizetype fileCount);
+    void reportBatchEnd(qsizetype fileCount);
 
 private:
     const SavingsTotals& mTotals;
-    const KalvioPrefs& mPrefs;
+    const Preferences& mPrefs;
     Notifier& mNotifier;
     Hooks mHooks;
     std::mutex* mTotalLock = nullptr;

@@ -1,11 +1,11 @@
-#include "MainWindow.h"
+#include "app/MainWindow.h"
 
-#include "DropRules.h"
-#include "KalvioAppDelegate.h"
-#include "kvPictureCompareView.h"
-#include "kvPictureInfoView.h"
+#include "platform/DropRules.h"
+#include "app/AppController.h"
+#include "views/PictureCompareView.h"
+#include "views/PictureInfoView.h"
 
-#include "KvFileTableView.h"
+#include "app/FileTableView.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,7 +22,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-MainWindow::MainWindow(KalvioAppDelegate& delegate, QWidget* parent)
+MainWindow::MainWindow(AppController& delegate, QWidget* parent)
     : QMainWindow(parent), mDelegate(delegate)
 {
     setWindowTitle(QStringLiteral("Kalvio"));
@@ -49,14 +49,14 @@ QWidget* MainWindow::buildViews()
     auto* layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    mPicture = new kvPictureCompareView(area);
+    mPicture = new PictureCompareView(area);
     mPicture->setMinimumSize(200, 150);
-    mInfoView = new kvPictureInfoView(area);
+    mInfoView = new PictureInfoView(area);
     mInfoView->setFixedHeight(64);
     layout->addWidget(mPicture, 1);
     layout->addWidget(mInfoView, 0);
-    connect(mPicture, &kvPictureCompareView::filesDropped, this,
-            [this](const QStringList& paths) { mDelegate.applicationOpenFiles(paths); });
+    connect(mPicture, &PictureCompareView::filesDropped, this,
+            [this](const QStringList& paths) { mDelegate.openFiles(paths); });
     return area;
 }
 
@@ -65,7 +65,7 @@ QWidget* MainWindow::buildFileArea()
     auto* area = new QWidget(this);
     auto* layout = new QVBoxLayout(area);
     layout->setContentsMargins(8, 6, 8, 8);
-    mFileTable = new KvFileTableView(area);
+    mFileTable = new FileTableView(area);
     mFileTable->setObjectName(QStringLiteral("FileTable"));
     mFileTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     mFileTable->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -89,8 +89,8 @@ QWidget* MainWindow::buildFileArea()
     mStatus->setMinimumHeight(36);
     mZipButton = new QPushButton(tr("Zip"), area);
     mZipButton->setToolTip(tr("Pack the selected result into a numbered zip archive"));
-    mHEIFButton = new QPushButton(tr("HEIF"), area);
-    mHEIFButton->setToolTip(tr("Convert the selected photo to HEIF"));
+    mHeifButton = new QPushButton(tr("HEIF"), area);
+    mHeifButton->setToolTip(tr("Convert the selected photo to HEIF"));
     // An encode takes a few seconds; the window stays usable meanwhile.
     mHeifBusy = new QProgressBar(area);
     mHeifBusy->setRange(0, 0);
@@ -102,10 +102,10 @@ QWidget* MainWindow::buildFileArea()
     bar->addWidget(mStatus, 1);
     bar->addWidget(mHeifBusy);
     bar->addWidget(mZipButton);
-    bar->addWidget(mHEIFButton);
+    bar->addWidget(mHeifButton);
     layout->addLayout(bar);
-    connect(mZipButton, &QPushButton::clicked, &mDelegate, &KalvioAppDelegate::zipSelectedFile);
-    connect(mHEIFButton, &QPushButton::clicked, &mDelegate, &KalvioAppDelegate::HeifSelectedFile);
+    connect(mZipButton, &QPushButton::clicked, &mDelegate, &AppController::zipSelected);
+    connect(mHeifButton, &QPushButton::clicked, &mDelegate, &AppController::convertSelectedToHeif);
     return area;
 }
 
@@ -116,37 +116,37 @@ void MainWindow::setHeifBusy(bool busy)
 
 void MainWindow::buildMenus()
 {
-    KalvioAppDelegate* d = &mDelegate;
+    AppController* d = &mDelegate;
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addAction(tr("&Open…"), QKeySequence::Open, d, &KalvioAppDelegate::selectFile);
+    file->addAction(tr("&Open…"), QKeySequence::Open, d, &AppController::showOpenDialog);
     file->addSeparator();
     file->addAction(tr("&Zip Selected Result"), QKeySequence(tr("Ctrl+Shift+Z")), d,
-                    &KalvioAppDelegate::zipSelectedFile);
+                    &AppController::zipSelected);
     file->addAction(tr("Convert Selected to &HEIF"), QKeySequence(tr("Ctrl+Shift+H")), d,
-                    &KalvioAppDelegate::HeifSelectedFile);
+                    &AppController::convertSelectedToHeif);
     file->addAction(tr("Show Output &Folder"), QKeySequence(tr("Ctrl+Shift+O")), d,
-                    &KalvioAppDelegate::showOutputFolder);
+                    &AppController::showOutputFolder);
     file->addSeparator();
     file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     edit->addAction(tr("&Preferences…"), QKeySequence::Preferences, d,
-                    &KalvioAppDelegate::showPrefs);
+                    &AppController::showPreferences);
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     QAction* light =
-        view->addAction(tr("&Light Background"), d, &KalvioAppDelegate::toogleBackground);
+        view->addAction(tr("&Light Background"), d, &AppController::toggleBackground);
     light->setCheckable(true);
-    QAction* log = view->addAction(tr("Log &Metadata"), d, &KalvioAppDelegate::toogleLogMetaData);
+    QAction* log = view->addAction(tr("Log &Metadata"), d, &AppController::toggleLogMetadata);
     log->setCheckable(true);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(tr("Kalvio &Manual"), QKeySequence::HelpContents, d,
-                    &KalvioAppDelegate::showManual);
-    help->addAction(tr("Technical &Support"), d, &KalvioAppDelegate::supportFrom);
-    help->addAction(tr("Check for &Updates…"), d, &KalvioAppDelegate::checkforUpdates);
+                    &AppController::showManual);
+    help->addAction(tr("Technical &Support"), d, &AppController::openSupportPage);
+    help->addAction(tr("Check for &Updates…"), d, &AppController::checkForUpdates);
     help->addSeparator();
-    help->addAction(tr("&About Kalvio"), d, &KalvioAppDelegate::orderFrontStandardAboutPanel);
+    help->addAction(tr("&About Kalvio"), d, &AppController::showAbout);
 }
 
 void MainWindow::constrainDivider()
@@ -195,7 +195,7 @@ void MainWindow::dropEvent(QDropEvent* event)
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    mDelegate.applicationOpenFiles(paths);
+    mDelegate.openFiles(paths);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

@@ -1,35 +1,35 @@
 // The main window: the compare view and information strip above, the file
 // table, the status line and the export buttons below, a menu bar with every
 // command. It only builds and lays out widgets and forwards what the user
-// does to the controller; the behaviour lives in KalvioAppDelegate.
+// does to the controller; the behaviour lives in AppController.
 //
 // Threads: main thread only.
 #pragma once
 
 #include <QMainWindow>
 
-class KalvioAppDelegate;
+class AppController;
 class QAction;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
-class KvFileTableView;
-class kvPictureCompareView;
-class kvPictureInfoView;
+class FileTableView;
+class PictureCompareView;
+class PictureInfoView;
 
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MainWindow(KalvioAppDelegate& delegate, QWidget* parent = nullptr);
+    explicit MainWindow(AppController& delegate, QWidget* parent = nullptr);
 
-    kvPictureCompareView* picture() const { return mPicture; }
-    kvPictureInfoView* infoView() const { return mInfoView; }
-    KvFileTableView* fileTable() const { return mFileTable; }
+    PictureCompareView* picture() const { return mPicture; }
+    PictureInfoView* infoView() const { return mInfoView; }
+    FileTableView* fileTable() const { return mFileTable; }
     QLabel* status() const { return mStatus; }
     QPushButton* zipButton() const { return mZipButton; }
-    QPushButton* heifButton() const { return mHEIFButton; }
+    QPushButton* heifButton() const { return mHeifButton; }
     QSplitter* splitView() const { return mSplitView; }
     QProgressBar* heifBusy() const { return mHeifBusy; }
     // Shows or hides the busy indicator of HEIF conversions running in the
@@ -53,13 +53,13 @@ private:
     void buildMenus();
     void constrainDivider();
 
-    KalvioAppDelegate& mDelegate;
-    kvPictureCompareView* mPicture = nullptr;
-    kvPictureInfoView* mInfoView = nullptr;
-    KvFileTableView* mFileTable = nullptr;
+    AppController& mDelegate;
+    PictureCompareView* mPicture = nullptr;
+    PictureInfoView* mInfoView = nullptr;
+    FileTableView* mFileTable = nullptr;
     QLabel* mStatus = nullptr;
     QPushButton* mZipButton = nullptr;
-    QPushButton* mHEIFButton = nullptr;
+    QPushButton* mHeifButton = nullptr;
     QProgressBar* mHeifBusy = nullptr;
     QSplitter* mSplitView = nullptr;
     bool mDropAcceptable = false; // for the drag in progress

@@ -1,4 +1,4 @@
-#include "ManualLink.h"
+#include "app/ManualLink.h"
 
 #include <QDesktopServices>
 #include <QDir>

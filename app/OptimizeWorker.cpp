@@ -1,18 +1,18 @@
-#include "OptimizeWorker.h"
+#include "app/OptimizeWorker.h"
 
-#include "CompletionReporter.h"
-#include "DecodedImage.h"
-#include "FileList.h"
-#include "FileManagerReveal.h"
-#include "JpegWriter.h"
-#include "KalvioPrefs.h"
-#include "Paths.h"
-#include "PhotoPipeline.h"
-#include "SavingsTotals.h"
-#include "StatusTexts.h"
-#include "SystemLog.h"
-#include "WorkerUi.h"
-#include "kvLogging.h"
+#include "app/CompletionReporter.h"
+#include "platform/DecodedImage.h"
+#include "pipeline/FileList.h"
+#include "platform/FileManagerReveal.h"
+#include "engine/JpegWriter.h"
+#include "prefs/Preferences.h"
+#include "platform/Paths.h"
+#include "pipeline/PhotoPipeline.h"
+#include "pipeline/SavingsTotals.h"
+#include "pipeline/StatusTexts.h"
+#include "platform/SystemLog.h"
+#include "app/WorkerUi.h"
+#include "prefs/HistoryLog.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,27 +41,27 @@ QString lastComponent(const QString& path)
 void OptimizeWorker::optimizeWorker(const QStringList& paths)
 {
     mContext.ui.setExportButtonsHidden(true);
-    const QString logFile = kvLogging::logFileName();
+    const QString logFile = HistoryLog::logFileName();
     const FileEntryList itemToAdd = collect(paths);
 
     {
-        std::lock_guard batch(mContext.threadBGLock);
-        if (mContext.prefs.mLogEnable()) {
-            kvLogging::addToLog(kvLogging::batchStartRecord(static_cast<int>(itemToAdd.size()),
+        std::lock_guard batch(mContext.batchLock);
+        if (mContext.prefs.logEnabled()) {
+            HistoryLog::addToLog(HistoryLog::batchStartRecord(static_cast<int>(itemToAdd.size()),
                                                             mContext.fileList.size()),
                                 logFile);
         }
-        mContext.ui.setupUIForWorker(itemToAdd);
+        mContext.ui.appendBatchRows(itemToAdd);
         // Read once, so every photo of the batch carries the same data even
         // when the preferences change while it runs.
-        const PhotoPipeline::CameraData cameraData{mContext.prefs.mKeepCameraData(),
-                                                   mContext.prefs.mRemoveLocation()};
+        const PhotoPipeline::CameraData cameraData{mContext.prefs.keepCameraData(),
+                                                   mContext.prefs.removeLocation()};
         for (const FileEntryPtr& row : mContext.fileList.snapshot()) {
             if (!row->isProcessed()) {
                 process(row, logFile, cameraData);
             }
         }
-        mContext.ui.cleanupUIForWorker();
+        mContext.ui.reloadRows();
     }
     finish();
 }
@@ -94,8 +94,8 @@ void OptimizeWorker::process(const FileEntryPtr& row, const QString& logFile,
     const QString path = row->text(FileEntryKey::path);
     QElapsedTimer clock;
     clock.start();
-    mContext.ui.updateStatusOnMain(QStringLiteral("Processing: %1").arg(lastComponent(path)));
-    const QString setting = mContext.prefs.mOutputPath();
+    mContext.ui.showStatus(QStringLiteral("Processing: %1").arg(lastComponent(path)));
+    const QString setting = mContext.prefs.outputPath();
     const std::optional<QString> outputFolder =
         setting.isNull() ? std::nullopt : std::optional(Paths::expandTilde(setting));
 
@@ -103,11 +103,11 @@ void OptimizeWorker::process(const FileEntryPtr& row, const QString& logFile,
     QString reason;
     QString writeReason; // why the engine could not write, in the system's words
     {
-        std::lock_guard render(mContext.leftUpdateLock);
+        std::lock_guard render(mContext.renderLock);
         RenderResult rendered = mContext.render(path);
         reason = rendered.error;
         if (!rendered.bitmap.isNull()) {
-            if (mContext.prefs.mDebug()) {
+            if (mContext.prefs.debug()) {
                 systemLog(QStringLiteral("rectOutput %1 x %2\n")
                               .arg(static_cast<int>(rendered.rect.width()))
                               .arg(static_cast<int>(rendered.rect.height())));
@@ -121,11 +121,11 @@ void OptimizeWorker::process(const FileEntryPtr& row, const QString& logFile,
         finishUnreadable(row, logFile, reason);
         return;
     }
-    if (mContext.prefs.mShowOnCreationDate() && !PhotoPipeline::isEngineError(*result)) {
+    if (mContext.prefs.keepFileDates() && !PhotoPipeline::isEngineError(*result)) {
         PhotoPipeline::copyFileDates(path, *result);
     }
     row->setValues({{FileEntryKey::startStopAnimation, false},
-                    {FileEntryKey::setIndeterminAnimation, false},
+                    {FileEntryKey::indeterminateAnimation, false},
                     {FileEntryKey::showHideProgressControl, true}});
     mContext.ui.rowChanged(row);
     QString record;
@@ -136,8 +136,8 @@ void OptimizeWorker::process(const FileEntryPtr& row, const QString& logFile,
                       record);
     }
     mContext.ui.rowChanged(row);
-    if (mContext.prefs.mLogEnable()) {
-        kvLogging::addToLog(record, logFile);
+    if (mContext.prefs.logEnabled()) {
+        HistoryLog::addToLog(record, logFile);
     }
 }
 
@@ -146,7 +146,7 @@ void OptimizeWorker::finishEngineError(const FileEntryPtr& row, const QString& m
 {
     const QString path = row->text(FileEntryKey::path);
     const QString failure = QStringLiteral("File: %1\n\t%2\n").arg(path, message);
-    mContext.ui.updateStatusOnMain(
+    mContext.ui.showStatus(
         QStringLiteral("File: %1\n\t%2").arg(lastComponent(path), message));
     row->setValues({{FileEntryKey::imageStatusIcon, kErrorIcon},
                     {FileEntryKey::optimized, failure},
@@ -207,7 +207,7 @@ void OptimizeWorker::finishWritten(const FileEntryPtr& row, const QString& outpu
                           : QStringLiteral("copied file:%1, error %2").arg(path, error));
         }
     }
-    record = kvLogging::fileOptimizedRecord(outputPath, p, elapsed);
+    record = HistoryLog::fileOptimizedRecord(outputPath, p, elapsed);
 }
 
 void OptimizeWorker::finishUnreadable(const FileEntryPtr& row, const QString& logFile,
@@ -228,7 +228,7 @@ void OptimizeWorker::finishUnreadable(const FileEntryPtr& row, const QString& lo
                     {FileEntryKey::sizeOpt, QStringLiteral("-")},
                     {FileEntryKey::savings, QStringLiteral("Error! 2")},
                     {FileEntryKey::startStopAnimation, false},
-                    {FileEntryKey::setIndeterminAnimation, false},
+                    {FileEntryKey::indeterminateAnimation, false},
                     {FileEntryKey::showHideProgressControl, true},
                     {FileEntryKey::imageStatusIcon, kErrorIcon},
                     {FileEntryKey::optimized, failure}});
@@ -237,10 +237,10 @@ void OptimizeWorker::finishUnreadable(const FileEntryPtr& row, const QString& lo
     if (!why.isEmpty()) {
         systemLog(why);
     }
-    if (mContext.prefs.mLogEnable()) {
-        kvLogging::addToLog(failure, logFile);
+    if (mContext.prefs.logEnabled()) {
+        HistoryLog::addToLog(failure, logFile);
         if (!why.isEmpty()) {
-            kvLogging::addToLog(why, logFile);
+            HistoryLog::addToLog(why, logFile);
         }
     }
     notice(QStringLiteral("Processing error"), failure);
@@ -248,11 +248,11 @@ void OptimizeWorker::finishUnreadable(const FileEntryPtr& row, const QString& lo
 
 void OptimizeWorker::finish()
 {
-    mContext.reporter.updateStatusOnCompletion(mContext.fileList.size());
-    if (mContext.prefs.mPlaySoundOnComplete()) {
+    mContext.reporter.reportBatchEnd(mContext.fileList.size());
+    if (mContext.prefs.playSoundOnComplete()) {
         mContext.ui.beep();
     }
-    if (mContext.prefs.mShowOutputOnComplete()) {
+    if (mContext.prefs.showOutputOnComplete()) {
         QStringList outputs;
         for (const FileEntryPtr& row : mContext.fileList.snapshot()) {
             if (row->contains(FileEntryKey::optimized)) {
@@ -261,10 +261,10 @@ void OptimizeWorker::finish()
         }
         mContext.reveal.reveal(outputs);
     }
-    mContext.ui.forceSelectionUpdate();
+    mContext.ui.refreshSelection();
 }
 
 void OptimizeWorker::notice(const QString& subtitle, const QString& text)
 {
-    mContext.reporter.post108NoticeTitle(kTitle, subtitle, text);
+    mContext.reporter.postNotice(kTitle, subtitle, text);
 }

@@ -5,9 +5,9 @@
 // talks to the main thread only through WorkerUi.
 #pragma once
 
-#include "FileEntry.h"
-#include "PhotoPipeline.h"
-#include "SourceRenderer.h"
+#include "pipeline/FileEntry.h"
+#include "pipeline/PhotoPipeline.h"
+#include "pipeline/SourceRenderer.h"
 
 #include <QStringList>
 #include <functional>
@@ -16,21 +16,21 @@
 class SavingsTotals;
 class FileList;
 class FileManagerReveal;
-class KalvioPrefs;
+class Preferences;
 class CompletionReporter;
 class WorkerUi;
 
 struct WorkerContext {
-    KalvioPrefs& prefs;
+    Preferences& prefs;
     FileList& fileList;
-    std::mutex& threadBGLock;
-    std::mutex& leftUpdateLock;
+    std::mutex& batchLock;
+    std::mutex& renderLock;
     SavingsTotals& totals;
     CompletionReporter& reporter;
     FileManagerReveal& reveal;
     WorkerUi& ui;
-    // Renders a source upright (the controller's createBitmapForLeftImage,
-    // with its side effects on the views); called under leftUpdateLock.
+    // Renders a source upright (the controller's renderSource,
+    // with its side effects on the views); called under renderLock.
     std::function<RenderResult(const QString& path)> render;
 };
 

@@ -1,21 +1,21 @@
-#include "QtWorkerUi.h"
+#include "app/QtWorkerUi.h"
 
-#include "KalvioAppDelegate.h"
-#include "MainThreadCall.h"
+#include "app/AppController.h"
+#include "platform/MainThreadCall.h"
 
 #include <QApplication>
 
 namespace
 {
 
-template <typename F> void later(KalvioAppDelegate* delegate, F&& work)
+template <typename F> void later(AppController* delegate, F&& work)
 {
     if (delegate != nullptr) {
         MainThreadCall::post(delegate, std::forward<F>(work));
     }
 }
 
-template <typename F> void andWait(KalvioAppDelegate* delegate, F&& work)
+template <typename F> void andWait(AppController* delegate, F&& work)
 {
     if (delegate != nullptr) {
         MainThreadCall::postAndWait(delegate, std::forward<F>(work));
@@ -26,42 +26,42 @@ template <typename F> void andWait(KalvioAppDelegate* delegate, F&& work)
 
 void QtWorkerUi::setExportButtonsHidden(bool hidden)
 {
-    KalvioAppDelegate* d = mDelegate;
+    AppController* d = mDelegate;
     later(d, [d, hidden] { d->setExportButtonsHidden(hidden); });
 }
 
-void QtWorkerUi::setupUIForWorker(const FileEntryList& items)
+void QtWorkerUi::appendBatchRows(const FileEntryList& items)
 {
-    KalvioAppDelegate* d = mDelegate;
-    andWait(d, [d, items] { d->setupUIForWorker(items); });
+    AppController* d = mDelegate;
+    andWait(d, [d, items] { d->appendBatchRows(items); });
 }
 
-void QtWorkerUi::cleanupUIForWorker()
+void QtWorkerUi::reloadRows()
 {
-    KalvioAppDelegate* d = mDelegate;
-    andWait(d, [d] { d->cleanupUIForWorker(); });
+    AppController* d = mDelegate;
+    andWait(d, [d] { d->reloadRows(); });
 }
 
-void QtWorkerUi::updateStatusOnMain(const QString& text)
+void QtWorkerUi::showStatus(const QString& text)
 {
-    KalvioAppDelegate* d = mDelegate;
-    later(d, [d, text] { d->updateStatusOnMain(text); });
+    AppController* d = mDelegate;
+    later(d, [d, text] { d->showStatus(text); });
 }
 
 void QtWorkerUi::rowChanged(const FileEntryPtr& row)
 {
-    KalvioAppDelegate* d = mDelegate;
+    AppController* d = mDelegate;
     later(d, [d, row] { d->rowChanged(row); });
 }
 
 void QtWorkerUi::beep()
 {
-    KalvioAppDelegate* d = mDelegate;
+    AppController* d = mDelegate;
     later(d, [] { QApplication::beep(); });
 }
 
-void QtWorkerUi::forceSelectionUpdate()
+void QtWorkerUi::refreshSelection()
 {
-    KalvioAppDelegate* d = mDelegate;
-    andWait(d, [d] { d->forceSelectionUpdate(); });
+    AppController* d = mDelegate;
+    andWait(d, [d] { d->refreshSelection(); });
 }

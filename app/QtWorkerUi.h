@@ -5,25 +5,25 @@
 // Threads: every method is called on a worker thread.
 #pragma once
 
-#include "WorkerUi.h"
+#include "app/WorkerUi.h"
 
 #include <QPointer>
 
-class KalvioAppDelegate;
+class AppController;
 
 class QtWorkerUi : public WorkerUi
 {
 public:
-    explicit QtWorkerUi(KalvioAppDelegate& delegate) : mDelegate(&delegate) {}
+    explicit QtWorkerUi(AppController& delegate) : mDelegate(&delegate) {}
 
     void setExportButtonsHidden(bool hidden) override;
-    void setupUIForWorker(const FileEntryList& items) override;
-    void cleanupUIForWorker() override;
-    void updateStatusOnMain(const QString& text) override;
+    void appendBatchRows(const FileEntryList& items) override;
+    void reloadRows() override;
+    void showStatus(const QString& text) override;
     void rowChanged(const FileEntryPtr& row) override;
     void beep() override;
-    void forceSelectionUpdate() override;
+    void refreshSelection() override;
 
 private:
-    QPointer<KalvioAppDelegate> mDelegate;
+    QPointer<AppController> mDelegate;
 };

@@ -6,7 +6,7 @@
 // thread must never wait for the batch lock); the others return at once.
 #pragma once
 
-#include "FileEntry.h"
+#include "pipeline/FileEntry.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,13 +18,13 @@ public:
 
     virtual void setExportButtonsHidden(bool hidden) = 0;
     // Waits. Appends the batch's new rows to the file list and reloads the table.
-    virtual void setupUIForWorker(const FileEntryList& items) = 0;
+    virtual void appendBatchRows(const FileEntryList& items) = 0;
     // Waits. Reloads the table.
-    virtual void cleanupUIForWorker() = 0;
-    virtual void updateStatusOnMain(const QString& text) = 0;
+    virtual void reloadRows() = 0;
+    virtual void showStatus(const QString& text) = 0;
     // A row's values changed (they are already written; the row is thread-safe).
     virtual void rowChanged(const FileEntryPtr& row) = 0;
     virtual void beep() = 0;
     // Waits. Brings the selection views up to date.
-    virtual void forceSelectionUpdate() = 0;
+    virtual void refreshSelection() = 0;
 };

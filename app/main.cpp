@@ -1,13 +1,13 @@
 // kalvio: the desktop program.
-#include "FileManagerRevealDBus.h"
-#include "KalvioAppDelegate.h"
-#include "KalvioResources.h"
-#include "MainWindow.h"
-#include "MemoryTuning.h"
-#include "NotifierDBus.h"
-#include "SettingsStoreQt.h"
-#include "SingleInstance.h"
-#include "TextLookup.h"
+#include "platform/FileManagerRevealDBus.h"
+#include "app/AppController.h"
+#include "app/Resources.h"
+#include "app/MainWindow.h"
+#include "pipeline/MemoryTuning.h"
+#include "platform/NotifierDBus.h"
+#include "platform/SettingsStoreQt.h"
+#include "app/SingleInstance.h"
+#include "platform/TextLookup.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(KALVIO_VERSION));
     // Docks and task bars find the icon through the desktop file's name.
     QGuiApplication::setDesktopFileName(QStringLiteral("kalvio"));
-    initKalvioResources();
+    initResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kalvio.png")));
     TextLookup::installTranslations(app);
 
@@ -37,10 +37,10 @@ int main(int argc, char** argv)
     SettingsStoreQt store;
     NotifierDBus notifier;
     FileManagerRevealDBus reveal;
-    KalvioAppDelegate delegate(store, notifier, reveal);
+    AppController delegate(store, notifier, reveal);
     MainWindow window(delegate);
-    delegate.awakeFromNib(&window);
-    delegate.applicationDidFinishLaunching();
+    delegate.attachWindow(&window);
+    delegate.start();
 
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate,
                      [&delegate, &window](const QStringList& paths) {
@@ -48,13 +48,13 @@ int main(int argc, char** argv)
                          window.raise();
                          window.activateWindow();
                          if (!paths.isEmpty()) {
-                             delegate.applicationOpenFiles(paths);
+                             delegate.openFiles(paths);
                          }
                      });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
-                     [&delegate] { delegate.applicationWillTerminate(); });
+                     [&delegate] { delegate.saveOnQuit(); });
     if (!files.isEmpty()) {
-        delegate.applicationOpenFiles(files);
+        delegate.openFiles(files);
     }
     const int status = QApplication::exec();
     // Selection loaders draw into the window's views: let them end first.

@@ -4,12 +4,12 @@
 //
 // `kalvio-pipeline-bench --write-24mp PATH` only writes the 24 MP photo (for
 // the memory and batch measurements of scripts/bench).
-#include "ColorConverter.h"
-#include "HeifEncoder.h"
-#include "ImageSource.h"
-#include "MemoryTuning.h"
-#include "PhotoPipeline.h"
-#include "SourceRenderer.h"
+#include "platform/ColorConverter.h"
+#include "export/HeifEncoder.h"
+#include "platform/ImageSource.h"
+#include "pipeline/MemoryTuning.h"
+#include "pipeline/PhotoPipeline.h"
+#include "pipeline/SourceRenderer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // Also the one-off costs around it: setting an image (done by the loader off
 // the main thread) and the first composition after the view changes size.
 // Prints the median of the drag case at the end.
-#include "kvPictureCompareView.h"
+#include "views/PictureCompareView.h"
 
 #include <QApplication>
 #include <QImageReader>
@@ -62,14 +62,14 @@ std::vector<double> gDragMillis;
 
 void BM_UpdateImageDuringDrag(benchmark::State& state)
 {
-    kvPictureCompareView view;
+    PictureCompareView view;
     view.resize(kViewSize);
-    view.setImgLeft(beforeImage());
-    view.setImgRight(afterImage());
+    view.setBeforeImage(beforeImage());
+    view.setAfterImage(afterImage());
     view.updateImage();
     std::int64_t step = 0;
     for (auto _ : state) {
-        view.setSlitlocation(10 + (step++ % 80));
+        view.setSlitPosition(10 + (step++ % 80));
         const auto start = std::chrono::steady_clock::now();
         view.updateImage();
         const auto end = std::chrono::steady_clock::now();
@@ -82,11 +82,11 @@ BENCHMARK(BM_UpdateImageDuringDrag)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 // What the selection loader pays per image on its background queue.
 void BM_SetImageOffMainThread(benchmark::State& state)
 {
-    kvPictureCompareView view;
+    PictureCompareView view;
     view.resize(kViewSize);
     view.updateImage();
     for (auto _ : state) {
-        view.setImgLeft(beforeImage());
+        view.setBeforeImage(beforeImage());
     }
 }
 BENCHMARK(BM_SetImageOffMainThread)->Unit(benchmark::kMillisecond);
@@ -94,9 +94,9 @@ BENCHMARK(BM_SetImageOffMainThread)->Unit(benchmark::kMillisecond);
 // A window resize: the display copies are made again for the new size.
 void BM_UpdateImageAfterResize(benchmark::State& state)
 {
-    kvPictureCompareView view;
-    view.setImgLeft(beforeImage());
-    view.setImgRight(afterImage());
+    PictureCompareView view;
+    view.setBeforeImage(beforeImage());
+    view.setAfterImage(afterImage());
     int extra = 0;
     for (auto _ : state) {
         view.resize(kViewSize.width() - (extra++ % 50), kViewSize.height());

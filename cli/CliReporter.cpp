@@ -1,8 +1,8 @@
-#include "CliReporter.h"
+#include "cli/CliReporter.h"
 
-#include "DecodedImage.h"
+#include "platform/DecodedImage.h"
 
-#include "StatusTexts.h"
+#include "pipeline/StatusTexts.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

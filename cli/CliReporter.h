@@ -2,8 +2,8 @@
 // per file, or a progress bar on a terminal; failures always on standard error.
 #pragma once
 
-#include "BatchRunner.h"
-#include "CliOptions.h"
+#include "pipeline/BatchRunner.h"
+#include "cli/CliOptions.h"
 
 #include <QElapsedTimer>
 #include <cstdio>

@@ -1,11 +1,11 @@
 // kalvio-optimize: Kalvio's pipeline for folders, servers and scripts.
-#include "BatchRunner.h"
-#include "CliOptions.h"
-#include "CliReporter.h"
-#include "KalvioPrefs.h"
-#include "MemoryTuning.h"
-#include "Paths.h"
-#include "SettingsStoreQt.h"
+#include "pipeline/BatchRunner.h"
+#include "cli/CliOptions.h"
+#include "cli/CliReporter.h"
+#include "prefs/Preferences.h"
+#include "pipeline/MemoryTuning.h"
+#include "platform/Paths.h"
+#include "platform/SettingsStoreQt.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,9 +19,9 @@ namespace
 std::optional<QString> settingsOutputFolder()
 {
     SettingsStoreQt store;
-    KalvioPrefs prefs(store);
-    prefs.loadPrefs();
-    const QString folder = prefs.mOutputPath();
+    Preferences prefs(store);
+    prefs.load();
+    const QString folder = prefs.outputPath();
     return folder.isNull() ? std::nullopt : std::optional(Paths::expandTilde(folder));
 }
 

@@ -1,4 +1,4 @@
-#include "ExportAlert.h"
+#include "export/ExportAlert.h"
 
 #include <QMessageBox>
 #include <QPushButton>

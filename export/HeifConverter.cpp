@@ -1,11 +1,11 @@
-#include "HeifConverter.h"
+#include "export/HeifConverter.h"
 
-#include "ExclusiveNewFile.h"
-#include "HeifEncoder.h"
-#include "ImageSource.h"
-#include "MainThreadCall.h"
-#include "Paths.h"
-#include "SystemLog.h"
+#include "engine/ExclusiveNewFile.h"
+#include "export/HeifEncoder.h"
+#include "platform/ImageSource.h"
+#include "platform/MainThreadCall.h"
+#include "platform/Paths.h"
+#include "platform/SystemLog.h"
 
 #include <QDir>
 #include <QFile>

@@ -16,7 +16,7 @@
 // functions run on the caller's thread, any thread.
 #pragma once
 
-#include "SourceRenderer.h"
+#include "pipeline/SourceRenderer.h"
 
 #include <QMetaType>
 #include <QObject>

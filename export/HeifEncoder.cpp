@@ -1,4 +1,4 @@
-#include "HeifEncoder.h"
+#include "export/HeifEncoder.h"
 
 #include <algorithm>
 #include <cstring>

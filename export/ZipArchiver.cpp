@@ -1,24 +1,16 @@
-#include "ZipArchiver.h"
+#include "export/ZipArchiver.h"
 
-#include "ExclusiveNewFile.h"
+#include "engine/ExclusiveNewFile.h"
 
-#include "FileEntry.h"
-#include "KalvioPrefs.h"
-#include "Paths.h"
-#include "StartNumberFormatter.h"
-#include "SystemLog.h"
-#include "ZipWriter.h"
+#include "platform/Paths.h"
+#include "prefs/StartNumberFormatter.h"
+#include "platform/SystemLog.h"
+#include "export/ZipWriter.h"
 #include <QFile>
 
 #include <QDir>
 #include <QFileInfo>
 #include <limits>
-
-ZipRequest ZipArchiver::requestFor(const FileEntry& row, const KalvioPrefs& prefs)
-{
-    return ZipRequest{row.text(FileEntryKey::optimized), prefs.mOutputPath(), prefs.mZipFilePath(),
-                      prefs.mConsectiveNo()};
-}
 
 ZipResult ZipArchiver::zipFile(const ZipRequest& request)
 {

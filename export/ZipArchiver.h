@@ -15,8 +15,6 @@ namespace kalvio
 {
 class ExclusiveNewFile;
 }
-class FileEntry;
-class KalvioPrefs;
 
 struct ZipRequest {
     QString filePath;     // the row's "optimized" value: the file to pack
@@ -37,10 +35,6 @@ public:
     // English in the result; the alert translates it when it shows it.
     static inline const QString kCannotZip =
         QString::fromUtf8(QT_TRANSLATE_NOOP("ExportAlert", "Cannot zip selected file"));
-
-    // The request for `row` with the settings' output folder, base name and
-    // start number. A row without "optimized" gives an empty file path.
-    static ZipRequest requestFor(const FileEntry& row, const KalvioPrefs& prefs);
 
     // Writes the archive. On failure the result carries kCannotZip and the
     // reason goes to the system log.

@@ -1,4 +1,4 @@
-#include "ZipWriter.h"
+#include "export/ZipWriter.h"
 
 #include <QFile>
 #include <cerrno>

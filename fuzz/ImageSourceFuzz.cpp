@@ -1,9 +1,9 @@
 // Opens, reads the properties of and decodes a file of any content, then
 // converts and turns it the way the renderer does. Whatever the bytes, the
 // answer must be a picture or an error text.
-#include "ColorConverter.h"
+#include "platform/ColorConverter.h"
 #include "FuzzInput.h"
-#include "ImageSource.h"
+#include "platform/ImageSource.h"
 
 #include <QCoreApplication>
 #include <QString>

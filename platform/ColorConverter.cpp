@@ -1,6 +1,6 @@
-#include "ColorConverter.h"
+#include "platform/ColorConverter.h"
 
-#include "IccProfile.h"
+#include "platform/IccProfile.h"
 
 #include <QColorSpace>
 #include <lcms2.h>

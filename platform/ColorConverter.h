@@ -11,7 +11,7 @@
 // transforms are kept for the next photos with the same profile.
 #pragma once
 
-#include "DecodedImage.h"
+#include "platform/DecodedImage.h"
 
 #include <QString>
 

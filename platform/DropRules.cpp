@@ -1,4 +1,4 @@
-#include "DropRules.h"
+#include "platform/DropRules.h"
 
 #include <QDir>
 #include <QMimeData>

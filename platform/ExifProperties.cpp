@@ -1,4 +1,4 @@
-#include "ExifProperties.h"
+#include "platform/ExifProperties.h"
 
 #include <QFile>
 #include <QStringList>

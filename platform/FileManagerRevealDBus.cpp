@@ -1,5 +1,5 @@
-#include "FileManagerRevealDBus.h"
-#include "MainThreadCall.h"
+#include "platform/FileManagerRevealDBus.h"
+#include "platform/MainThreadCall.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

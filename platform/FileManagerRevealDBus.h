@@ -6,7 +6,7 @@
 // absolute paths are revealed; anything else in the list is left out.
 #pragma once
 
-#include "FileManagerReveal.h"
+#include "platform/FileManagerReveal.h"
 
 #include <QDBusConnection>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "HeifDecoder.h"
+#include "platform/HeifDecoder.h"
 
 #include <QFile>
 #include <libheif/heif.h>

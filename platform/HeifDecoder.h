@@ -4,7 +4,7 @@
 // thread.
 #pragma once
 
-#include "ImageDecoder.h"
+#include "platform/ImageDecoder.h"
 
 #include <memory>
 

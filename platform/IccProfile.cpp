@@ -1,4 +1,4 @@
-#include "IccProfile.h"
+#include "platform/IccProfile.h"
 
 #include <lcms2.h>
 #include <memory>

@@ -1,7 +1,7 @@
 // What an embedded ICC profile describes, read with Little CMS. Any thread.
 #pragma once
 
-#include "DecodedImage.h"
+#include "platform/DecodedImage.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 // made for one file and used by one thread at a time.
 #pragma once
 
-#include "DecodedImage.h"
+#include "platform/DecodedImage.h"
 
 #include <QByteArray>
 #include <QSize>

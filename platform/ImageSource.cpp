@@ -1,14 +1,14 @@
-#include "ImageSource.h"
+#include "platform/ImageSource.h"
 
-#include "ExifProperties.h"
-#include "HeifDecoder.h"
-#include "IccProfile.h"
-#include "ImageDecoder.h"
-#include "ImageSourceFormat.h"
-#include "JpegDecoder.h"
-#include "QtImageDecoder.h"
-#include "RawDecoder.h"
-#include "TiffCmykDecoder.h"
+#include "platform/ExifProperties.h"
+#include "platform/HeifDecoder.h"
+#include "platform/IccProfile.h"
+#include "platform/ImageDecoder.h"
+#include "platform/ImageSourceFormat.h"
+#include "platform/JpegDecoder.h"
+#include "platform/QtImageDecoder.h"
+#include "platform/RawDecoder.h"
+#include "platform/TiffCmykDecoder.h"
 
 #include <QFile>
 #include <QFileInfo>

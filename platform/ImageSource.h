@@ -14,7 +14,7 @@
 // once.
 #pragma once
 
-#include "DecodedImage.h"
+#include "platform/DecodedImage.h"
 
 #include <QByteArray>
 #include <QSize>

@@ -1,4 +1,4 @@
-#include "ImageSourceFormat.h"
+#include "platform/ImageSourceFormat.h"
 
 #include <QFileInfo>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // missing part with grey. Used by ImageSource on its caller's thread.
 #pragma once
 
-#include "ImageDecoder.h"
+#include "platform/ImageDecoder.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "MainThreadCall.h"
+#include "platform/MainThreadCall.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "NotifierDBus.h"
+#include "platform/NotifierDBus.h"
 
-#include "SystemLog.h"
+#include "platform/SystemLog.h"
 
 #include <QDBusMessage>
 #include <QStringList>

@@ -7,7 +7,7 @@
 // "&" or "<" arrives as written. Thread-safe.
 #pragma once
 
-#include "Notifier.h"
+#include "platform/Notifier.h"
 
 #include <QDBusConnection>
 #include <mutex>

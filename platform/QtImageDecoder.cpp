@@ -1,4 +1,4 @@
-#include "QtImageDecoder.h"
+#include "platform/QtImageDecoder.h"
 
 #include <QColorSpace>
 #include <QFile>

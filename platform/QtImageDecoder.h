@@ -2,7 +2,7 @@
 // turn by the EXIF orientation). Used by ImageSource on its caller's thread.
 #pragma once
 
-#include "ImageDecoder.h"
+#include "platform/ImageDecoder.h"
 
 #include <QImageReader>
 

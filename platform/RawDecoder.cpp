@@ -1,4 +1,4 @@
-#include "RawDecoder.h"
+#include "platform/RawDecoder.h"
 
 #include <QFile>
 #include <cstring>

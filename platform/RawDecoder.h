@@ -3,7 +3,7 @@
 // stays in the properties). Used by ImageSource on its caller's thread.
 #pragma once
 
-#include "ImageDecoder.h"
+#include "platform/ImageDecoder.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 // The per-user settings store behind the user defaults: "Prefs" (one
-// dictionary), "slitlocation" and "LastUpdate". One instance is shared by the
+// dictionary), "slitPosition" and "LastUpdate". One instance is shared by the
 // settings object and the controller; every call may come from any thread.
 #pragma once
 

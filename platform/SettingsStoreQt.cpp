@@ -1,4 +1,4 @@
-#include "SettingsStoreQt.h"
+#include "platform/SettingsStoreQt.h"
 
 #include <QStandardPaths>
 

@@ -2,7 +2,7 @@
 // $XDG_CONFIG_HOME/Kalvio/Kalvio.conf, by default ~/.config/Kalvio/Kalvio.conf.
 #pragma once
 
-#include "SettingsStore.h"
+#include "platform/SettingsStore.h"
 
 #include <QSettings>
 #include <memory>

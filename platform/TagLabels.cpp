@@ -1,4 +1,4 @@
-#include "TagLabels.h"
+#include "platform/TagLabels.h"
 
 #include <QHash>
 #include <exiv2/exiv2.hpp>

@@ -1,4 +1,4 @@
-#include "TextLookup.h"
+#include "platform/TextLookup.h"
 
 #include <QCoreApplication>
 #include <QLocale>

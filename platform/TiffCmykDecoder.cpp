@@ -1,4 +1,4 @@
-#include "TiffCmykDecoder.h"
+#include "platform/TiffCmykDecoder.h"
 
 #include <QFile>
 #include <QImage>

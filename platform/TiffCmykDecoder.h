@@ -6,7 +6,7 @@
 // interleaved, in strips or tiles; 16-bit samples come down to 8.
 #pragma once
 
-#include "ImageDecoder.h"
+#include "platform/ImageDecoder.h"
 
 namespace kalvio
 {

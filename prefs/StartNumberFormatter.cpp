@@ -1,4 +1,4 @@
-#include "StartNumberFormatter.h"
+#include "prefs/StartNumberFormatter.h"
 
 #include <QApplication>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "BoxBlur.h"
+#include "views/BoxBlur.h"
 
 #include <algorithm>
 #include <cmath>

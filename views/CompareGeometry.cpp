@@ -1,4 +1,4 @@
-#include "CompareGeometry.h"
+#include "views/CompareGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,10 +15,10 @@ std::int64_t truncated(double value)
 
 } // namespace
 
-CompareGeometry CompareGeometry::compute(QSizeF view, QSizeF image, std::int64_t slitlocation)
+CompareGeometry CompareGeometry::compute(QSizeF view, QSizeF image, std::int64_t slitPosition)
 {
     CompareGeometry g;
-    const double f = static_cast<double>(slitlocation) / 100.0;
+    const double f = static_cast<double>(slitPosition) / 100.0;
     g.splitColumn = static_cast<double>(truncated(f * image.width()));
     if (image.width() < view.width() && image.height() < view.height()) {
         g.placeUnscaled(view, image);

@@ -24,8 +24,8 @@ struct CompareGeometry {
     std::int64_t slitX = 0;
 
     // `image` is the reference size (the view's own size when there is no
-    // image); `slitlocation` is in percent and is not clamped.
-    static CompareGeometry compute(QSizeF view, QSizeF image, std::int64_t slitlocation);
+    // image); `slitPosition` is in percent and is not clamped.
+    static CompareGeometry compute(QSizeF view, QSizeF image, std::int64_t slitPosition);
 
 private:
     void placeUnscaled(QSizeF view, QSizeF image);

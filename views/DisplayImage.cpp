@@ -1,4 +1,4 @@
-#include "DisplayImage.h"
+#include "views/DisplayImage.h"
 
 #include <algorithm>
 #include <cmath>

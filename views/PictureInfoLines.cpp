@@ -1,6 +1,6 @@
-#include "PictureInfoLines.h"
+#include "views/PictureInfoLines.h"
 
-#include "PropertyLabel.h"
+#include "views/PropertyLabel.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "PropertyLabel.h"
+#include "views/PropertyLabel.h"
 
-#include "TagLabels.h"
+#include "platform/TagLabels.h"
 
 #include <QHash>
 #include <mutex>

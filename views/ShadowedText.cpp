@@ -1,6 +1,6 @@
-#include "ShadowedText.h"
+#include "views/ShadowedText.h"
 
-#include "BoxBlur.h"
+#include "views/BoxBlur.h"
 
 #include <QFontMetricsF>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "VariantDescription.h"
+#include "views/VariantDescription.h"
 
-#include "PictureInfoLines.h"
+#include "views/PictureInfoLines.h"
 
 #include <QRegularExpression>
 

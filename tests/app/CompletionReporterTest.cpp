@@ -1,18 +1,18 @@
-#include "CompletionReporter.h"
-#include "KalvioPrefs.h"
-#include "NotifierDBus.h"
-#include "NotifierFake.h"
-#include "SavingsTotals.h"
-#include "SettingsStoreFake.h"
-#include "SystemLogCapture.h"
+#include "app/CompletionReporter.h"
+#include "prefs/Preferences.h"
+#include "platform/NotifierDBus.h"
+#include "fakes/NotifierFake.h"
+#include "pipeline/SavingsTotals.h"
+#include "fakes/SettingsStoreFake.h"
+#include "fakes/SystemLogCapture.h"
 
 #include <gtest/gtest.h>
 
 TEST(CompletionReporter, StatusFirstThenTheNoticeThenTheSelection)
 {
     SettingsStoreFake store;
-    KalvioPrefs prefs(store);
-    prefs.setMTotalSaved(qint64(12) << 20);
+    Preferences prefs(store);
+    prefs.setTotalSaved(qint64(12) << 20);
     SavingsTotals totals;
     NotifierFake notifier;
     CompletionReporter reporter(totals, prefs, notifier);
@@ -24,7 +24,7 @@ TEST(CompletionReporter, StatusFirstThenTheNoticeThenTheSelection)
                        [&] {
                            steps << QStringLiteral("notices %1").arg(notifier.notices().size());
                        }});
-    reporter.updateStatusOnCompletion(6);
+    reporter.reportBatchEnd(6);
 
     EXPECT_EQ(steps, QStringList({"status", "notices 1"}));
     ASSERT_EQ(notifier.notices().size(), 1);
@@ -37,14 +37,14 @@ TEST(CompletionReporter, StatusFirstThenTheNoticeThenTheSelection)
 TEST(CompletionReporter, TwoBatchesCountTheWholeList)
 {
     SettingsStoreFake store;
-    KalvioPrefs prefs(store);
+    Preferences prefs(store);
     SavingsTotals totals;
     NotifierFake notifier;
     CompletionReporter reporter(totals, prefs, notifier);
     totals.addSaving(3000, 1000);
-    reporter.updateStatusOnCompletion(3);
+    reporter.reportBatchEnd(3);
     totals.addSaving(3000, 1000);
-    reporter.updateStatusOnCompletion(6);
+    reporter.reportBatchEnd(6);
     ASSERT_EQ(notifier.notices().size(), 2);
     EXPECT_EQ(notifier.notices()[1].subtitle, QStringLiteral("Finished processing 6 files."));
     EXPECT_EQ(notifier.notices()[1].text,
@@ -54,14 +54,14 @@ TEST(CompletionReporter, TwoBatchesCountTheWholeList)
 TEST(CompletionReporter, WithoutNoticesTheTextsGoToTheSystemLog)
 {
     SettingsStoreFake store;
-    KalvioPrefs prefs(store);
+    Preferences prefs(store);
     SavingsTotals totals;
     const QString name = QStringLiteral("kalvio-test-app-nobus");
     NotifierDBus notifier(
         QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/kalvio-bus"), name));
     CompletionReporter reporter(totals, prefs, notifier);
     SystemLogCapture capture;
-    reporter.updateStatusOnCompletion(0);
+    reporter.reportBatchEnd(0);
     QDBusConnection::disconnectFromBus(name);
     EXPECT_EQ(capture.lines(),
               QStringList{QStringLiteral("\nTitle: Kalvio\nFinished processing 0 files.\n"
@@ -71,11 +71,11 @@ TEST(CompletionReporter, WithoutNoticesTheTextsGoToTheSystemLog)
 TEST(CompletionReporter, Post108NoticeTitleHandsTheThreeTextsOn)
 {
     SettingsStoreFake store;
-    KalvioPrefs prefs(store);
+    Preferences prefs(store);
     SavingsTotals totals;
     NotifierFake notifier;
     CompletionReporter reporter(totals, prefs, notifier);
-    reporter.post108NoticeTitle(QStringLiteral("Kalvio"), QStringLiteral("Processing error"),
+    reporter.postNotice(QStringLiteral("Kalvio"), QStringLiteral("Processing error"),
                                 QStringLiteral("Error: x"));
     ASSERT_EQ(notifier.notices().size(), 1);
     EXPECT_EQ(notifier.notices()[0].subtitle, QStringLiteral("Processing error"));

@@ -2,16 +2,16 @@
 // removed under a batch, a full disk, the process killed. Whatever happens,
 // no partial file stands under a result name, no source is touched, the
 // settings survive and the next start works.
-#include "DirectWorkerUi.h"
-#include "FileManagerRevealFake.h"
-#include "FolderListing.h"
-#include "FolderSnapshot.h"
-#include "KalvioAppDelegate.h"
-#include "KalvioPrefs.h"
-#include "NotifierFake.h"
-#include "SettingsStoreFake.h"
-#include "SettingsStoreQt.h"
-#include "TestPhotos.h"
+#include "fakes/DirectWorkerUi.h"
+#include "fakes/FileManagerRevealFake.h"
+#include "support/FolderListing.h"
+#include "support/FolderSnapshot.h"
+#include "app/AppController.h"
+#include "prefs/Preferences.h"
+#include "fakes/NotifierFake.h"
+#include "fakes/SettingsStoreFake.h"
+#include "platform/SettingsStoreQt.h"
+#include "support/TestPhotos.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -116,9 +116,9 @@ TEST(Faults, OutputFolderRemovedDuringABatchFailsTheRestCleanly)
     SettingsStoreFake store;
     NotifierFake notifier;
     FileManagerRevealFake reveal;
-    KalvioAppDelegate delegate(store, notifier, reveal);
-    delegate.thePrefs().loadPrefs();
-    delegate.thePrefs().setMOutputPath(q(out));
+    AppController delegate(store, notifier, reveal);
+    delegate.preferences().load();
+    delegate.preferences().setOutputPath(q(out));
     struct RemovingUi : DirectWorkerUi {
         using DirectWorkerUi::DirectWorkerUi;
         fs::path out;
@@ -130,13 +130,13 @@ TEST(Faults, OutputFolderRemovedDuringABatchFailsTheRestCleanly)
                 fs::remove_all(out);
             }
         }
-    } ui(delegate.mFileList());
+    } ui(delegate.fileList());
     ui.out = out;
     delegate.setWorkerUi(&ui);
     delegate.optimizeWorker(sources);
     qunsetenv("XDG_STATE_HOME");
 
-    const FileEntryList rows = delegate.mFileList().snapshot();
+    const FileEntryList rows = delegate.fileList().snapshot();
     ASSERT_EQ(rows.size(), size_t(sources.size()));
     EXPECT_EQ(rows[0]->text(FileEntryKey::imageStatusIcon), kCheckIcon);
     for (size_t i = 1; i < rows.size(); ++i) {
@@ -239,10 +239,10 @@ TEST(Faults, KillingTheProgramMidBatchKeepsSettingsAndTheNextStartWorks)
     const QString settingsFile = q(home.path() / "config" / "Kalvio" / "Kalvio.conf");
     {
         SettingsStoreQt store(settingsFile);
-        KalvioPrefs prefs(store);
-        prefs.loadPrefs();
-        prefs.setMOutputPath(q(out));
-        prefs.savePrefs();
+        Preferences prefs(store);
+        prefs.load();
+        prefs.setOutputPath(q(out));
+        prefs.save();
         ASSERT_TRUE(store.sync());
     }
 
@@ -259,9 +259,9 @@ TEST(Faults, KillingTheProgramMidBatchKeepsSettingsAndTheNextStartWorks)
         // The program rewrites the file at start (its last-run date); what
         // counts is that it still reads, with the settings in it.
         SettingsStoreQt store(settingsFile);
-        KalvioPrefs prefs(store);
-        prefs.loadPrefs();
-        EXPECT_EQ(prefs.mOutputPath(), q(out));
+        Preferences prefs(store);
+        prefs.load();
+        EXPECT_EQ(prefs.outputPath(), q(out));
         EXPECT_TRUE(store.value(QStringLiteral("LastUpdate")).isValid());
     }
 

@@ -1,18 +1,18 @@
 // The window and its controller together, offscreen: start-up, a batch from
 // a drop to the summary, the selection loader, quit.
-#include "MainWindow.h"
-#include "FileManagerRevealFake.h"
-#include "KalvioAppDelegate.h"
-#include "KalvioResources.h"
-#include "KalvioTableViewDataSource.h"
-#include "KvFileTableView.h"
-#include "NotifierFake.h"
-#include "SettingsStoreFake.h"
-#include "SourceRenderer.h"
-#include "SystemLogCapture.h"
-#include "TestPhotos.h"
-#include "kvPictureCompareView.h"
-#include "kvPictureInfoView.h"
+#include "app/MainWindow.h"
+#include "fakes/FileManagerRevealFake.h"
+#include "app/AppController.h"
+#include "app/Resources.h"
+#include "app/FileTableModel.h"
+#include "app/FileTableView.h"
+#include "fakes/NotifierFake.h"
+#include "fakes/SettingsStoreFake.h"
+#include "pipeline/SourceRenderer.h"
+#include "fakes/SystemLogCapture.h"
+#include "support/TestPhotos.h"
+#include "views/PictureCompareView.h"
+#include "views/PictureInfoView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -51,7 +51,7 @@ class MainWindowFixture : public testing::Test
 protected:
     void SetUp() override
     {
-        initKalvioResources();
+        initResources();
         qputenv("XDG_STATE_HOME", QByteArray::fromStdString(mState.str()));
     }
     void TearDown() override
@@ -67,17 +67,17 @@ protected:
 
     void start()
     {
-        mDelegate = std::make_unique<KalvioAppDelegate>(mStore, mNotifier, mReveal);
+        mDelegate = std::make_unique<AppController>(mStore, mNotifier, mReveal);
         mWindow = std::make_unique<MainWindow>(*mDelegate);
-        mDelegate->awakeFromNib(mWindow.get());
-        mDelegate->thePrefs().loadPrefs();
-        mDelegate->applicationDidFinishLaunching();
-        mDelegate->thePrefs().setMOutputPath(q(mOut.str()));
+        mDelegate->attachWindow(mWindow.get());
+        mDelegate->preferences().load();
+        mDelegate->start();
+        mDelegate->preferences().setOutputPath(q(mOut.str()));
     }
 
     void runBatch(const QStringList& paths)
     {
-        mDelegate->applicationOpenFiles(paths);
+        mDelegate->openFiles(paths);
         ASSERT_TRUE(spinUntil([this] { return !mDelegate->workersRunning(); }));
         // The queued hand-offs of the batch's end select the last row, which
         // starts the selection loader.
@@ -105,7 +105,7 @@ protected:
             return;
         }
         mWindow->resize(1100, 800);
-        mWindow->picture()->setSlitlocation(slit);
+        mWindow->picture()->setSlitPosition(slit);
         mWindow->picture()->updateImage();
         mWindow->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
@@ -115,7 +115,7 @@ protected:
     SettingsStoreFake mStore;
     NotifierFake mNotifier;
     FileManagerRevealFake mReveal;
-    std::unique_ptr<KalvioAppDelegate> mDelegate;
+    std::unique_ptr<AppController> mDelegate;
     std::unique_ptr<MainWindow> mWindow;
 };
 
@@ -129,7 +129,7 @@ TEST_F(MainWindowFixture, FirstStartLaysOutTheWindow)
     EXPECT_FALSE(mWindow->zipButton()->isVisible());
     EXPECT_FALSE(mWindow->heifButton()->isVisible());
     // No "LastUpdate" yet: the first-start layout wins over the stored slit.
-    EXPECT_EQ(mWindow->picture()->slitlocation(), 50);
+    EXPECT_EQ(mWindow->picture()->slitPosition(), 50);
     EXPECT_EQ(mWindow->splitView()->sizes().value(0), 450);
     EXPECT_TRUE(mStore.contains(QStringLiteral("LastUpdate")));
 }
@@ -149,7 +149,7 @@ TEST_F(MainWindowFixture, LaterStartsKeepTheStoredSlit)
             mStore.remove(QStringLiteral("slitlocation"));
         }
         start();
-        EXPECT_EQ(mWindow->picture()->slitlocation(), c.expected)
+        EXPECT_EQ(mWindow->picture()->slitPosition(), c.expected)
             << c.stored.toString().toStdString();
         mWindow.reset();
         mDelegate.reset();
@@ -162,7 +162,7 @@ TEST_F(MainWindowFixture, ABatchEndsWithItsSummaryAndTheLastRowShown)
     start();
     runBatch({q(kalvio::test::photo("canon_eos_50d_adobe_rgb.jpg")),
               q(kalvio::test::photo("orientation_6.jpg"))});
-    KalvioTableViewDataSource* model = mDelegate->mFilelistControl();
+    FileTableModel* model = mDelegate->fileTableModel();
     ASSERT_EQ(model->rowCount(), 2);
     EXPECT_TRUE(mWindow->status()->text().contains(QStringLiteral("Batch saved")));
     EXPECT_TRUE(mWindow->zipButton()->isVisibleTo(mWindow.get()));
@@ -170,15 +170,15 @@ TEST_F(MainWindowFixture, ABatchEndsWithItsSummaryAndTheLastRowShown)
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected[0].row(), 1);
     // The selection loader put the last file in both views.
-    ASSERT_TRUE(spinUntil([this] { return !mWindow->picture()->imgRight().isNull(); }));
-    EXPECT_EQ(mWindow->picture()->imgRight().size(), QSize(231, 308));
+    ASSERT_TRUE(spinUntil([this] { return !mWindow->picture()->afterImage().isNull(); }));
+    EXPECT_EQ(mWindow->picture()->afterImage().size(), QSize(231, 308));
     EXPECT_FALSE(mWindow->picture()->afterSize().isEmpty());
-    EXPECT_EQ(mWindow->infoView()->mMetadata()->value(QStringLiteral("Orientation")).toInt(), 6);
+    EXPECT_EQ(mWindow->infoView()->metadata()->value(QStringLiteral("Orientation")).toInt(), 6);
 
     // Selecting the camera photo brings its exposure and lens into the strip.
     mWindow->fileTable()->selectRow(0);
     settle();
-    EXPECT_EQ(mWindow->infoView()->mMetadata()->value(QStringLiteral("PixelWidth")).toInt(), 720);
+    EXPECT_EQ(mWindow->infoView()->metadata()->value(QStringLiteral("PixelWidth")).toInt(), 720);
     screenshot(45, QStringLiteral("main-window"));
 }
 
@@ -188,12 +188,12 @@ TEST_F(MainWindowFixture, TwoQuickSelectionsEndWithTheSecond)
     start();
     const QString first = q(kalvio::test::photo("canon_eos_5d_mark_iii_22mp.jpg"));
     const QString second = q(kalvio::test::photo("orientation_3.jpg"));
-    mDelegate->setImageMetaData(first, first);
-    mDelegate->setImageMetaData(second, QString());
+    mDelegate->showSelection(first, first);
+    mDelegate->showSelection(second, QString());
     settle();
-    EXPECT_EQ(mWindow->infoView()->mMetadata()->value(QStringLiteral("Orientation")).toInt(), 3);
-    EXPECT_EQ(mWindow->picture()->imgLeft().size(), QSize(308, 410));
-    EXPECT_TRUE(mWindow->picture()->imgRight().isNull());
+    EXPECT_EQ(mWindow->infoView()->metadata()->value(QStringLiteral("Orientation")).toInt(), 3);
+    EXPECT_EQ(mWindow->picture()->beforeImage().size(), QSize(308, 410));
+    EXPECT_TRUE(mWindow->picture()->afterImage().isNull());
     EXPECT_TRUE(mWindow->picture()->afterSize().isEmpty());
 }
 
@@ -202,14 +202,14 @@ TEST_F(MainWindowFixture, ClearingTheSelectionEmptiesTheViews)
     KALVIO_REQUIRE_PHOTOS();
     start();
     runBatch({q(kalvio::test::photo("orientation_1.jpg"))});
-    ASSERT_FALSE(mWindow->picture()->imgLeft().isNull());
+    ASSERT_FALSE(mWindow->picture()->beforeImage().isNull());
     mWindow->fileTable()->clearSelection();
     settle();
     EXPECT_FALSE(mWindow->zipButton()->isVisibleTo(mWindow.get()));
-    EXPECT_TRUE(mWindow->picture()->imgLeft().isNull());
-    EXPECT_TRUE(mWindow->picture()->imgRight().isNull());
+    EXPECT_TRUE(mWindow->picture()->beforeImage().isNull());
+    EXPECT_TRUE(mWindow->picture()->afterImage().isNull());
     EXPECT_TRUE(mWindow->picture()->beforeSize().isEmpty());
-    EXPECT_FALSE(mWindow->infoView()->mMetadata().has_value());
+    EXPECT_FALSE(mWindow->infoView()->metadata().has_value());
 }
 
 // The view takes both halves' rectangles from the "before" picture, so the
@@ -224,10 +224,10 @@ TEST_F(MainWindowFixture, BothHalvesShowTheSamePlace)
     for (const char* name : {"canon_eos_5d_mark_iii_22mp.jpg", "orientation_6.jpg"}) {
         SCOPED_TRACE(name);
         const QString photo = q(kalvio::test::photo(name));
-        mDelegate->setImageMetaData(photo, photo);
+        mDelegate->showSelection(photo, photo);
         settle();
-        const QImage before = mWindow->picture()->imgLeft();
-        const QImage after = mWindow->picture()->imgRight();
+        const QImage before = mWindow->picture()->beforeImage();
+        const QImage after = mWindow->picture()->afterImage();
         ASSERT_FALSE(before.isNull());
         ASSERT_EQ(after.size(), before.size());
         EXPECT_LE(std::max(before.width(), before.height()), SourceRenderer::kPreviewEdge);
@@ -253,9 +253,9 @@ TEST_F(MainWindowFixture, ClearingWhileAPhotoIsDrawnEndsEmpty)
 {
     KALVIO_REQUIRE_PHOTOS();
     start();
-    mDelegate->setImageMetaData(q(kalvio::test::photo("canon_eos_5d_mark_iii_22mp.jpg")),
+    mDelegate->showSelection(q(kalvio::test::photo("canon_eos_5d_mark_iii_22mp.jpg")),
                                 QString());
-    std::mutex& drawing = mDelegate->leftUpdateLock();
+    std::mutex& drawing = mDelegate->renderLock();
     ASSERT_TRUE(spinUntil([&drawing] {
         if (drawing.try_lock()) {
             drawing.unlock();
@@ -265,13 +265,13 @@ TEST_F(MainWindowFixture, ClearingWhileAPhotoIsDrawnEndsEmpty)
     })) << "the loader never started drawing";
     mDelegate->clearSelectionViews();
     settle();
-    EXPECT_TRUE(mWindow->picture()->imgLeft().isNull());
-    EXPECT_FALSE(mWindow->infoView()->mMetadata().has_value());
+    EXPECT_TRUE(mWindow->picture()->beforeImage().isNull());
+    EXPECT_FALSE(mWindow->infoView()->metadata().has_value());
 }
 
 TEST(OpenDialog, EveryTypeInBothCasesWithItsOtherSpellings)
 {
-    const QStringList patterns = KalvioAppDelegate::openDialogPatterns();
+    const QStringList patterns = AppController::openDialogPatterns();
     for (const char* pattern : {"*.jpg",  "*.JPG",  "*.jpeg", "*.JPEG", "*.png", "*.PNG", "*.tif",
                                 "*.tiff", "*.TIFF", "*.nef",  "*.NEF",  "*.dng", "*.cr2", "*.sr2",
                                 "*.pef",  "*.mrw",  "*.raw",  "*.nrw",  "*.erf", "*.mos"}) {
@@ -284,14 +284,14 @@ TEST_F(MainWindowFixture, QuitStoresTheTotalAndTheSlit)
 {
     KALVIO_REQUIRE_PHOTOS();
     start();
-    mDelegate->thePrefs().setMTotalSaved(10 << 20);
+    mDelegate->preferences().setTotalSaved(10 << 20);
     runBatch({q(kalvio::test::photo("nikon_d750_small.jpg"))});
     const qint64 saved = mDelegate->totals().batchTotalsSaved();
     ASSERT_GT(saved, 0);
-    mWindow->picture()->setSlitlocation(64);
-    mDelegate->applicationWillTerminate();
+    mWindow->picture()->setSlitPosition(64);
+    mDelegate->saveOnQuit();
     EXPECT_EQ(mStore.value(QStringLiteral("slitlocation")).toInt(), 64);
-    EXPECT_EQ(mDelegate->thePrefs().mTotalSaved(), (10 << 20) + saved);
+    EXPECT_EQ(mDelegate->preferences().totalSaved(), (10 << 20) + saved);
     const QVariantMap stored = mStore.value(QStringLiteral("Prefs")).toMap();
     EXPECT_EQ(stored.value(QStringLiteral("mTotalSaved")).toLongLong(), (10 << 20) + saved);
 }
@@ -304,7 +304,7 @@ TEST_F(MainWindowFixture, DoubleClickRevealsTheSourceNotTheOutput)
     runBatch({photo});
     mWindow->resize(900, 700);
     mWindow->show();
-    KvFileTableView* table = mWindow->fileTable();
+    FileTableView* table = mWindow->fileTable();
     QWidget* rows = table->viewport();
     const QRect first = table->visualRect(table->model()->index(0, 1));
     ASSERT_LT(first.bottom() + 40, rows->height()) << "no empty space below the row";

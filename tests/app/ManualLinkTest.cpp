@@ -1,8 +1,8 @@
 // Help > Manual: which address opens for each answer of the site, and the
 // HEAD request against a tiny HTTP server on the loopback address. Nothing
 // leaves the machine: the opener is a recorder.
-#include "ManualLink.h"
-#include "TestPhotos.h"
+#include "app/ManualLink.h"
+#include "support/TestPhotos.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,16 @@
 // The batch worker end to end, headless, on real photos and hostile inputs.
-#include "BadInputs.h"
-#include "DirectWorkerUi.h"
-#include "ExifFixture.h"
-#include "FileManagerRevealFake.h"
-#include "FolderListing.h"
-#include "FolderSnapshot.h"
-#include "KalvioAppDelegate.h"
-#include "NotifierFake.h"
-#include "SettingsStoreFake.h"
-#include "SystemLogCapture.h"
-#include "TestPhotos.h"
-#include "kvLogging.h"
+#include "support/BadInputs.h"
+#include "fakes/DirectWorkerUi.h"
+#include "support/ExifFixture.h"
+#include "fakes/FileManagerRevealFake.h"
+#include "support/FolderListing.h"
+#include "support/FolderSnapshot.h"
+#include "app/AppController.h"
+#include "fakes/NotifierFake.h"
+#include "fakes/SettingsStoreFake.h"
+#include "fakes/SystemLogCapture.h"
+#include "support/TestPhotos.h"
+#include "prefs/HistoryLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,14 +46,14 @@ protected:
     {
         qputenv("XDG_STATE_HOME", QByteArray::fromStdString(mState.str()));
         fs::create_directories(mTmp.path() / "out");
-        mDelegate.thePrefs().loadPrefs();
-        mDelegate.thePrefs().setMOutputPath(outDir());
+        mDelegate.preferences().load();
+        mDelegate.preferences().setOutputPath(outDir());
         mDelegate.setWorkerUi(&mUi);
     }
     void TearDown() override { qunsetenv("XDG_STATE_HOME"); }
 
     QString outDir() const { return q(mTmp.file("out")); }
-    FileEntryList rows() { return mDelegate.mFileList().snapshot(); }
+    FileEntryList rows() { return mDelegate.fileList().snapshot(); }
     void run(const QStringList& paths) { mDelegate.optimizeWorker(paths); }
 
     TempDir mTmp;
@@ -61,8 +61,8 @@ protected:
     SettingsStoreFake mStore;
     NotifierFake mNotifier;
     FileManagerRevealFake mReveal;
-    KalvioAppDelegate mDelegate{mStore, mNotifier, mReveal};
-    DirectWorkerUi mUi{mDelegate.mFileList()};
+    AppController mDelegate{mStore, mNotifier, mReveal};
+    DirectWorkerUi mUi{mDelegate.fileList()};
 };
 
 } // namespace
@@ -127,8 +127,8 @@ TEST_F(WorkerFixture, UnreadableSourceFailsWithErrorTwo)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Dear photographer, this is not a JPEG.");
     f.close();
-    kvLogging::createLogFile();
-    mDelegate.thePrefs().setMLogEnable(true);
+    HistoryLog::createLogFile();
+    mDelegate.preferences().setLogEnabled(true);
     SystemLogCapture log;
     run({text});
     const FileEntryPtr row = rows().at(0);
@@ -141,8 +141,8 @@ TEST_F(WorkerFixture, UnreadableSourceFailsWithErrorTwo)
     ASSERT_FALSE(mNotifier.notices().isEmpty());
     EXPECT_EQ(mNotifier.notices()[0].subtitle, QStringLiteral("Processing error"));
     EXPECT_EQ(mNotifier.notices()[0].text, failure);
-    const QByteArray history = readAll(kvLogging::logFileName());
-    EXPECT_TRUE(history.contains(kvLogging::batchStartRecord(1, 0).toUtf8()));
+    const QByteArray history = readAll(HistoryLog::logFileName());
+    EXPECT_TRUE(history.contains(HistoryLog::batchStartRecord(1, 0).toUtf8()));
     EXPECT_TRUE(history.contains(failure.toUtf8()));
     EXPECT_TRUE(QDir(outDir()).isEmpty());
 }
@@ -152,7 +152,7 @@ TEST_F(WorkerFixture, OutputFolderThatIsAFileFailsEveryRow)
     KALVIO_REQUIRE_PHOTOS();
     const QString file = q(mTmp.file("not-a-folder"));
     QFile(file).open(QIODevice::WriteOnly);
-    mDelegate.thePrefs().setMOutputPath(file);
+    mDelegate.preferences().setOutputPath(file);
     const QStringList photos = {q(kalvio::test::photo("orientation_1.jpg")),
                                 q(kalvio::test::photo("nikon_d750_small.jpg"))};
     run(photos);
@@ -174,8 +174,8 @@ TEST_F(WorkerFixture, TwoBatchesStartedTogetherRunOneAfterTheOther)
     KALVIO_REQUIRE_PHOTOS();
     const QString a = q(kalvio::test::photo("orientation_3.jpg"));
     const QString b = q(kalvio::test::photo("orientation_6.jpg"));
-    mDelegate.applicationOpenFiles({a});
-    mDelegate.applicationOpenFiles({b, a});
+    mDelegate.openFiles({a});
+    mDelegate.openFiles({b, a});
     mDelegate.waitForWorkers();
     const FileEntryList all = rows();
     ASSERT_EQ(all.size(), 3u);
@@ -211,20 +211,20 @@ TEST_F(WorkerFixture, HostileInputsEachEndAsARowOfTheirOwn)
     const fs::path in = mTmp.path() / "in";
     ASSERT_TRUE(kalvio::test::makeBadInputs(in));
     const auto before = kalvio::test::snapshotFolder(in);
-    mDelegate.thePrefs().setMLogEnable(true);
-    kvLogging::createLogFile();
+    mDelegate.preferences().setLogEnabled(true);
+    HistoryLog::createLogFile();
     // The rows exist once the batch has set up its table; the photo goes then.
     const fs::path victim = mTmp.path() / "deleted before its turn.png";
     fs::copy_file(in / "valid.png", victim);
     struct DeletingUi : DirectWorkerUi {
         using DirectWorkerUi::DirectWorkerUi;
         fs::path victim;
-        void setupUIForWorker(const FileEntryList& items) override
+        void appendBatchRows(const FileEntryList& items) override
         {
-            DirectWorkerUi::setupUIForWorker(items);
+            DirectWorkerUi::appendBatchRows(items);
             fs::remove(victim);
         }
-    } ui(mDelegate.mFileList());
+    } ui(mDelegate.fileList());
     ui.victim = victim;
     mDelegate.setWorkerUi(&ui);
     SystemLogCapture log;
@@ -256,7 +256,7 @@ TEST_F(WorkerFixture, HostileInputsEachEndAsARowOfTheirOwn)
         if (input.outcome == kalvio::test::Outcome::Incomplete) {
             EXPECT_TRUE(reason.contains(QStringLiteral(": incomplete: "))) << reason.toStdString();
             EXPECT_TRUE(log.contains(reason));
-            EXPECT_TRUE(readAll(kvLogging::logFileName()).contains(reason.toUtf8()));
+            EXPECT_TRUE(readAll(HistoryLog::logFileName()).contains(reason.toUtf8()));
         } else {
             EXPECT_FALSE(reason.contains(QStringLiteral("incomplete")));
         }
@@ -290,8 +290,8 @@ TEST_F(WorkerFixture, CameraDataSettingsReachTheOutputs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "keep " << c.keep << ", remove " << c.removeLocation);
-        mDelegate.thePrefs().setMKeepCameraData(c.keep);
-        mDelegate.thePrefs().setMRemoveLocation(c.removeLocation);
+        mDelegate.preferences().setKeepCameraData(c.keep);
+        mDelegate.preferences().setRemoveLocation(c.removeLocation);
         run({photo});
         const FileEntryPtr row = rows().back();
         ASSERT_EQ(row->text(FileEntryKey::imageStatusIcon), kCheckIcon);

@@ -1,11 +1,11 @@
 // The link field, the about window's picture, the floating window and the
 // about window itself. Links go to a recorder, never to a browser.
-#include "AboutImage.h"
-#include "AboutWindow.h"
-#include "KalvioLinks.h"
-#include "KalvioResources.h"
-#include "KvTransparentWindow.h"
-#include "URLTextField.h"
+#include "app/AboutImage.h"
+#include "app/AboutWindow.h"
+#include "app/Links.h"
+#include "app/Resources.h"
+#include "app/TransparentWindow.h"
+#include "app/UrlLabel.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -19,9 +19,9 @@ namespace
 class SmallWindowsTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { initKalvioResources(); }
+    static void SetUpTestSuite() { initResources(); }
 
-    URLTextField::UrlOpener recorder()
+    UrlLabel::UrlOpener recorder()
     {
         return [this](const QUrl& url) {
             mOpened << url;
@@ -32,10 +32,10 @@ protected:
     QList<QUrl> mOpened;
 };
 
-void expectLinkStyle(const URLTextField& field, Qt::Alignment alignment)
+void expectLinkStyle(const UrlLabel& field, Qt::Alignment alignment)
 {
-    EXPECT_EQ(field.palette().color(QPalette::WindowText), URLTextField::linkColor());
-    EXPECT_EQ(URLTextField::linkColor(), QColor(Qt::blue));
+    EXPECT_EQ(field.palette().color(QPalette::WindowText), UrlLabel::linkColor());
+    EXPECT_EQ(UrlLabel::linkColor(), QColor(Qt::blue));
     EXPECT_TRUE(field.font().underline());
     EXPECT_EQ(field.alignment() & Qt::AlignHorizontal_Mask, alignment);
     EXPECT_EQ(field.cursor().shape(), Qt::PointingHandCursor);
@@ -43,9 +43,9 @@ void expectLinkStyle(const URLTextField& field, Qt::Alignment alignment)
 
 TEST_F(SmallWindowsTest, LinkFieldShowsItsAddressInLinkStyle)
 {
-    URLTextField field;
+    UrlLabel field;
     const QFont before = field.font();
-    field.setURL(QUrl(QStringLiteral("https://kalvio.app/changelog")));
+    field.setUrl(QUrl(QStringLiteral("https://kalvio.app/changelog")));
     EXPECT_EQ(field.text(), QStringLiteral("https://kalvio.app/changelog"));
     expectLinkStyle(field, Qt::AlignLeft);
     EXPECT_EQ(field.font().family(), before.family());
@@ -66,7 +66,7 @@ TEST_F(SmallWindowsTest, LinkFieldTakesItsLinkFromAnAddressText)
     };
     for (const auto& [text, url] : cases) {
         SCOPED_TRACE(text.toStdString());
-        URLTextField field(text);
+        UrlLabel field(text);
         EXPECT_EQ(field.url(), url);
         EXPECT_EQ(field.text(), text);
     }
@@ -74,18 +74,18 @@ TEST_F(SmallWindowsTest, LinkFieldTakesItsLinkFromAnAddressText)
 
 TEST_F(SmallWindowsTest, ClickOpensTheLinkThenSignals)
 {
-    URLTextField field;
+    UrlLabel field;
     field.resize(200, 20);
     field.setUrlOpener(recorder());
-    QSignalSpy activated(&field, &URLTextField::activated);
+    QSignalSpy activated(&field, &UrlLabel::activated);
 
     QTest::mouseClick(&field, Qt::LeftButton); // no link yet: only the signal
     EXPECT_TRUE(mOpened.isEmpty());
     EXPECT_EQ(activated.count(), 1);
 
-    field.setURL(QUrl(KalvioLinks::changeLog));
+    field.setUrl(QUrl(Links::changeLog));
     QTest::mouseClick(&field, Qt::LeftButton);
-    EXPECT_EQ(mOpened, QList<QUrl>{QUrl(KalvioLinks::changeLog)});
+    EXPECT_EQ(mOpened, QList<QUrl>{QUrl(Links::changeLog)});
     EXPECT_EQ(activated.count(), 2);
 
     // Released outside: the click is cancelled.
@@ -119,8 +119,8 @@ TEST_F(SmallWindowsTest, TransparentWindowIsFramelessFloatingAndSeeThroughWhatev
     const std::vector<Qt::WindowFlags> asked = {
         {}, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint, Qt::Tool};
     for (const Qt::WindowFlags flags : asked) {
-        KvTransparentWindow window(nullptr, flags);
-        EXPECT_EQ(window.windowFlags(), KvTransparentWindow::windowFlagsUsed());
+        TransparentWindow window(nullptr, flags);
+        EXPECT_EQ(window.windowFlags(), TransparentWindow::windowFlagsUsed());
         EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
         EXPECT_TRUE(window.windowFlags() & Qt::NoDropShadowWindowHint);
         EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -135,23 +135,23 @@ TEST_F(SmallWindowsTest, AboutWindowLinksVersionToChangeLogAndSiteToHome)
     about.setUrlOpener(recorder());
     about.setVersion(QStringLiteral("1.4.2"));
 
-    URLTextField& version = *about.aboutVersion();
+    UrlLabel& version = *about.aboutVersion();
     EXPECT_EQ(version.text(), QStringLiteral("Version: 1.4.2"));
     expectLinkStyle(version, Qt::AlignRight);
-    EXPECT_EQ(version.url(), QUrl(KalvioLinks::changeLog));
-    EXPECT_EQ(version.toolTip(), KalvioLinks::changeLog);
+    EXPECT_EQ(version.url(), QUrl(Links::changeLog));
+    EXPECT_EQ(version.toolTip(), Links::changeLog);
 
-    URLTextField& company = *about.aboutCompany();
-    EXPECT_EQ(company.text(), KalvioLinks::websiteName);
+    UrlLabel& company = *about.aboutCompany();
+    EXPECT_EQ(company.text(), Links::websiteName);
     expectLinkStyle(company, Qt::AlignLeft);
-    EXPECT_EQ(company.url(), QUrl(KalvioLinks::website));
-    EXPECT_EQ(company.toolTip(), KalvioLinks::website);
+    EXPECT_EQ(company.url(), QUrl(Links::website));
+    EXPECT_EQ(company.toolTip(), Links::website);
 
     about.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
     QTest::mouseClick(&version, Qt::LeftButton);
     QTest::mouseClick(&company, Qt::LeftButton);
-    EXPECT_EQ(mOpened, QList<QUrl>({QUrl(KalvioLinks::changeLog), QUrl(KalvioLinks::website)}));
+    EXPECT_EQ(mOpened, QList<QUrl>({QUrl(Links::changeLog), QUrl(Links::website)}));
     EXPECT_TRUE(about.isVisible());
     QTest::mousePress(about.aboutImage(), Qt::LeftButton);
     EXPECT_FALSE(about.isVisible());

@@ -4,23 +4,23 @@
 // file is checked as a translator hands it in: complete, current with the
 // sources, and keeping what the code relies on (placeholders, access keys,
 // shortcuts, the white space the status line aligns with).
-#include "AboutWindow.h"
-#include "ExportAlert.h"
-#include "FileManagerRevealFake.h"
-#include "HeifConverter.h"
-#include "KalvioAppDelegate.h"
-#include "KalvioResources.h"
-#include "KalvioTableViewDataSource.h"
-#include "KvFileTableView.h"
-#include "MainWindow.h"
-#include "NotifierFake.h"
-#include "PrefsWinCtrl.h"
-#include "SettingsStoreFake.h"
-#include "StatusTexts.h"
-#include "TestPhotos.h"
-#include "TextLookup.h"
-#include "ZipArchiver.h"
-#include "kvPictureCompareView.h"
+#include "app/AboutWindow.h"
+#include "export/ExportAlert.h"
+#include "fakes/FileManagerRevealFake.h"
+#include "export/HeifConverter.h"
+#include "app/AppController.h"
+#include "app/Resources.h"
+#include "app/FileTableModel.h"
+#include "app/FileTableView.h"
+#include "app/MainWindow.h"
+#include "fakes/NotifierFake.h"
+#include "prefs/PreferencesDialog.h"
+#include "fakes/SettingsStoreFake.h"
+#include "pipeline/StatusTexts.h"
+#include "support/TestPhotos.h"
+#include "platform/TextLookup.h"
+#include "export/ZipArchiver.h"
+#include "views/PictureCompareView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -215,13 +215,13 @@ class WindowInLocale
 public:
     explicit WindowInLocale(const QLocale& locale) : mLocale(locale)
     {
-        initKalvioResources();
+        initResources();
         qputenv("XDG_STATE_HOME", QByteArray::fromStdString(mState.str()));
-        mDelegate = std::make_unique<KalvioAppDelegate>(mStore, mNotifier, mReveal);
+        mDelegate = std::make_unique<AppController>(mStore, mNotifier, mReveal);
         mWindow = std::make_unique<MainWindow>(*mDelegate);
-        mDelegate->awakeFromNib(mWindow.get());
-        mDelegate->thePrefs().loadPrefs();
-        mDelegate->thePrefs().setMOutputPath(QString::fromStdString(mOut.str()));
+        mDelegate->attachWindow(mWindow.get());
+        mDelegate->preferences().load();
+        mDelegate->preferences().setOutputPath(QString::fromStdString(mOut.str()));
     }
     ~WindowInLocale()
     {
@@ -237,7 +237,7 @@ public:
 
     bool translated() const { return mLocale.installed(); }
     MainWindow& window() const { return *mWindow; }
-    KalvioAppDelegate& delegate() const { return *mDelegate; }
+    AppController& delegate() const { return *mDelegate; }
 
 private:
     // Destroyed last: the windows go while the translation is still there.
@@ -247,7 +247,7 @@ private:
     SettingsStoreFake mStore;
     NotifierFake mNotifier;
     FileManagerRevealFake mReveal;
-    std::unique_ptr<KalvioAppDelegate> mDelegate;
+    std::unique_ptr<AppController> mDelegate;
     std::unique_ptr<MainWindow> mWindow;
 };
 
@@ -290,11 +290,11 @@ TEST_P(Localized, MenusTableAndPreferencesSpeakTheLanguage)
 
     EXPECT_EQ(s(mWindow->fileTable()
                     ->model()
-                    ->headerData(KalvioTableViewDataSource::OptimizedSizeColumn, Qt::Horizontal)
+                    ->headerData(FileTableModel::OptimizedSizeColumn, Qt::Horizontal)
                     .toString()),
               c.optimizedColumn);
 
-    PrefsWinCtrl prefs(mWindow);
+    PreferencesDialog prefs(mWindow);
     EXPECT_EQ(s(prefs.windowTitle()), c.prefsTitle);
     EXPECT_NE(childWithText<QCheckBox>(prefs, u(c.cameraDataBox)), nullptr);
     EXPECT_NE(childWithText<QCheckBox>(prefs, u(c.locationBox)), nullptr);
@@ -330,8 +330,8 @@ TEST_P(Localized, TableHeadersFitTheirColumns)
     mWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow));
     QHeaderView* header = mWindow->fileTable()->horizontalHeader();
-    for (int column = KalvioTableViewDataSource::SizeColumn;
-         column < KalvioTableViewDataSource::ColumnCount; ++column) {
+    for (int column = FileTableModel::SizeColumn;
+         column < FileTableModel::ColumnCount; ++column) {
         SCOPED_TRACE(header->model()->headerData(column, Qt::Horizontal).toString().toStdString());
         EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
     }
@@ -351,8 +351,8 @@ TEST_P(Localized, WindowsShowEveryTextWhole)
     }
     {
         SCOPED_TRACE("preferences window");
-        PrefsWinCtrl prefs(mWindow);
-        prefs.setPrefs(&mApp.delegate().thePrefs());
+        PreferencesDialog prefs(mWindow);
+        prefs.setPrefs(&mApp.delegate().preferences());
         prefs.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&prefs));
         expectTextsFit(prefs);
@@ -412,12 +412,12 @@ TEST(GermanTexts, TheWindowAfterABatchShowsTheGermanSummaryWhole)
     WindowInLocale german(kGerman.locale);
     ASSERT_TRUE(german.translated());
     MainWindow& window = german.window();
-    KalvioAppDelegate& delegate = german.delegate();
+    AppController& delegate = german.delegate();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(s(window.status()->text()), "Dateien oben ablegen");
 
-    delegate.applicationOpenFiles(
+    delegate.openFiles(
         {QString::fromStdString(kalvio::test::photo("canon_eos_50d_adobe_rgb.jpg"))});
     QElapsedTimer clock;
     clock.start();
@@ -431,7 +431,7 @@ TEST(GermanTexts, TheWindowAfterABatchShowsTheGermanSummaryWhole)
     EXPECT_TRUE(window.status()->text().contains(u("Diesmal gespart")));
     EXPECT_TRUE(window.zipButton()->isVisibleTo(&window));
     expectTextsFit(window);
-    window.picture()->setSlitlocation(45);
+    window.picture()->setSlitPosition(45);
     window.picture()->updateImage();
     saveScreenshot(window, QStringLiteral("main-window-German-batch"));
 }

@@ -1,11 +1,11 @@
 // The command-line tool as a user runs it: a separate process, its exit code,
 // its standard output and error, and what it leaves on disk.
-#include "BadInputs.h"
-#include "ExifFixture.h"
-#include "FolderListing.h"
-#include "FolderSnapshot.h"
-#include "IccProfile.h"
-#include "TestPhotos.h"
+#include "support/BadInputs.h"
+#include "support/ExifFixture.h"
+#include "support/FolderListing.h"
+#include "support/FolderSnapshot.h"
+#include "platform/IccProfile.h"
+#include "support/TestPhotos.h"
 
 #include <QDir>
 #include <QFile>

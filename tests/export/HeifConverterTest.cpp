@@ -1,11 +1,11 @@
-#include "HeifConverter.h"
+#include "export/HeifConverter.h"
 
-#include "ExclusiveNewFile.h"
+#include "engine/ExclusiveNewFile.h"
 #include "FileSizeLimit.h"
-#include "FolderListing.h"
-#include "HeifEncoder.h"
-#include "SystemLogCapture.h"
-#include "TestPhotos.h"
+#include "support/FolderListing.h"
+#include "export/HeifEncoder.h"
+#include "fakes/SystemLogCapture.h"
+#include "support/TestPhotos.h"
 
 #include <QCoreApplication>
 #include <QDir>

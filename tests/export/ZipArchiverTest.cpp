@@ -1,14 +1,14 @@
-#include "ZipArchiver.h"
+#include "export/ZipArchiver.h"
 
 #include "../platform/TempHome.h"
-#include "ExportAlert.h"
-#include "FileEntry.h"
+#include "export/ExportAlert.h"
+#include "pipeline/FileEntry.h"
 #include "FileSizeLimit.h"
-#include "FolderListing.h"
-#include "KalvioPrefs.h"
-#include "SettingsStoreFake.h"
-#include "SystemLogCapture.h"
-#include "TestPhotos.h"
+#include "support/FolderListing.h"
+#include "prefs/Preferences.h"
+#include "fakes/SettingsStoreFake.h"
+#include "fakes/SystemLogCapture.h"
+#include "support/TestPhotos.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -307,27 +307,6 @@ INSTANTIATE_TEST_SUITE_P(
                     StartNumberCase{"abc", 0}, StartNumberCase{"-", 0},
                     StartNumberCase{"99999999999999999999", std::numeric_limits<qint64>::max()},
                     StartNumberCase{"-99999999999999999999", std::numeric_limits<qint64>::min()}));
-
-TEST(ZipArchiver, RequestComesFromTheRowAndTheSettings)
-{
-    SettingsStoreFake store;
-    KalvioPrefs prefs(store);
-    prefs.loadPrefs();
-    prefs.setMZipFilePath("Holiday");
-    prefs.setMConsectiveNo("20");
-    const auto row = FileEntry::create("/photos/a.jpg", 10);
-    row->setValue(FileEntryKey::optimized, "/out/a_optimized.jpg");
-
-    const ZipRequest request = ZipArchiver::requestFor(*row, prefs);
-
-    EXPECT_EQ(request.filePath, "/out/a_optimized.jpg");
-    EXPECT_EQ(request.outputFolder, "~/Pictures/Kalvio/");
-    EXPECT_EQ(request.baseName, "Holiday");
-    EXPECT_EQ(request.startNumber, "20");
-    EXPECT_TRUE(
-        ZipArchiver::requestFor(*FileEntry::create("/photos/b.jpg", 10), prefs).filePath.isEmpty())
-        << "a row not processed yet has no output";
-}
 
 struct ZipFailureCase {
     const char* label;

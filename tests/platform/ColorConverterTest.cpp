@@ -1,5 +1,5 @@
-#include "ColorConverter.h"
-#include "IccProfile.h"
+#include "platform/ColorConverter.h"
+#include "platform/IccProfile.h"
 #include "ImageSourceTestSupport.h"
 
 #include <QColorSpace>

@@ -1,7 +1,7 @@
 // Which drops are offered and which paths they hand on, decided by the files'
 // content on disk.
-#include "DropRules.h"
-#include "TestPhotos.h"
+#include "platform/DropRules.h"
+#include "support/TestPhotos.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The EXIF block for a new file, with the choices the optimized JPEG makes:
 // maker notes, location, colour space and the upright size.
-#include "ExifProperties.h"
-#include "ExifFixture.h"
-#include "TestPhotos.h"
+#include "platform/ExifProperties.h"
+#include "support/ExifFixture.h"
+#include "support/TestPhotos.h"
 
 #include <QFile>
 #include <QImage>

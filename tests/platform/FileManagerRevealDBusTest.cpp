@@ -1,5 +1,5 @@
-#include "FileManagerRevealDBus.h"
-#include "FileManagerRevealFake.h"
+#include "platform/FileManagerRevealDBus.h"
+#include "fakes/FileManagerRevealFake.h"
 #include "PrivateBus.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "ImageDecoder.h"
+#include "platform/ImageDecoder.h"
 #include "ImageSourceTestSupport.h"
 
 #include <QBuffer>

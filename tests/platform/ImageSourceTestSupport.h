@@ -1,9 +1,9 @@
 // Opening and decoding the shared photos in the image source and colour tests.
 #pragma once
 
-#include "DecodedImage.h"
-#include "ImageSource.h"
-#include "TestPhotos.h"
+#include "platform/DecodedImage.h"
+#include "platform/ImageSource.h"
+#include "support/TestPhotos.h"
 
 #include <gtest/gtest.h>
 

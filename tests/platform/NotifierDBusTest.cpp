@@ -1,7 +1,7 @@
-#include "NotifierDBus.h"
-#include "NotifierFake.h"
+#include "platform/NotifierDBus.h"
+#include "fakes/NotifierFake.h"
 #include "PrivateBus.h"
-#include "SystemLogCapture.h"
+#include "fakes/SystemLogCapture.h"
 
 #include <QCoreApplication>
 #include <QDBusContext>

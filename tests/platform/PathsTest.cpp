@@ -1,6 +1,6 @@
-#include "Paths.h"
+#include "platform/Paths.h"
 #include "TempHome.h"
-#include "TestPhotos.h"
+#include "support/TestPhotos.h"
 
 #include <QFile>
 #include <QFileInfo>

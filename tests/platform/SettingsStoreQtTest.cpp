@@ -1,5 +1,5 @@
-#include "SettingsStoreQt.h"
-#include "SettingsStoreFake.h"
+#include "platform/SettingsStoreQt.h"
+#include "fakes/SettingsStoreFake.h"
 #include "TempHome.h"
 
 #include <QDateTime>

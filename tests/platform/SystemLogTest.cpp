@@ -1,5 +1,5 @@
-#include "SystemLog.h"
-#include "SystemLogCapture.h"
+#include "platform/SystemLog.h"
+#include "fakes/SystemLogCapture.h"
 
 #include <gtest/gtest.h>
 #include <thread>

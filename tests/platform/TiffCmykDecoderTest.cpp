@@ -1,5 +1,5 @@
 // CMYK TIFF files keep their samples and profile on the way to sRGB.
-#include "ColorConverter.h"
+#include "platform/ColorConverter.h"
 #include "ImageSourceTestSupport.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // of each file in it.
 #pragma once
 
-#include "TestPhotos.h"
+#include "support/TestPhotos.h"
 
 #include <cstdlib>
 #include <filesystem>

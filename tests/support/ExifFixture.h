@@ -2,7 +2,7 @@
 // an output. Programs that include this link exiv2lib.
 #pragma once
 
-#include "TestPhotos.h"
+#include "support/TestPhotos.h"
 
 #include <QImage>
 #include <exiv2/exiv2.hpp>

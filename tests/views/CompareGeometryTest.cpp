@@ -1,4 +1,4 @@
-#include "CompareGeometry.h"
+#include "views/CompareGeometry.h"
 #include "ViewTestHelpers.h"
 
 #include <gtest/gtest.h>

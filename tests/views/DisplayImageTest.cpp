@@ -1,4 +1,4 @@
-#include "DisplayImage.h"
+#include "views/DisplayImage.h"
 #include "ViewTestHelpers.h"
 
 #include <gtest/gtest.h>

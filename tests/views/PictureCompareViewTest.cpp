@@ -1,6 +1,6 @@
-#include "TestPhotos.h"
+#include "support/TestPhotos.h"
 #include "ViewTestHelpers.h"
-#include "kvPictureCompareView.h"
+#include "views/PictureCompareView.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -23,7 +23,7 @@ namespace
 {
 
 // What the view shows, as the screen would get it.
-QImage shown(kvPictureCompareView& view)
+QImage shown(PictureCompareView& view)
 {
     view.updateImage();
     return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -71,9 +71,9 @@ class EmptyCompareView : public testing::TestWithParam<EmptyCase>
 TEST_P(EmptyCompareView, IsGrayWithWhiteSlitAndLowLabels)
 {
     const EmptyCase c = GetParam();
-    kvPictureCompareView view;
+    PictureCompareView view;
     view.resize(c.width, c.height);
-    view.setSlitlocation(c.slit);
+    view.setSlitPosition(c.slit);
     const QImage picture = shown(view);
     const int slit = expectedSlitColumn(c.width, c.slit);
     for (int y = 0; y < c.height; ++y) {
@@ -101,17 +101,17 @@ INSTANTIATE_TEST_SUITE_P(SlitPositions, EmptyCompareView,
 
 TEST(PictureCompareView, StartsWithSlitAt33)
 {
-    kvPictureCompareView view;
-    EXPECT_EQ(view.slitlocation(), 33);
+    PictureCompareView view;
+    EXPECT_EQ(view.slitPosition(), 33);
 }
 
 TEST(PictureCompareView, SmallerImageIsCentredUnscaledAroundTheGap)
 {
-    kvPictureCompareView view;
+    PictureCompareView view;
     view.resize(200, 100);
-    view.setSlitlocation(50);
-    view.setImgLeft(columnCodedImage(100, 60, 10));
-    view.setImgRight(columnCodedImage(100, 60, 200));
+    view.setSlitPosition(50);
+    view.setBeforeImage(columnCodedImage(100, 60, 10));
+    view.setAfterImage(columnCodedImage(100, 60, 200));
     const QImage picture = shown(view);
     const int row = 40; // image rows are 20..79; the labels sit lower
     for (int i = 0; i < 50; ++i) {
@@ -131,11 +131,11 @@ TEST(PictureCompareView, SmallerImageIsCentredUnscaledAroundTheGap)
 
 TEST(PictureCompareView, LargerImageIsScaledToRoundedUpSize)
 {
-    kvPictureCompareView view;
+    PictureCompareView view;
     view.resize(100, 100);
-    view.setSlitlocation(50);
-    view.setImgLeft(solidImage(300, 100, Qt::red));
-    view.setImgRight(solidImage(300, 100, Qt::blue));
+    view.setSlitPosition(50);
+    view.setBeforeImage(solidImage(300, 100, Qt::red));
+    view.setAfterImage(solidImage(300, 100, Qt::blue));
     const QImage picture = shown(view);
     // 300 x 100 at a third is 100 x 33.3, shown 100 x 34: rows 33..66.
     for (int y = 33; y <= 66; ++y) {
@@ -153,11 +153,11 @@ TEST(PictureCompareView, LargerImageIsScaledToRoundedUpSize)
 
 TEST(PictureCompareView, ExactFitIsOneToOneWithoutGap)
 {
-    kvPictureCompareView view;
+    PictureCompareView view;
     view.resize(200, 100);
-    view.setSlitlocation(50);
-    view.setImgLeft(columnCodedImage(200, 50, 10));
-    view.setImgRight(columnCodedImage(200, 50, 200));
+    view.setSlitPosition(50);
+    view.setBeforeImage(columnCodedImage(200, 50, 10));
+    view.setAfterImage(columnCodedImage(200, 50, 200));
     const QImage picture = shown(view);
     EXPECT_EQ(picture.pixel(99, 40), qRgb(99, 10, 40));
     EXPECT_TRUE(isWhite(picture.pixel(100, 40)));
@@ -169,11 +169,11 @@ TEST(PictureCompareView, ExactFitIsOneToOneWithoutGap)
 
 TEST(PictureCompareView, SlitAtZeroShowsOnlyTheRightPart)
 {
-    kvPictureCompareView view;
+    PictureCompareView view;
     view.resize(200, 100);
-    view.setSlitlocation(0);
-    view.setImgLeft(columnCodedImage(100, 60, 10));
-    view.setImgRight(columnCodedImage(100, 60, 200));
+    view.setSlitPosition(0);
+    view.setBeforeImage(columnCodedImage(100, 60, 10));
+    view.setAfterImage(columnCodedImage(100, 60, 200));
     const QImage picture = shown(view);
     EXPECT_TRUE(isMidGray(picture.pixel(48, 40)));
     EXPECT_TRUE(isWhite(picture.pixel(50, 40)));
@@ -185,11 +185,11 @@ TEST(PictureCompareView, SlitAtZeroShowsOnlyTheRightPart)
 
 TEST(PictureCompareView, SlitAtHundredShowsOnlyTheLeftPart)
 {
-    kvPictureCompareView view;
+    PictureCompareView view;
     view.resize(200, 100);
-    view.setSlitlocation(100);
-    view.setImgLeft(columnCodedImage(100, 60, 10));
-    view.setImgRight(columnCodedImage(100, 60, 200));
+    view.setSlitPosition(100);
+    view.setBeforeImage(columnCodedImage(100, 60, 10));
+    view.setAfterImage(columnCodedImage(100, 60, 200));
     const QImage picture = shown(view);
     for (int i = 0; i < 100; ++i) {
         ASSERT_EQ(picture.pixel(50 + i, 40), qRgb(i, 10, 40)) << "left column " << i;
@@ -200,17 +200,17 @@ TEST(PictureCompareView, SlitAtHundredShowsOnlyTheLeftPart)
 
 TEST(PictureCompareView, SlitOutsideTheRangeDrawsOnlyInsideImageAndCanvas)
 {
-    kvPictureCompareView view;
+    PictureCompareView view;
     view.resize(200, 100);
-    view.setImgLeft(columnCodedImage(100, 60, 10));
-    view.setImgRight(columnCodedImage(100, 60, 200));
-    view.setSlitlocation(-20);
+    view.setBeforeImage(columnCodedImage(100, 60, 10));
+    view.setAfterImage(columnCodedImage(100, 60, 200));
+    view.setSlitPosition(-20);
     QImage picture = shown(view);
     EXPECT_TRUE(isWhite(picture.pixel(30, 10)));
     for (int j = 0; j < 100; ++j) {
         ASSERT_EQ(picture.pixel(50 + j, 40), qRgb(j, 200, 40)) << "right column " << j;
     }
-    view.setSlitlocation(250);
+    view.setSlitPosition(250);
     picture = shown(view);
     for (int x = 0; x < 200; ++x) {
         ASSERT_FALSE(isWhite(picture.pixel(x, 10))) << "column " << x;
@@ -224,7 +224,7 @@ TEST(PictureCompareView, SlitOutsideTheRangeDrawsOnlyInsideImageAndCanvas)
 TEST(PictureCompareView, ZeroSizedViewKeepsItsPicture)
 {
     for (const QSize size : {QSize(0, 100), QSize(100, 0), QSize(0, 0)}) {
-        kvPictureCompareView view;
+        PictureCompareView view;
         const QImage before = solidImage(10, 10, Qt::green);
         view.setImage(before);
         view.resize(size);
@@ -251,9 +251,9 @@ class CompareLabels : public testing::TestWithParam<LabelCase>
 TEST_P(CompareLabels, SitLowOrLiftedBySizeText)
 {
     const LabelCase& c = GetParam();
-    kvPictureCompareView view;
+    PictureCompareView view;
     view.resize(300, 120);
-    view.setSlitlocation(50);
+    view.setSlitPosition(50);
     view.setBeforeSize(c.beforeSize);
     view.setAfterSize(c.afterSize);
     const QImage picture = shown(view);
@@ -302,12 +302,12 @@ class SlitGestures : public testing::TestWithParam<GestureCase>
 TEST_P(SlitGestures, MoveTheSlit)
 {
     const GestureCase& c = GetParam();
-    kvPictureCompareView view;
+    PictureCompareView view;
     view.resize(200, 100);
     for (const MouseStep& step : c.steps) {
         send(view, step);
     }
-    EXPECT_EQ(view.slitlocation(), c.slit);
+    EXPECT_EQ(view.slitPosition(), c.slit);
 }
 
 constexpr auto kPress = QEvent::MouseButtonPress;
@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PictureCompareView, DragRecomposesAtEveryStep)
 {
-    kvPictureCompareView view;
+    PictureCompareView view;
     view.resize(200, 100);
     send(view, {kPress, 10});
     send(view, {kMove, 50});
@@ -339,10 +339,10 @@ TEST(PictureCompareView, DragRecomposesAtEveryStep)
 
 TEST(PictureCompareView, UpdateRequestFromAnotherThreadRunsOnMainThread)
 {
-    kvPictureCompareView view;
+    PictureCompareView view;
     view.resize(120, 80);
     std::thread worker([&view] {
-        view.setImgLeft(solidImage(60, 40, Qt::red));
+        view.setBeforeImage(solidImage(60, 40, Qt::red));
         view.setBeforeSize(QStringLiteral("1 MB"));
         view.requestUpdateImage();
     });
@@ -356,19 +356,19 @@ TEST(PictureCompareView, UpdateRequestFromAnotherThreadRunsOnMainThread)
 // thread composes; every picture shows one of the images whole.
 TEST(PictureCompareView, PropertiesMaySwitchWhileComposing)
 {
-    kvPictureCompareView view;
+    PictureCompareView view;
     view.resize(100, 100);
-    view.setSlitlocation(100);
+    view.setSlitPosition(100);
     const QImage red = solidImage(40, 40, Qt::red);
     const QImage blue = solidImage(40, 40, Qt::blue);
-    view.setImgLeft(blue);
+    view.setBeforeImage(blue);
     std::atomic<bool> done{false};
     std::thread worker([&] {
         for (int i = 0; i < 300; ++i) {
-            view.setImgLeft(i % 2 == 0 ? red : blue);
+            view.setBeforeImage(i % 2 == 0 ? red : blue);
             view.setBeforeSize(QString::number(i));
         }
-        view.setImgLeft(red);
+        view.setBeforeImage(red);
         done = true;
     });
     int mixed = 0;
@@ -435,9 +435,9 @@ protected:
 TEST_P(DropRules, AcceptJpegOrPngAndPassEveryFile)
 {
     const DropCase& c = GetParam();
-    kvPictureCompareView view;
+    PictureCompareView view;
     view.resize(100, 100);
-    QSignalSpy dropped(&view, &kvPictureCompareView::filesDropped);
+    QSignalSpy dropped(&view, &PictureCompareView::filesDropped);
     std::unique_ptr<QMimeData> data(mimeFor(c.files));
 
     QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, data.get(), Qt::LeftButton,

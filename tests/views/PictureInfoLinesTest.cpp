@@ -1,7 +1,7 @@
-#include "PictureInfoLines.h"
-#include "PropertyLabel.h"
+#include "views/PictureInfoLines.h"
+#include "views/PropertyLabel.h"
 #include "ViewTestHelpers.h"
-#include "kvPictureInfoView.h"
+#include "views/PictureInfoView.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ class Fractions : public testing::TestWithParam<FractionCase>
 TEST_P(Fractions, NearestWithinDenominator)
 {
     const FractionCase& c = GetParam();
-    EXPECT_EQ(kvPictureInfoView::rational(c.value, c.maxDenominator).toStdString(), c.text)
+    EXPECT_EQ(PictureInfoView::rational(c.value, c.maxDenominator).toStdString(), c.text)
         << c.value;
 }
 
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Unusual, Fractions,
 TEST(Fractions, HugeDenominatorLimitStaysDefined)
 {
     const QString text =
-        kvPictureInfoView::rational(M_PI, std::numeric_limits<std::int64_t>::max());
+        PictureInfoView::rational(M_PI, std::numeric_limits<std::int64_t>::max());
     const QStringList parts = text.split('/');
     ASSERT_EQ(parts.size(), 2);
     EXPECT_NEAR(parts[0].toDouble() / parts[1].toDouble(), M_PI, 1e-12);

@@ -1,7 +1,7 @@
-#include "PictureInfoLines.h"
-#include "SystemLogCapture.h"
+#include "views/PictureInfoLines.h"
+#include "fakes/SystemLogCapture.h"
 #include "ViewTestHelpers.h"
-#include "kvPictureInfoView.h"
+#include "views/PictureInfoView.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -30,10 +30,10 @@ QVariantMap photoMetadata()
 
 double widthOf(const QString& text, float size)
 {
-    return kvPictureInfoView::setupAttributes(text, size).size().width();
+    return PictureInfoView::setupAttributes(text, size).size().width();
 }
 
-QStringList textsOf(const QList<kvPictureInfoView::DrawnLine>& lines)
+QStringList textsOf(const QList<PictureInfoView::DrawnLine>& lines)
 {
     QStringList texts;
     for (const auto& line : lines) {
@@ -43,7 +43,7 @@ QStringList textsOf(const QList<kvPictureInfoView::DrawnLine>& lines)
 }
 
 // Draws the view once, as the windowing system would.
-QImage paint(kvPictureInfoView& view)
+QImage paint(PictureInfoView& view)
 {
     return view.grab().toImage();
 }
@@ -51,7 +51,7 @@ QImage paint(kvPictureInfoView& view)
 TEST(PictureInfoView, WithoutMetadataShowsBackgroundOnly)
 {
     for (const bool light : {false, true}) {
-        kvPictureInfoView view;
+        PictureInfoView view;
         view.resize(300, 60);
         view.setLabelLine1("stale");
         view.setUseLightBackground(light);
@@ -68,17 +68,17 @@ TEST(PictureInfoView, WithoutMetadataShowsBackgroundOnly)
 
 TEST(PictureInfoView, StartsDarkWithoutLogging)
 {
-    kvPictureInfoView view;
+    PictureInfoView view;
     EXPECT_FALSE(view.useLightBackground());
-    EXPECT_FALSE(view.logMetaData());
-    EXPECT_FALSE(view.mMetadata().has_value());
+    EXPECT_FALSE(view.logMetadata());
+    EXPECT_FALSE(view.metadata().has_value());
 }
 
 TEST(PictureInfoView, WideViewDrawsThreeCentredLines)
 {
-    kvPictureInfoView view;
+    PictureInfoView view;
     view.resize(900, 60);
-    view.setMMetadata(photoMetadata());
+    view.setMetadata(photoMetadata());
     const QImage picture = paint(view);
     const PictureInfoLines built = PictureInfoLines::build(photoMetadata());
     const auto lines = view.drawnLines();
@@ -94,9 +94,9 @@ TEST(PictureInfoView, WideViewDrawsThreeCentredLines)
     EXPECT_EQ(lines[1].fontSize, 12);
     // Line 1 sits just above the middle; each further line one line lower,
     // overlapping by a point.
-    const double h1 = kvPictureInfoView::setupAttributes(lines[0].text, 14).size().height();
-    const double h2 = kvPictureInfoView::setupAttributes(lines[1].text, 12).size().height();
-    const double h3 = kvPictureInfoView::setupAttributes(lines[2].text, 12).size().height();
+    const double h1 = PictureInfoView::setupAttributes(lines[0].text, 14).size().height();
+    const double h2 = PictureInfoView::setupAttributes(lines[1].text, 12).size().height();
+    const double h3 = PictureInfoView::setupAttributes(lines[2].text, 12).size().height();
     EXPECT_NEAR(lines[0].bottomLeft.y(), 60 - (h1 / 6 + 29), 1e-9);
     EXPECT_NEAR(lines[1].bottomLeft.y() - lines[0].bottomLeft.y(), h2 - 1, 1e-9);
     EXPECT_NEAR(lines[2].bottomLeft.y() - lines[1].bottomLeft.y(), h3 - 1, 1e-9);
@@ -113,9 +113,9 @@ TEST(PictureInfoView, WithoutExifTheModelLineMovesUp)
 {
     QVariantMap metadata = photoMetadata();
     metadata.remove("{Exif}");
-    kvPictureInfoView view;
+    PictureInfoView view;
     view.resize(900, 60);
-    view.setMMetadata(metadata);
+    view.setMetadata(metadata);
     paint(view);
     EXPECT_EQ(textsOf(view.drawnLines()), (QStringList{"Model: NIKON D750", "6000 x 4000"}));
     EXPECT_EQ(view.labelLine1(), QString("Model: NIKON D750"));
@@ -128,9 +128,9 @@ TEST(PictureInfoView, WithoutAuxiliaryExifLineTwoIsTheModel)
 {
     QVariantMap metadata = photoMetadata();
     metadata.remove("{ExifAux}");
-    kvPictureInfoView view;
+    PictureInfoView view;
     view.resize(900, 60);
-    view.setMMetadata(metadata);
+    view.setMetadata(metadata);
     paint(view);
     ASSERT_EQ(view.drawnLines().size(), 3);
     EXPECT_EQ(view.drawnLines()[1].text, QString("Model: NIKON D750"));
@@ -147,8 +147,8 @@ TEST(PictureInfoView, NarrowViewDrawsShortLines)
     ASSERT_LT(short2, long2);
     ASSERT_LT(short1, long1);
 
-    kvPictureInfoView view;
-    view.setMMetadata(photoMetadata());
+    PictureInfoView view;
+    view.setMetadata(photoMetadata());
     view.resize(static_cast<int>(std::max(short2, long1)) + 2, 60);
     ASSERT_LT(view.width(), long2);
     paint(view);
@@ -176,9 +176,9 @@ class StripHeights : public testing::TestWithParam<HeightCase>
 
 TEST_P(StripHeights, DropLineThreeWhenItWouldNotStartAboveTheBottom)
 {
-    kvPictureInfoView view;
+    PictureInfoView view;
     view.resize(900, GetParam().height);
-    view.setMMetadata(photoMetadata());
+    view.setMetadata(photoMetadata());
     paint(view);
     EXPECT_EQ(view.drawnLines().size(), GetParam().lines);
     EXPECT_EQ(view.labelLine3(), QString("6000 x 4000"));
@@ -191,13 +191,13 @@ INSTANTIATE_TEST_SUITE_P(Heights, StripHeights,
 TEST(PictureInfoView, LogsDictionariesOnEveryRedrawWhenAsked)
 {
     SystemLogCapture log;
-    kvPictureInfoView view;
+    PictureInfoView view;
     view.resize(600, 60);
-    view.setMMetadata(photoMetadata());
+    view.setMetadata(photoMetadata());
     paint(view);
     EXPECT_TRUE(log.lines().isEmpty());
 
-    view.setLogMetaData(true);
+    view.setLogMetadata(true);
     paint(view);
     paint(view);
     const QStringList lines = log.lines();
@@ -215,10 +215,10 @@ TEST(PictureInfoView, LogsDictionariesOnEveryRedrawWhenAsked)
 TEST(PictureInfoView, LogsOnlyDictionariesThatArePresent)
 {
     SystemLogCapture log;
-    kvPictureInfoView view;
+    PictureInfoView view;
     view.resize(600, 60);
-    view.setLogMetaData(true);
-    view.setMMetadata(
+    view.setLogMetadata(true);
+    view.setMetadata(
         QVariantMap{{"PixelWidth", 2}, {"PixelHeight", 2}, {"{TIFF}", QVariantMap{}}});
     paint(view);
     EXPECT_EQ(log.lines(), QStringList{"tiff- {\n}"});
@@ -226,16 +226,16 @@ TEST(PictureInfoView, LogsOnlyDictionariesThatArePresent)
 
 TEST(PictureInfoView, MetadataMaySwitchWhileDrawing)
 {
-    kvPictureInfoView view;
+    PictureInfoView view;
     view.resize(900, 60);
     QVariantMap other = photoMetadata();
     other.remove("{Exif}");
     std::atomic<bool> done{false};
     std::thread worker([&] {
         for (int i = 0; i < 200; ++i) {
-            view.setMMetadata(i % 2 == 0 ? photoMetadata() : other);
+            view.setMetadata(i % 2 == 0 ? photoMetadata() : other);
         }
-        view.setMMetadata(std::nullopt);
+        view.setMetadata(std::nullopt);
         done = true;
     });
     while (!done) {
@@ -248,12 +248,12 @@ TEST(PictureInfoView, MetadataMaySwitchWhileDrawing)
 
 TEST(PictureInfoView, RedrawRequestFromAnotherThreadRepaints)
 {
-    kvPictureInfoView view;
+    PictureInfoView view;
     view.resize(400, 60);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     std::thread worker([&view] {
-        view.setMMetadata(photoMetadata());
+        view.setMetadata(photoMetadata());
         view.requestRedraw();
     });
     worker.join();

@@ -2,11 +2,11 @@
 // PNG at several slit positions and two window widths. The files go to
 // $KALVIO_SCREENSHOT_DIR when it is set (to look at them), else to a temporary
 // folder that is removed afterwards.
-#include "CompareGeometry.h"
-#include "TestPhotos.h"
+#include "views/CompareGeometry.h"
+#include "support/TestPhotos.h"
 #include "ViewTestHelpers.h"
-#include "kvPictureCompareView.h"
-#include "kvPictureInfoView.h"
+#include "views/PictureCompareView.h"
+#include "views/PictureInfoView.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -84,22 +84,22 @@ TEST_F(ViewsScreenshot, RealPhotoAtThreeSlitPositions)
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* compare = new kvPictureCompareView;
-    auto* info = new kvPictureInfoView;
+    auto* compare = new PictureCompareView;
+    auto* info = new PictureInfoView;
     info->setFixedHeight(60);
     layout->addWidget(compare, 1);
     layout->addWidget(info);
-    compare->setImgLeft(before);
-    compare->setImgRight(after);
+    compare->setBeforeImage(before);
+    compare->setAfterImage(after);
     compare->setBeforeSize(QStringLiteral("7.6 MB"));
     compare->setAfterSize(QStringLiteral("1.9 MB"));
-    info->setMMetadata(canonMetadata());
+    info->setMetadata(canonMetadata());
 
     for (const QSize size : {QSize(1200, 860), QSize(560, 860)}) {
         window.resize(size);
         window.show();
         for (const std::int64_t slit : {20, 50, 80}) {
-            compare->setSlitlocation(slit);
+            compare->setSlitPosition(slit);
             compare->updateImage();
             const QImage shot = window.grab().toImage();
             const QString name = QStringLiteral("%1/compare-view-%2w-slit%3.png")

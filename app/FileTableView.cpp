@@ -1,0 +1,93 @@
+#include "app/FileTableView.h"
+
+#include "app/FileTableModel.h"
+#include "app/StatusCellDelegate.h"
+
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QMouseEvent>
+
+FileTableView::FileTableView(QWidget* parent) : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSortingEnabled(false);
+    setShowGrid(false);
+    setAlternatingRowColors(true);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideMiddle);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::CopyAction);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setHighlightSections(false);
+}
+
+void FileTableView::setDataSource(FileTableModel* source)
+{
+    mSource = source;
+    setModel(source);
+    delete mStatusDelegate;
+    mStatusDelegate = new StatusCellDelegate(this, source);
+    setItemDelegateForColumn(FileTableModel::StatusColumn, mStatusDelegate);
+    sizeColumns();
+}
+
+void FileTableView::sizeColumns()
+{
+    QHeaderView* header = horizontalHeader();
+    header->setSectionResizeMode(FileTableModel::StatusColumn, QHeaderView::Fixed);
+    header->resizeSection(FileTableModel::StatusColumn, 28);
+    header->setSectionResizeMode(FileTableModel::FileColumn, QHeaderView::Stretch);
+    const int numberWidth = fontMetrics().horizontalAdvance(QStringLiteral("1023 KB")) + 24;
+    for (int column = FileTableModel::SizeColumn;
+         column < FileTableModel::ColumnCount; ++column) {
+        header->resizeSection(column, numberWidth);
+    }
+}
+
+bool FileTableView::offerCopy(QDropEvent* event)
+{
+    if (!mDragAccepted || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+void FileTableView::dragEnterEvent(QDragEnterEvent* event)
+{
+    mDragAccepted = mSource != nullptr && event->source() != this &&
+                    mSource->canDropMimeData(event->mimeData(), Qt::CopyAction, -1, -1, {});
+    offerCopy(event);
+}
+
+void FileTableView::dragMoveEvent(QDragMoveEvent* event)
+{
+    offerCopy(event);
+}
+
+void FileTableView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    mDragAccepted = false;
+    QTableView::dragLeaveEvent(event);
+}
+
+void FileTableView::dropEvent(QDropEvent* event)
+{
+    if (offerCopy(event) && !mSource->dropMimeData(event->mimeData(), Qt::CopyAction, -1, -1, {})) {
+        event->ignore();
+    }
+    mDragAccepted = false;
+}
+
+void FileTableView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    emit rowDoubleClicked(indexAt(event->position().toPoint()).row());
+}

@@ -1,0 +1,6 @@
+// The icons (":/icons/...") are compiled into the kalvio_app static library,
+// whose resource registration the linker drops unless a program asks for it:
+// call this once, after the QApplication exists, in the program and in tests.
+#pragma once
+
+void initResources();

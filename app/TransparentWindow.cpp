@@ -1,0 +1,14 @@
+#include "app/TransparentWindow.h"
+
+TransparentWindow::TransparentWindow(QWidget* parent, Qt::WindowFlags)
+    : QWidget(parent, windowFlagsUsed())
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+}
+
+Qt::WindowFlags TransparentWindow::windowFlagsUsed()
+{
+    return Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint |
+           Qt::WindowStaysOnTopHint;
+}

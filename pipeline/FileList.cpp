@@ -1,0 +1,28 @@
+#include "pipeline/FileList.h"
+
+void FileList::append(const FileEntryList& rows)
+{
+    std::lock_guard lock(mLock);
+    mRows.insert(mRows.end(), rows.begin(), rows.end());
+}
+
+FileEntryList FileList::snapshot() const
+{
+    std::lock_guard lock(mLock);
+    return mRows;
+}
+
+FileEntryPtr FileList::at(int row) const
+{
+    std::lock_guard lock(mLock);
+    if (row < 0 || row >= static_cast<int>(mRows.size())) {
+        return nullptr;
+    }
+    return mRows[static_cast<size_t>(row)];
+}
+
+int FileList::size() const
+{
+    std::lock_guard lock(mLock);
+    return static_cast<int>(mRows.size());
+}

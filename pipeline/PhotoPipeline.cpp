@@ -1,0 +1,210 @@
+#include "pipeline/PhotoPipeline.h"
+
+#include "engine/ExclusiveNewFile.h"
+#include "platform/ExifProperties.h"
+#include "platform/IccProfile.h"
+#include "engine/Engine.h"
+#include "platform/SystemLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+
+namespace PhotoPipeline
+{
+
+cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect)
+{
+    const int width = static_cast<int>(rect.width());
+    const int height = static_cast<int>(rect.height());
+    cv::Mat image;
+    // bits() on a shared QImage would copy 4 bytes per pixel: the caller hands
+    // over its only reference.
+    RGBA8ToMatRgba(image, bitmap.bits(),
+                   static_cast<long long>(bitmap.bytesPerLine()) * bitmap.height(), width, height);
+    filterImageBlocks(image);
+    return image;
+}
+
+JpegMetadata cameraMetadata(const QString& sourcePath, const CameraData& choice,
+                            const QSize& pixelSize)
+{
+    JpegMetadata metadata;
+    if (!choice.keep) {
+        return metadata;
+    }
+    const QByteArray profile = kalvio::IccProfile::srgb();
+    metadata.iccProfile.assign(profile.begin(), profile.end());
+
+    const kalvio::ExifProperties exif(sourcePath);
+    kalvio::ExifProperties::BlockOptions options;
+    options.uprightOrientation = true;
+    options.keepMakerNotes = true;
+    options.removeLocation = choice.removeLocation;
+    options.srgbPixels = true;
+    options.pixelSize = pixelSize;
+    QByteArray block = exif.exifBlock(options);
+    if (size_t(block.size()) > kMaxJpegExifBlock) {
+        options.keepMakerNotes = false;
+        const QByteArray smaller = exif.exifBlock(options);
+        if (size_t(smaller.size()) <= kMaxJpegExifBlock) {
+            systemLog(QStringLiteral("EXIF of %1 has %2 bytes with its maker notes, more than a "
+                                     "JPEG segment holds: written without them")
+                          .arg(sourcePath)
+                          .arg(block.size()));
+            block = smaller;
+        } else {
+            systemLog(
+                QStringLiteral("EXIF of %1 has %2 bytes, more than a JPEG segment holds: left out")
+                    .arg(sourcePath)
+                    .arg(smaller.size()));
+            block.clear();
+        }
+    }
+    metadata.exif.assign(block.begin(), block.end());
+    return metadata;
+}
+
+QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
+                      const std::optional<QString>& outputFolder, const CameraData& cameraData)
+{
+    const QByteArray source = sourcePath.toUtf8();
+    const QByteArray folder = outputFolder ? outputFolder->toUtf8() : QByteArray();
+    const JpegMetadata metadata =
+        cameraMetadata(sourcePath, cameraData, QSize(image.cols, image.rows));
+    std::unique_ptr<char, decltype(&std::free)> result(
+        writeOptimizedJpeg(source.constData(), 0, outputFolder ? folder.constData() : nullptr,
+                           kQuality, image, metadata),
+        &std::free);
+    return QString::fromUtf8(result.get());
+}
+
+QString filterAndWrite(QImage& bitmap, const QRectF& rect, const QString& sourcePath,
+                       const std::optional<QString>& outputFolder, const CameraData& cameraData)
+{
+    const cv::Mat image = filterBitmap(bitmap, rect);
+    const QString result = writeFiltered(image, sourcePath, outputFolder, cameraData);
+    bitmap = QImage();
+    return result;
+}
+
+bool isEngineError(const QString& text)
+{
+    return text.startsWith(QLatin1String("Error:"));
+}
+
+int percentOfSource(qint64 sourceSize, qint64 outputSize)
+{
+    return static_cast<int>(static_cast<double>(outputSize) / static_cast<double>(sourceSize) *
+                            100.0);
+}
+
+namespace
+{
+
+// Fills a new file next to `outputPath` with `fill` and puts it in the
+// output's place, with the source's dates and permission bits. Empty on
+// success, else the error's description.
+QString replaceOutput(const QString& sourcePath, const QString& outputPath,
+                      const std::function<QString(kalvio::ExclusiveNewFile& copy)>& fill)
+{
+    kalvio::ExclusiveNewFile copy(
+        QFile::encodeName(QFileInfo(outputPath).absolutePath()).toStdString());
+    if (!copy.isOpen()) {
+        return QString::fromStdString(copy.error());
+    }
+    const QString error = fill(copy);
+    if (!error.isEmpty()) {
+        return error;
+    }
+    // The output is our own JPEG, written moments ago under a name nobody
+    // else had: replacing it in one step is safe, and a failure leaves it.
+    if (!copy.finish() || !copy.replaceAs(QFile::encodeName(outputPath).toStdString())) {
+        return QString::fromStdString(copy.error());
+    }
+    // A copy of the source keeps the source's dates and permission bits too.
+    copyFileDates(sourcePath, outputPath);
+    return {};
+}
+
+} // namespace
+
+QString replaceWithSource(const QString& sourcePath, const QString& outputPath)
+{
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        return source.errorString();
+    }
+    return replaceOutput(sourcePath, outputPath, [&source](kalvio::ExclusiveNewFile& copy) {
+        char buffer[1 << 16];
+        for (qint64 n; (n = source.read(buffer, sizeof buffer)) > 0;) {
+            if (!copy.writeAll(buffer, size_t(n))) {
+                return QString::fromStdString(copy.error());
+            }
+        }
+        return source.error() == QFileDevice::NoError ? QString() : source.errorString();
+    });
+}
+
+QString keepSmaller(const QString& sourcePath, const QString& outputPath,
+                    const CameraData& cameraData, Kept& kept)
+{
+    kept = Kept::Source;
+    if (!cameraData.keep || !cameraData.removeLocation) {
+        return replaceWithSource(sourcePath, outputPath);
+    }
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        return source.errorString();
+    }
+    QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError) {
+        return source.errorString();
+    }
+    // The source is in memory already: the copy is written from there.
+    auto writeBytes = [&bytes](kalvio::ExclusiveNewFile& copy) {
+        return copy.writeAll(bytes.constData(), size_t(bytes.size()))
+                   ? QString()
+                   : QString::fromStdString(copy.error());
+    };
+    switch (kalvio::ExifProperties::removeLocation(bytes)) {
+    case kalvio::ExifProperties::LocationRemoval::NoneThere:
+        return replaceOutput(sourcePath, outputPath, writeBytes);
+    case kalvio::ExifProperties::LocationRemoval::Removed:
+        if (bytes.size() <= QFileInfo(outputPath).size()) {
+            kept = Kept::SourceWithoutLocation;
+            return replaceOutput(sourcePath, outputPath, writeBytes);
+        }
+        break;
+    case kalvio::ExifProperties::LocationRemoval::Impossible:
+        break;
+    }
+    kept = Kept::Jpeg;
+    systemLog(QStringLiteral("kept the JPEG of %1, not smaller than the source: a copy of the "
+                             "source cannot be written without its location")
+                  .arg(sourcePath));
+    return {};
+}
+
+void copyFileDates(const QString& sourcePath, const QString& outputPath)
+{
+    struct stat st {
+    };
+    const QByteArray source = QFile::encodeName(sourcePath);
+    const QByteArray output = QFile::encodeName(outputPath);
+    if (::stat(source.constData(), &st) != 0) {
+        return;
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, output.constData(), times, 0);
+    ::chmod(output.constData(), st.st_mode & 07777);
+}
+
+} // namespace PhotoPipeline

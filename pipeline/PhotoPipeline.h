@@ -1,0 +1,88 @@
+// The per-file steps shared by the batch worker and the command-line tool:
+// filter and write a rendered bitmap (with the source's camera data when
+// asked), keep the source when the JPEG is not smaller, and carry the
+// source's dates over. Stateless; filterAndWrite runs
+// the block filter, so calls of it must not overlap in a process.
+#pragma once
+
+#include "engine/JpegWriter.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <opencv2/core.hpp>
+#include <optional>
+
+namespace PhotoPipeline
+{
+
+constexpr int kQuality = 75;
+
+// What the JPEG carries besides its pixels. The defaults give pixels only.
+struct CameraData {
+    // The source's EXIF (orientation 1, since the pixels are turned; maker
+    // notes where exiv2 can write them again) and an sRGB profile.
+    bool keep = false;
+    // Without the GPS data; only matters with `keep`.
+    bool removeLocation = false;
+};
+
+// The metadata for the JPEG of `sourcePath` whose upright pixels are
+// `pixelSize`: nothing unless `choice.keep`. An EXIF block too large for a
+// JPEG segment loses its maker notes, and then, if still too large, is left
+// out; either is logged. Any thread.
+JpegMetadata cameraMetadata(const QString& sourcePath, const CameraData& choice,
+                            const QSize& pixelSize);
+
+// Wraps `bitmap` (RGBA8888 premultiplied, packed rows) without copying,
+// filters it and writes the JPEG. Returns the engine's text: the output path,
+// or a message beginning with "Error:". `outputFolder` null means no folder
+// setting at all, empty means next to the source. The bitmap is consumed: it
+// holds the filtered pixels until they are written, and is released then.
+QString filterAndWrite(QImage& bitmap, const QRectF& rect, const QString& sourcePath,
+                       const std::optional<QString>& outputFolder,
+                       const CameraData& cameraData = {});
+
+// The two halves of filterAndWrite, for callers that overlap the encoding of
+// one photo with the filtering of the next. The filtered image lives in the
+// bitmap's memory: keep the bitmap, untouched, until the JPEG is written.
+cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect);
+QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
+                      const std::optional<QString>& outputFolder,
+                      const CameraData& cameraData = {});
+
+// True when `text` is an engine error message rather than a path.
+bool isEngineError(const QString& text);
+
+// p = (outputSize / sourceSize) * 100 in double precision, division first,
+// truncated toward zero; the saving shown is 100 - p.
+int percentOfSource(qint64 sourceSize, qint64 outputSize);
+
+// Replaces the output at `outputPath` by a byte-for-byte copy of the source.
+// The copy is complete under a temporary name before it takes the output's
+// place, so a failure leaves the JPEG as it was. Empty on success, else the
+// error's description.
+QString replaceWithSource(const QString& sourcePath, const QString& outputPath);
+
+// What the output of a photo holds after keepSmaller.
+enum class Kept {
+    Source,                // a byte-for-byte copy of the source
+    SourceWithoutLocation, // the source without its location
+    Jpeg,                  // the JPEG, larger but without the source's location
+};
+
+// The step for a JPEG at `outputPath` that is not smaller than its source:
+// replaceWithSource, unless camera data is kept without the location and the
+// source has one. Then the copy leaves the location out; where that cannot
+// be written (a format exiv2 only reads, or a copy larger than the JPEG), the
+// JPEG stays, logged, since a copy would give the location away. Empty on
+// success, else the error's description; `kept` says what the output holds.
+QString keepSmaller(const QString& sourcePath, const QString& outputPath,
+                    const CameraData& cameraData, Kept& kept);
+
+// Gives `outputPath` the source's access and modification times and
+// permission bits; failures are ignored.
+void copyFileDates(const QString& sourcePath, const QString& outputPath);
+
+} // namespace PhotoPipeline

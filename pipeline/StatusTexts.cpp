@@ -1,0 +1,73 @@
+#include "pipeline/StatusTexts.h"
+
+#include "platform/TextLookup.h"
+
+#include <algorithm>
+
+QString StatusTexts::formatNumber(uint64_t bytes)
+{
+    if (bytes < (uint64_t{1} << 10)) {
+        return QString::number(bytes);
+    }
+    if (bytes < (uint64_t{1} << 20)) {
+        return QStringLiteral("%1 KB").arg(bytes >> 10);
+    }
+    if (bytes < (uint64_t{1} << 30)) {
+        return QStringLiteral("%1 MB").arg(bytes >> 20);
+    }
+    return QStringLiteral("%1 GB").arg(bytes >> 30);
+}
+
+namespace
+{
+
+QString richText(const QString& text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br />"));
+}
+
+} // namespace
+
+// AppKit's size 12 is 12 device-independent pixels, hence px rather than pt.
+// The shadow under the number has no rich-text equivalent and is left out.
+QString StatusTexts::statusRun(const QString& label, const QString& number)
+{
+    return QStringLiteral("<span style=\"color:#000000; font-weight:bold; font-size:12px;\">%1"
+                          "</span><span style=\"font-family:monospace; font-size:12px;\">%2</span>")
+        .arg(richText(label), richText(number));
+}
+
+QString StatusTexts::statusParagraph(const QString& runs)
+{
+    return QStringLiteral("<p align=\"right\" style=\"margin-top:0px; margin-bottom:1px; "
+                          "white-space:pre;\">%1</p>")
+        .arg(runs);
+}
+
+std::pair<QString, QString> StatusTexts::alignFigures(const QString& first, const QString& second)
+{
+    const qsizetype width = std::max(first.size(), second.size());
+    const auto pad = [width](const QString& text) {
+        return QString(width - text.size(), QLatin1Char(' ')) + text;
+    };
+    return {pad(first), pad(second)};
+}
+
+CompletionTexts StatusTexts::completionTexts(int64_t batchSaved, int64_t storedTotal,
+                                             qsizetype fileCount)
+{
+    const auto [batch, allTime] =
+        alignFigures(formatNumber(static_cast<uint64_t>(batchSaved)),
+                     formatNumber(static_cast<uint64_t>(batchSaved + storedTotal)));
+    CompletionTexts texts;
+    texts.batchText = batch;
+    texts.allTimeText = allTime;
+    texts.statusHtml = statusParagraph(statusRun(tr("\tBatch saved: "), batch) +
+                                       statusRun(tr("\n\tAll time: "), allTime));
+    texts.noticeTitle = QStringLiteral("Kalvio");
+    texts.noticeSubtitle =
+        TextLookup::fill(tr("Finished processing %d files."), {QString::number(fileCount)});
+    texts.noticeText =
+        TextLookup::fill(tr("\tBatch saved: %@, All time saved: %@"), {batch, allTime});
+    return texts;
+}

@@ -1,0 +1,324 @@
+#include "prefs/Preferences.h"
+
+#include "platform/SettingsStore.h"
+#include "platform/SystemLog.h"
+
+#include <QDebug>
+#include <exception>
+
+namespace
+{
+
+// What counts as an exception while applying the stored dictionary.
+struct ApplyFailure {
+    QString name;
+    QString reason;
+};
+
+const QString kFileList = QStringLiteral("mFileList");
+const QString kOutputPath = QStringLiteral("mOutputPath");
+const QString kLogEnable = QStringLiteral("mLogEnable");
+const QString kShowOutputOnComplete = QStringLiteral("mShowOutputOnComplete");
+const QString kPlaySoundOnComplete = QStringLiteral("mPlaySoundOnComplete");
+const QString kShowOnCreationDate = QStringLiteral("mShowOnCreationDate");
+const QString kKeepCameraData = QStringLiteral("keepCameraData");
+const QString kRemoveLocation = QStringLiteral("removeLocation");
+const QString kDebug = QStringLiteral("mDebug");
+const QString kZipFilePath = QStringLiteral("mZipFilePath");
+const QString kConsectiveNo = QStringLiteral("mConsectiveNo");
+const QString kTotalSaved = QStringLiteral("mTotalSaved");
+
+QString describe(const QVariant& value)
+{
+    QString text;
+    QDebug(&text).noquote() << value;
+    return text;
+}
+
+[[noreturn]] void failWrongType(const QString& key, const QVariant& value, const char* wanted)
+{
+    throw ApplyFailure{QStringLiteral("InvalidArgumentException"),
+                       QStringLiteral("the value %1 for the key %2 is not %3")
+                           .arg(describe(value), key, QLatin1String(wanted))};
+}
+
+bool isNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Numbers keep their type inside the stored dictionary; a hand-edited or older
+// file may carry their text instead.
+int64_t toInteger(const QString& key, const QVariant& value)
+{
+    if (isNumber(value)) {
+        return value.typeId() == QMetaType::Double ? static_cast<int64_t>(value.toDouble())
+                                                   : value.toLongLong();
+    }
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        if (text == QLatin1String("true")) {
+            return 1;
+        }
+        if (text == QLatin1String("false")) {
+            return 0;
+        }
+        bool ok = false;
+        const qlonglong number = text.toLongLong(&ok);
+        if (ok) {
+            return number;
+        }
+    }
+    failWrongType(key, value, "a number");
+}
+
+QString toText(const QString& key, const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString) {
+        failWrongType(key, value, "a text");
+    }
+    const QString text = value.toString();
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QVariantList toList(const QString& key, const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList) {
+        failWrongType(key, value, "a list");
+    }
+    return value.toList();
+}
+
+} // namespace
+
+Preferences::Preferences(SettingsStore& store) : mStore(store) {}
+
+void Preferences::load()
+{
+    std::lock_guard lock(mLoadSaveLock);
+    try {
+        const QVariant stored = mStore.value(QLatin1String(StoreKey));
+        if (stored.isValid()) {
+            if (stored.typeId() != QMetaType::QVariantMap) {
+                throw ApplyFailure{QStringLiteral("InvalidArgumentException"),
+                                   QStringLiteral("the stored Prefs is not a dictionary")};
+            }
+            applyStoredDictionary(stored.toMap());
+        } else {
+            systemLog(QStringLiteral("Default preferencese set"));
+            restoreDefaults();
+        }
+    } catch (const ApplyFailure& failure) {
+        systemLog(
+            QStringLiteral("Exception: Name: %1, Reason: %2").arg(failure.name, failure.reason));
+        restoreDefaults();
+    }
+    fillAbsentTexts();
+}
+
+void Preferences::applyStoredDictionary(const QVariantMap& dict)
+{
+    for (auto it = dict.cbegin(); it != dict.cend(); ++it) {
+        applyValue(it.key(), it.value());
+    }
+}
+
+void Preferences::applyValue(const QString& key, const QVariant& value)
+{
+    if (key == kFileList) {
+        setFileList(toList(key, value));
+    } else if (key == kOutputPath) {
+        setOutputPath(toText(key, value));
+    } else if (key == kZipFilePath) {
+        setZipBaseName(toText(key, value));
+    } else if (key == kConsectiveNo) {
+        setZipStartNumber(toText(key, value));
+    } else if (key == kLogEnable) {
+        setLogEnabled(toInteger(key, value) != 0);
+    } else if (key == kShowOutputOnComplete) {
+        setShowOutputOnComplete(toInteger(key, value) != 0);
+    } else if (key == kPlaySoundOnComplete) {
+        setPlaySoundOnComplete(toInteger(key, value) != 0);
+    } else if (key == kShowOnCreationDate) {
+        setKeepFileDates(toInteger(key, value) != 0);
+    } else if (key == kKeepCameraData) {
+        setKeepCameraData(toInteger(key, value) != 0);
+    } else if (key == kRemoveLocation) {
+        setRemoveLocation(toInteger(key, value) != 0);
+    } else if (key == kDebug) {
+        setDebug(toInteger(key, value) != 0);
+    } else if (key == kTotalSaved) {
+        setTotalSaved(toInteger(key, value));
+    } else {
+        throw ApplyFailure{QStringLiteral("UnknownKeyException"),
+                           QStringLiteral("KalvioPrefs has no property for the key %1").arg(key)};
+    }
+}
+
+void Preferences::fillAbsentTexts()
+{
+    if (outputPath().isNull()) {
+        setOutputPath(QLatin1String(DefaultOutputPath));
+    }
+    if (zipBaseName().isNull()) {
+        setZipBaseName(QLatin1String(DefaultZipBaseName));
+    }
+    if (zipStartNumber().isNull()) {
+        setZipStartNumber(QLatin1String(DefaultZipStartNumber));
+    }
+}
+
+void Preferences::save()
+{
+    std::lock_guard lock(mLoadSaveLock);
+    mStore.setValue(QLatin1String(StoreKey), storedValues());
+    mStore.sync();
+}
+
+void Preferences::restoreDefaults()
+{
+    systemLog(QStringLiteral("default set"));
+    setOutputPath(QLatin1String(DefaultOutputPath));
+    setZipBaseName(QLatin1String(DefaultZipBaseName));
+    setZipStartNumber(QLatin1String(DefaultZipStartNumber));
+    setShowOutputOnComplete(false);
+    setPlaySoundOnComplete(true);
+    setKeepFileDates(true);
+    setLogEnabled(false);
+    setKeepCameraData(false);
+    setRemoveLocation(false);
+    if (mColumnMover) {
+        for (const auto& [identifier, position] : defaultColumnOrder()) {
+            mColumnMover(identifier, position);
+        }
+    }
+}
+
+void Preferences::setColumnMover(ColumnMover mover)
+{
+    mColumnMover = std::move(mover);
+}
+
+QList<std::pair<QString, int>> Preferences::defaultColumnOrder()
+{
+    return {{QStringLiteral("Status"), 0},  {QStringLiteral("File"), 1},
+            {QStringLiteral("Size"), 2},    {QStringLiteral("OptimizedSize"), 3},
+            {QStringLiteral("Savings"), 4}, {QStringLiteral("time"), 5}};
+}
+
+QVariantMap Preferences::storedValues() const
+{
+    const auto columns = fileList();
+    const auto textOrNothing = [](const QString& text) {
+        return text.isNull() ? QVariant() : QVariant(text);
+    };
+    QVariantMap dict;
+    dict.insert(kFileList, columns ? QVariant(*columns) : QVariant());
+    dict.insert(kOutputPath, textOrNothing(outputPath()));
+    dict.insert(kLogEnable, int(logEnabled()));
+    dict.insert(kShowOutputOnComplete, int(showOutputOnComplete()));
+    dict.insert(kPlaySoundOnComplete, int(playSoundOnComplete()));
+    dict.insert(kDebug, int(debug()));
+    dict.insert(kTotalSaved, qint64(totalSaved()));
+    dict.insert(kZipFilePath, textOrNothing(zipBaseName()));
+    dict.insert(kShowOnCreationDate, int(keepFileDates()));
+    dict.insert(kKeepCameraData, int(keepCameraData()));
+    dict.insert(kRemoveLocation, int(removeLocation()));
+    return validEntries(dict, QStringLiteral("Prefs"));
+}
+
+// The comment names the dictionary for the reader of the code only; the log
+// line does not carry it.
+QVariantMap Preferences::validEntries(const QVariantMap& dict, const QString& comment)
+{
+    Q_UNUSED(comment);
+    QVariantMap result;
+    for (auto it = dict.cbegin(); it != dict.cend(); ++it) {
+        try {
+            if (it.value().isValid() && !it.value().isNull()) {
+                result.insert(it.key(), it.value());
+            }
+        } catch (const std::exception& e) {
+            systemLog(QStringLiteral("validatePrefsDict - exception: %1 - key: %2 - value: %3")
+                          .arg(QString::fromUtf8(e.what()), it.key(), describe(it.value())));
+        }
+    }
+    return result;
+}
+
+QString Preferences::description() const
+{
+    const auto orNull = [](const QString& text) {
+        return text.isNull() ? QStringLiteral("(null)") : text;
+    };
+    const auto address = static_cast<quint32>(reinterpret_cast<quintptr>(this));
+    return QStringLiteral("%1 (%2)\n%3\nmLogEnable %4, mPlaySoundOnComplete %5, "
+                          "mShowOutputOnComplete %6\n%7\n%8\n mShowOnCreationDate %9\n")
+               .arg(QStringLiteral("KalvioPrefs"), QString::number(address, 16),
+                    orNull(outputPath()), QString::number(int(logEnabled())),
+                    QString::number(int(playSoundOnComplete())),
+                    QString::number(int(showOutputOnComplete())), orNull(zipBaseName()),
+                    orNull(zipStartNumber()), QString::number(int(keepFileDates()))) +
+           QStringLiteral(" keepCameraData %1, removeLocation %2\n")
+               .arg(int(keepCameraData()))
+               .arg(int(removeLocation()));
+}
+
+std::optional<QVariantList> Preferences::fileList() const
+{
+    std::lock_guard lock(mValueLock);
+    return mFileList;
+}
+
+void Preferences::setFileList(std::optional<QVariantList> value)
+{
+    std::lock_guard lock(mValueLock);
+    mFileList = std::move(value);
+}
+
+QString Preferences::outputPath() const
+{
+    std::lock_guard lock(mValueLock);
+    return mOutputPath;
+}
+
+void Preferences::setOutputPath(const QString& value)
+{
+    std::lock_guard lock(mValueLock);
+    mOutputPath = value;
+}
+
+QString Preferences::zipBaseName() const
+{
+    std::lock_guard lock(mValueLock);
+    return mZipBaseName;
+}
+
+void Preferences::setZipBaseName(const QString& value)
+{
+    std::lock_guard lock(mValueLock);
+    mZipBaseName = value;
+}
+
+QString Preferences::zipStartNumber() const
+{
+    std::lock_guard lock(mValueLock);
+    return mZipStartNumber;
+}
+
+void Preferences::setZipStartNumber(const QString& value)
+{
+    std::lock_guard lock(mValueLock);
+    mZipStartNumber = value;
+}

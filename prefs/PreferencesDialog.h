@@ -1,0 +1,101 @@
+// The preferences window: shows the shared settings in its controls, writes
+// the controls back, stores the settings and announces "KalvioPrefsChanged"
+// when it closes. The folder chooser and the restore-defaults button change
+// the settings at once; the switches and fields only on closing. The log
+// switch moves the history log aside or starts it at once (HistoryLog).
+//
+// Threads: main thread only. The batch worker may read the settings while
+// savePrefsChanges writes them (Preferences keeps that safe).
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+class Preferences;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class StartNumberFormatter;
+
+class PreferencesDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // The chosen folders, empty when the user cancels.
+    using FolderChooser = std::function<QStringList(QWidget* parent)>;
+    using UrlOpener = std::function<bool(const QUrl& url)>;
+
+    static inline const QString kReleasesUrl = QStringLiteral("https://kalvio.app/releases");
+
+    explicit PreferencesDialog(QWidget* parent = nullptr);
+
+    // Keeps `prefs` (it must outlive the window), loads it from the store and
+    // shows it.
+    void setPrefs(Preferences* prefs);
+    Preferences* preferences() const { return mPrefs; }
+    // Copies the settings into the controls; an absent text leaves its field.
+    void updateUI();
+    // Copies the controls into the settings, stores them and posts
+    // "KalvioPrefsChanged".
+    void savePrefsChanges();
+    // Closing always succeeds, after savePrefsChanges.
+    bool windowShouldClose();
+
+    // Replace the system dialogs and the browser (tests).
+    void setFolderChooser(FolderChooser chooser) { mChooseFolders = std::move(chooser); }
+    void setUrlOpener(UrlOpener opener) { mOpenUrl = std::move(opener); }
+
+    QCheckBox* mLogFile() const { return mLogFileBox; }
+    QCheckBox* mShowOnCompletion() const { return mShowOnCompletionBox; }
+    QCheckBox* keepFileDates() const { return mShowOnCreationDateBox; }
+    QCheckBox* mPlaySoundOnCompletion() const { return mPlaySoundOnCompletionBox; }
+    QCheckBox* keepCameraData() const { return mKeepCameraDataBox; }
+    // Enabled only while "Keep camera data in results" is checked; its value
+    // is kept either way.
+    QCheckBox* removeLocation() const { return mRemoveLocationBox; }
+    QLineEdit* outputPath() const { return mOutputPathField; }
+    QLineEdit* zipBaseName() const { return mZipFilePathField; }
+    QLineEdit* zipStartNumber() const { return mConsectiveNoField; }
+    StartNumberFormatter* startNumberFormatter() const { return mStartNumberFormatter; }
+
+public slots:
+    void restoreDefaults();
+    void setOutputFolder();
+    void openLogInConsole();
+    void toggleLogFile();
+    void checkForUpdates();
+
+protected:
+    // Every way of closing (close button, Escape, the "Close" button) ends here.
+    void done(int result) override;
+
+private:
+    void buildWindow();
+    QWidget* buildBatchSection();
+    QWidget* buildOutputSection();
+    QWidget* buildZipSection();
+    QWidget* buildLogSection();
+    QWidget* buildButtonRow();
+    QPushButton* makeButton(const QString& text, void (PreferencesDialog::*action)());
+    void updateZipExample();
+    static QStringList chooseFoldersWithDialog(QWidget* parent);
+
+    Preferences* mPrefs = nullptr;
+    FolderChooser mChooseFolders;
+    UrlOpener mOpenUrl;
+
+    QCheckBox* mLogFileBox = nullptr;
+    QCheckBox* mShowOnCompletionBox = nullptr;
+    QCheckBox* mShowOnCreationDateBox = nullptr;
+    QCheckBox* mPlaySoundOnCompletionBox = nullptr;
+    QCheckBox* mKeepCameraDataBox = nullptr;
+    QCheckBox* mRemoveLocationBox = nullptr;
+    QLineEdit* mOutputPathField = nullptr;
+    QLineEdit* mZipFilePathField = nullptr;
+    QLineEdit* mConsectiveNoField = nullptr;
+    StartNumberFormatter* mStartNumberFormatter = nullptr;
+    QLabel* mZipExample = nullptr;
+};

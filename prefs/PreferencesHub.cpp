@@ -1,0 +1,15 @@
+#include "prefs/PreferencesHub.h"
+
+#include <QCoreApplication>
+
+PreferencesHub& PreferencesHub::instance()
+{
+    // Never deleted, so no connection outlives it; it lives on the main thread
+    // whichever thread asks first.
+    static PreferencesHub* hub = [] {
+        auto* created = new PreferencesHub;
+        created->moveToThread(QCoreApplication::instance()->thread());
+        return created;
+    }();
+    return *hub;
+}

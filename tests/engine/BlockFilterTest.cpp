@@ -1,0 +1,282 @@
+#include "engine/Engine.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <limits>
+#include <opencv2/imgproc.hpp>
+#include <pthread.h>
+#include <vector>
+
+using kalvio::filter::BlockSums;
+using kalvio::filter::Divisors;
+
+namespace
+{
+
+cv::Mat noise(int rows, int cols, int type, unsigned seed = 7)
+{
+    cv::Mat m(rows, cols, type);
+    cv::RNG rng(seed);
+    rng.fill(m, cv::RNG::UNIFORM, 0, 256);
+    return m;
+}
+
+// What the filter does to an image apart from the blocks: the colour round trip.
+cv::Mat colourRoundTrip(const cv::Mat& image)
+{
+    cv::Mat work;
+    cv::Mat back;
+    cv::cvtColor(image, work, cv::COLOR_RGB2YCrCb);
+    cv::cvtColor(work, back, cv::COLOR_YCrCb2RGB);
+    return back;
+}
+
+bool sameRows(const cv::Mat& a, const cv::Mat& b, int first, int end)
+{
+    return cv::countNonZero(cv::Mat(a.rowRange(first, end) != b.rowRange(first, end)).reshape(1)) ==
+           0;
+}
+
+} // namespace
+
+TEST(DivisorTables, HoldTheirValues)
+{
+    EXPECT_EQ(cv::countNonZero(divisorsFirstColumn != divisorsSmooth), 0);
+    EXPECT_EQ(divisorsTexture.type(), CV_32SC1);
+    EXPECT_EQ(divisorsTexture.at<int32_t>(7, 7), 16);
+    EXPECT_EQ(divisorsTexture.at<int32_t>(4, 1), 5);
+    EXPECT_EQ(divisorsSmooth.at<int32_t>(0, 6), 4);
+    EXPECT_EQ(divisorsSmooth.at<int32_t>(3, 3), 1);
+    EXPECT_EQ(divisorsSmooth.at<int32_t>(3, 0), 1);
+    EXPECT_EQ(divisorsFirstRow.at<int32_t>(3, 0), 900);
+    EXPECT_EQ(divisorsDiagonal.at<int32_t>(0, 3), 900);
+    EXPECT_EQ(divisorsDiagonal.at<int32_t>(3, 3), 1);
+    EXPECT_EQ(kalvio::filter::divisorTable(Divisors::None), nullptr);
+    EXPECT_EQ(kalvio::filter::divisorTable(Divisors::Diagonal), &divisorsDiagonal);
+}
+
+struct ClassifyCase {
+    const char* what;
+    double l, h, v, d, r;
+    Divisors expected;
+};
+
+void PrintTo(const ClassifyCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class ClassifyTest : public testing::TestWithParam<ClassifyCase>
+{
+};
+
+TEST_P(ClassifyTest, ChoosesTable)
+{
+    const ClassifyCase c = GetParam();
+    BlockSums s;
+    s.lowSum = c.l;
+    s.rowSum = c.h;
+    s.columnSum = c.v;
+    s.diagonalSum = c.d;
+    s.totalSum = c.l + c.h + c.v + c.d + c.r;
+    EXPECT_EQ(kalvio::filter::chooseDivisors(s, 0), c.expected) << c.what;
+    EXPECT_EQ(kalvio::filter::chooseDivisors(s, 1), Divisors::Smooth) << "chroma: " << c.what;
+    EXPECT_EQ(kalvio::filter::chooseDivisors(s, 2), Divisors::Smooth) << "chroma: " << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ClassifyTest,
+    testing::Values(
+        ClassifyCase{"r2 infinite, H dominant", 1000, 120, 0, 0, 0, Divisors::FirstRow},
+        ClassifyCase{"texture", 500, 10, 10, 10, 150, Divisors::Texture},
+        ClassifyCase{"rest too large", 500, 10, 10, 10, 250, Divisors::None},
+        ClassifyCase{"directional, nothing dominant", 500, 40, 40, 20, 10, Divisors::Smooth},
+        ClassifyCase{"V dominant", 1000, 0, 120, 0, 0, Divisors::FirstColumn},
+        ClassifyCase{"D dominant", 1000, 0, 0, 120, 0, Divisors::Diagonal},
+        ClassifyCase{"little energy", 5000, 50, 0, 0, 50, Divisors::Smooth},
+        // E = 0 and R = 0 with energy in L only: E + R = 0 <= 100
+        ClassifyCase{"flat", 800, 0, 0, 0, 0, Divisors::Smooth},
+        // E = 0, R = 150: r1 = inf, r2 = 3.3: not directional, texture
+        ClassifyCase{"no edges", 500, 0, 0, 0, 150, Divisors::Texture},
+        // the third rule alone: r1 = 9, r2 = 7.5
+        ClassifyCase{"r1 >= 8.1 and r2 >= 7.1", 900, 100, 0, 0, 133.3333, Divisors::FirstRow},
+        // r1 = 7.5, r2 = 7.5: no rule holds, R < 200
+        ClassifyCase{"just short of directional", 750, 100, 0, 0, 113.3333, Divisors::Texture}));
+
+TEST(BlockSums, TakeTheDocumentedCoefficients)
+{
+    float b[64] = {};
+    auto set = [&b](int j, int k, float v) {
+        b[j * 8 + k] = v;
+    };
+    set(0, 7, 1000); // excluded from H
+    set(7, 0, 1000); // excluded from V
+    set(0, 3, -1);
+    set(0, 6, 2);
+    set(3, 0, -4);
+    set(6, 0, 8);
+    set(2, 3, 16);
+    set(4, 4, -32);
+    set(0, 0, 64);
+    set(1, 1, -128);
+    const BlockSums s = kalvio::filter::blockSums(b);
+    EXPECT_DOUBLE_EQ(s.rowSum, 3);
+    EXPECT_DOUBLE_EQ(s.columnSum, 12);
+    EXPECT_DOUBLE_EQ(s.diagonalSum, 48);
+    EXPECT_DOUBLE_EQ(s.lowSum, 192);
+    EXPECT_DOUBLE_EQ(s.totalSum, 2255);
+}
+
+TEST(BlockSums, NaNRatiosAreNeverDirectional)
+{
+    // L = E = 0 gives r1 = 0/0; only R holds energy, so r2 = 0: texture or none.
+    BlockSums s;
+    s.totalSum = 150;
+    EXPECT_EQ(kalvio::filter::chooseDivisors(s, 0), Divisors::Texture);
+    s.totalSum = 300;
+    EXPECT_EQ(kalvio::filter::chooseDivisors(s, 0), Divisors::None);
+}
+
+TEST(FilterImageBlocks, FlatImageComesBackAsTheColourRoundTrip)
+{
+    const cv::Mat flat(64, 64, CV_8UC3, cv::Scalar(30, 140, 220));
+    cv::Mat image = flat.clone();
+    filterImageBlocks(image);
+    EXPECT_TRUE(sameRows(image, colourRoundTrip(flat), 0, 64));
+}
+
+TEST(FilterImageBlocks, ImagesWithoutAWholeBlockOnlyChangeColourSpace)
+{
+    for (const cv::Size size : {cv::Size(64, 14), cv::Size(7, 64), cv::Size(1, 1)}) {
+        const cv::Mat source = noise(size.height, size.width, CV_8UC3);
+        cv::Mat image = source.clone();
+        filterImageBlocks(image);
+        EXPECT_TRUE(sameRows(image, colourRoundTrip(source), 0, size.height)) << size;
+    }
+}
+
+TEST(FilterImageBlocks, BandSeamAndRightEdgeStayUnfiltered)
+{
+    struct Case {
+        int rows;
+        std::vector<std::pair<int, int>> untouched; // [first, end) row ranges
+        std::vector<std::pair<int, int>> filtered;
+    };
+    const std::vector<Case> cases = {
+        {15, {{0, 7}}, {{7, 15}}},                     // only the lower band holds a block row
+        {16, {}, {{0, 8}, {8, 16}}},                   // both bands do
+        {20, {{8, 10}, {18, 20}}, {{0, 8}, {10, 18}}}, // half = 10 is not a multiple of 8
+    };
+    for (const Case& c : cases) {
+        const cv::Mat source = noise(c.rows, 21, CV_8UC3, static_cast<unsigned>(c.rows));
+        const cv::Mat roundTrip = colourRoundTrip(source);
+        cv::Mat image = source.clone();
+        filterImageBlocks(image);
+        for (auto [first, end] : c.untouched) {
+            EXPECT_TRUE(sameRows(image, roundTrip, first, end))
+                << c.rows << " rows: " << first << ".." << end;
+        }
+        for (auto [first, end] : c.filtered) {
+            EXPECT_FALSE(sameRows(image.colRange(0, 16), roundTrip.colRange(0, 16), first, end))
+                << c.rows << " rows: " << first << ".." << end;
+        }
+        // Columns 16..20 are beyond the last whole block.
+        EXPECT_TRUE(sameRows(image.colRange(16, 21), roundTrip.colRange(16, 21), 0, c.rows));
+    }
+}
+
+TEST(FilterImageBlocks, FourChannelsInThreeOut)
+{
+    const cv::Mat bgra = noise(40, 48, CV_8UC4);
+    cv::Mat bgr;
+    cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+    cv::Mat image = bgra.clone();
+    filterImageBlocks(image);
+    filterImageBlocks(bgr);
+    ASSERT_EQ(image.type(), CV_8UC3);
+    EXPECT_EQ(image.size(), bgra.size());
+    EXPECT_TRUE(sameRows(image, bgr, 0, bgr.rows));
+}
+
+TEST(FilterImageBlocks, CallersOwnFourChannelMemoryIsFilteredInPlace)
+{
+    // A rendered bitmap's memory, wrapped without a reference count: the result
+    // must equal the filter of the same picture in a matrix of its own, and
+    // live in the caller's memory.
+    const cv::Mat bgra = noise(37, 45, CV_8UC4, 9);
+    std::vector<uchar> memory(bgra.total() * 4);
+    std::memcpy(memory.data(), bgra.data, memory.size());
+    cv::Mat wrapped(bgra.rows, bgra.cols, CV_8UC4, memory.data());
+    cv::Mat owned = bgra.clone();
+    filterImageBlocks(wrapped);
+    filterImageBlocks(owned);
+    ASSERT_EQ(wrapped.type(), CV_8UC3);
+    EXPECT_EQ(wrapped.data, memory.data());
+    EXPECT_TRUE(sameRows(wrapped, owned, 0, owned.rows));
+}
+
+TEST(FilterImageBlocks, ResultDoesNotDependOnHowManyThreadsRun)
+{
+    const cv::Mat source = noise(123, 97, CV_8UC3, 42);
+    cv::Mat sixThreads = source.clone();
+    filterImageBlocks(sixThreads);
+
+    // The same six jobs, one thread at a time.
+    cv::Mat work;
+    cv::cvtColor(source, work, cv::COLOR_RGB2YCrCb);
+    const int half = work.rows / 2;
+    for (int c = 0; c < 3; ++c) {
+        for (int band = 0; band < 2; ++band) {
+            FilterJob job;
+            job.image = work;
+            job.firstRow = band == 0 ? 0 : half;
+            job.endRow = band == 0 ? half : work.rows;
+            job.blockSize = 8;
+            job.channel = c;
+            pthread_t thread;
+            ASSERT_EQ(pthread_create(&thread, nullptr, filterBlocksWorker, &job), 0);
+            ASSERT_EQ(pthread_join(thread, nullptr), 0);
+        }
+    }
+    cv::Mat oneThread;
+    cv::cvtColor(work, oneThread, cv::COLOR_YCrCb2RGB);
+    EXPECT_TRUE(sameRows(sixThreads, oneThread, 0, source.rows));
+}
+
+TEST(FilterImageBlocks, FlattensFaintFineDetail)
+{
+    // A faint checkerboard has little energy outside the lowest coefficients, so
+    // its blocks get the smooth table, which all but removes the (7,7) coefficient.
+    cv::Mat image(16, 16, CV_8UC3);
+    for (int r = 0; r < 16; ++r) {
+        for (int c = 0; c < 16; ++c) {
+            const uchar v = ((r + c) % 2) ? 125 : 115;
+            image.at<cv::Vec3b>(r, c) = {v, v, v};
+        }
+    }
+    filterImageBlocks(image);
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(image.reshape(1), mean, deviation);
+    EXPECT_NEAR(mean[0], 120, 1);
+    EXPECT_LT(deviation[0], 1);
+}
+
+TEST(FilterImageBlocks, KeepsStrongFineDetailOfABusyBlock)
+{
+    // A strong checkerboard puts its energy in the rest (R >= 200) and is neither
+    // smooth nor directional: no table, only the rounding of the round trip.
+    cv::Mat image(16, 16, CV_8UC3);
+    for (int r = 0; r < 16; ++r) {
+        for (int c = 0; c < 16; ++c) {
+            const uchar v = ((r + c) % 2) ? 180 : 60;
+            image.at<cv::Vec3b>(r, c) = {v, v, v};
+        }
+    }
+    const cv::Mat roundTrip = colourRoundTrip(image);
+    filterImageBlocks(image);
+    cv::Mat diff;
+    cv::absdiff(image, roundTrip, diff);
+    double maxDiff = 0;
+    cv::minMaxLoc(diff.reshape(1), nullptr, &maxDiff);
+    EXPECT_LE(maxDiff, 1);
+}

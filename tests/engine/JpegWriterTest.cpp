@@ -1,0 +1,374 @@
+#include "support/FolderListing.h"
+#include "support/JpegSegments.h"
+#include "engine/Engine.h"
+#include "support/TestPhotos.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <opencv2/imgcodecs.hpp>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using kalvio::test::appSegments;
+using kalvio::test::JpegSegment;
+using kalvio::test::listFolder;
+using kalvio::test::readFile;
+using kalvio::test::TempDir;
+
+namespace
+{
+
+struct Freer {
+    void operator()(char* p) const { std::free(p); }
+};
+using Result = std::unique_ptr<char, Freer>;
+
+std::string naming(const std::string& source, int omitSuffix, const char* folder)
+{
+    std::string result;
+    makeOptimizedPath(source.c_str(), omitSuffix, folder, result);
+    return result;
+}
+
+void touch(const std::string& path, const std::string& content = "x")
+{
+    std::ofstream(path) << content;
+}
+
+// SOF2 marks a progressive DCT frame.
+bool isProgressiveJpeg(const std::string& bytes)
+{
+    return bytes.size() > 4 && bytes.compare(0, 2, "\xFF\xD8") == 0 &&
+           bytes.find("\xFF\xC2") != std::string::npos;
+}
+
+cv::Mat testImage()
+{
+    cv::Mat m(48, 64, CV_8UC3);
+    cv::RNG(1).fill(m, cv::RNG::UNIFORM, 0, 256);
+    return m;
+}
+
+} // namespace
+
+TEST(MakeOptimizedPath, NamesByTheRules)
+{
+    TempDir tmp;
+    const std::string d = tmp.str();
+    fs::create_directories(d + "/a/b");
+    fs::create_directories(d + "/out");
+    struct Case {
+        std::string source;
+        int omit;
+        std::string folder;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {d + "/a/b/photo.tar.gz", 0, "", d + "/a/b/photo.tar_optimized.jpg"},
+        {d + "/a/.hidden", 0, "", d + "/a/_optimized.jpg"},
+        {d + "/a/noext", 0, "", d + "/a/noext_optimized.jpg"},
+        {"photo.png", 0, d + "/out/", d + "/out//photo_optimized.jpg"},
+        {d + "/a/b/IMG_1.jpeg", 1, d + "/out", d + "/out/IMG_1.jpg"},
+        {d + "/a.dir/noext", 0, "", d + "/a.dir/noext_optimized.jpg"},
+        {"C:\\pics\\IMG_2.JPG", 0, d + "/out", d + "/out/IMG_2_optimized.jpg"},
+        {"bare.png", 0, "", "bare_optimized.jpg"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(naming(c.source, c.omit, c.folder.c_str()), c.expected) << c.source;
+    }
+}
+
+TEST(MakeOptimizedPath, SkipsExistingFilesButNotDirectories)
+{
+    TempDir tmp;
+    const std::string x = tmp.file("x.png");
+    touch(tmp.file("x_optimized.jpg"));
+    touch(tmp.file("x_optimized1.jpg"));
+    touch(tmp.file("x_optimized2.jpg"));
+    EXPECT_EQ(naming(x, 0, ""), tmp.file("x_optimized3.jpg"));
+
+    touch(tmp.file("y.jpg"));
+    fs::create_directories(tmp.path() / "out");
+    touch(tmp.file("out/y.jpg"));
+    EXPECT_EQ(naming(tmp.file("y.jpg"), 1, tmp.file("out").c_str()), tmp.file("out/y1.jpg"));
+
+    fs::create_directories(tmp.path() / "z_optimized.jpg");
+    EXPECT_EQ(naming(tmp.file("z.png"), 0, ""), tmp.file("z_optimized.jpg"));
+}
+
+TEST(WriteOptimizedJpeg, WritesProgressiveJpegAndReturnsItsPath)
+{
+    TempDir tmp;
+    const cv::Mat image = testImage();
+    Result result(writeOptimizedJpeg(tmp.file("shot.png").c_str(), 0, "", 75, image));
+    ASSERT_EQ(std::string(result.get()), tmp.file("shot_optimized.jpg"));
+    EXPECT_TRUE(isProgressiveJpeg(readFile(result.get())));
+    const cv::Mat decoded = cv::imread(result.get());
+    EXPECT_EQ(decoded.size(), image.size());
+    // No temporary file is left behind.
+    EXPECT_EQ(listFolder(tmp.path()), std::vector<std::string>{"shot_optimized.jpg"});
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(result.get(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IRUSR, 0u);
+}
+
+TEST(WriteOptimizedJpeg, NeverReplacesAnExistingFile)
+{
+    TempDir tmp;
+    touch(tmp.file("keep_optimized.jpg"), "precious");
+    Result result(writeOptimizedJpeg(tmp.file("keep.jpg").c_str(), 0, "", 75, testImage()));
+    EXPECT_EQ(std::string(result.get()), tmp.file("keep_optimized1.jpg"));
+    EXPECT_EQ(readFile(tmp.file("keep_optimized.jpg")), "precious");
+}
+
+TEST(WriteOptimizedJpeg, ErrorMessages)
+{
+    TempDir tmp;
+    touch(tmp.file("plainfile"));
+    fs::create_directories(tmp.path() / "d_optimized.jpg");
+    const cv::Mat image = testImage();
+    const std::string missing = tmp.file("missing");
+    const std::string file = tmp.file("plainfile");
+    struct Case {
+        const char* folder;
+        std::string source;
+        const cv::Mat* image;
+        std::string expected;
+        std::string stdoutLine;
+        std::string reason; // lastWriteError() afterwards
+    };
+    const cv::Mat empty;
+    const std::vector<Case> cases = {
+        {nullptr, tmp.file("a.png"), &image, "Error: Bad Export Path!", "", ""},
+        {missing.c_str(), tmp.file("a.png"), &image, "Error: Bad Export Path!", "", ""},
+        {file.c_str(), tmp.file("a.png"), &image, "Error: Bad Export Path!", "", ""},
+        {"", tmp.file("d.png"), &image,
+         "Error: failed to write (already exists?) " + tmp.file("d_optimized.jpg"),
+         "failed to write " + tmp.file("d_optimized.jpg") + "\n",
+         "another file took the name " + tmp.file("d_optimized.jpg")},
+        {"", tmp.file("e.png"), &empty,
+         "Error: failed to write (already exists?) " + tmp.file("e_optimized.jpg"),
+         "failed to write " + tmp.file("e_optimized.jpg") + "\n", "the JPEG could not be encoded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        testing::internal::CaptureStdout();
+        Result result(writeOptimizedJpeg(c.source.c_str(), 0, c.folder, 75, *c.image));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.stdoutLine);
+        EXPECT_EQ(std::string(result.get()), c.expected);
+        EXPECT_TRUE(isEngineError(result.get()));
+        EXPECT_EQ(std::string(lastWriteError()), c.reason);
+    }
+    EXPECT_EQ(listFolder(tmp.path()), (std::vector<std::string>{"d_optimized.jpg", "plainfile"}));
+}
+
+TEST(WriteOptimizedJpeg, UnwritableFolderFailsWithoutLeftovers)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write into a read-only folder";
+    }
+    TempDir tmp;
+    fs::create_directories(tmp.path() / "ro");
+    fs::permissions(tmp.path() / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    testing::internal::CaptureStdout();
+    Result result(writeOptimizedJpeg("a.png", 0, tmp.file("ro").c_str(), 75, testImage()));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string(result.get()),
+              "Error: failed to write (already exists?) " + tmp.file("ro") + "/a_optimized.jpg");
+    fs::permissions(tmp.path() / "ro", fs::perms::owner_all);
+    EXPECT_TRUE(listFolder(tmp.path() / "ro").empty());
+}
+
+TEST(OptimizeImageFile, UndecodableSourceCreatesNothing)
+{
+    TempDir tmp;
+    touch(tmp.file("notanimage.jpg"), "this is text, not a JPEG");
+    touch(tmp.file("empty.png"), "");
+    for (const char* name : {"notanimage.jpg", "empty.png", "does-not-exist.jpg"}) {
+        Result result(optimizeImageFileDefault(tmp.file(name).c_str(), 0, ""));
+        EXPECT_STREQ(result.get(), "Error: Corrupt or unsupported Image format!") << name;
+    }
+    EXPECT_EQ(listFolder(tmp.path()), (std::vector<std::string>{"empty.png", "notanimage.jpg"}));
+    Result bad(optimizeImageFileDefault(tmp.file("notanimage.jpg").c_str(), 0,
+                                        tmp.file("empty.png").c_str()));
+    EXPECT_STREQ(bad.get(), "Error: Bad Export Path!");
+}
+
+TEST(OptimizeImageFile, RealPhotosEndToEnd)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir out;
+    struct Case {
+        const char* name;
+        cv::Size upright;
+        bool smaller; // the optimized file is smaller than the source
+    };
+    const std::vector<Case> cases = {
+        {"canon_eos_5d_mark_iii_22mp.jpg", {5760, 3840}, true},
+        {"nikon_d750_small.jpg", {800, 534}, true},
+        {"orientation_6.jpg", {231, 308}, false}, // the reader turns it upright
+        {"png_rgba_cutout_car.png", {480, 360}, true},
+        {"cmyk_canon_300d.jpg", {500, 333}, false},
+    };
+    for (const Case& c : cases) {
+        Result result(
+            optimizeImageFile(kalvio::test::photo(c.name).c_str(), 0, out.str().c_str(), 75));
+        ASSERT_FALSE(isEngineError(result.get())) << c.name << ": " << result.get();
+        const std::string bytes = readFile(result.get());
+        EXPECT_TRUE(isProgressiveJpeg(bytes)) << c.name;
+        const cv::Mat decoded = cv::imread(result.get(), cv::IMREAD_UNCHANGED);
+        EXPECT_EQ(decoded.size(), c.upright) << c.name;
+        EXPECT_EQ(decoded.channels(), 3) << c.name;
+        if (c.smaller) {
+            EXPECT_LT(bytes.size(), fs::file_size(kalvio::test::photo(c.name))) << c.name;
+        }
+    }
+}
+
+namespace
+{
+
+std::vector<uint8_t> patterned(size_t size, uint8_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<uint8_t>(i * 31 + seed);
+    }
+    return bytes;
+}
+
+std::string asText(const std::vector<uint8_t>& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+const std::string kExifHeader("Exif\0\0", 6);
+const std::string kIccHeader("ICC_PROFILE\0", 12);
+
+// The EXIF block and the profile put together again from the chunks, each
+// checked for its header, its number and the count.
+void readBack(const std::vector<JpegSegment>& segments, std::string& exif, std::string& icc,
+              int& iccChunks)
+{
+    exif.clear();
+    icc.clear();
+    iccChunks = 0;
+    for (const JpegSegment& s : segments) {
+        if (s.marker == 0xE1 && s.payload.compare(0, 6, kExifHeader) == 0) {
+            EXPECT_TRUE(exif.empty()) << "one EXIF segment";
+            exif = s.payload.substr(6);
+        } else if (s.marker == 0xE2 && s.payload.compare(0, 12, kIccHeader) == 0) {
+            ++iccChunks;
+            EXPECT_EQ(uint8_t(s.payload[12]), iccChunks) << "chunks numbered from 1, in order";
+            icc += s.payload.substr(14);
+        }
+    }
+    for (const JpegSegment& s : segments) {
+        if (s.marker == 0xE2) {
+            EXPECT_EQ(uint8_t(s.payload[13]), iccChunks) << "every chunk knows the count";
+        }
+    }
+}
+
+} // namespace
+
+TEST(JpegMetadataSegments, FitTheSegmentLimitOrAreLeftOut)
+{
+    constexpr size_t chunk = kMaxJpegSegmentPayload - 14;
+    struct Case {
+        size_t exifSize;
+        size_t iccSize;
+        bool exifKept;
+        int iccChunks;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, false, 0},
+        {120, 588, true, 1},
+        {kMaxJpegExifBlock, chunk, true, 1},
+        {kMaxJpegExifBlock + 1, chunk + 1, false, 2},
+        {70000, 3 * chunk - 5, false, 3},
+        {10, 255 * chunk, true, 255},
+        {10, 255 * chunk + 1, true, 0}, // a profile of 256 chunks cannot be numbered
+    };
+    for (const Case& c : cases) {
+        const JpegMetadata metadata{patterned(c.exifSize, 1), patterned(c.iccSize, 2)};
+        std::string jpeg = "\xFF\xD8";
+        jpeg += asText(jpegMetadataSegments(metadata));
+        const std::vector<JpegSegment> segments = appSegments(jpeg);
+        std::string exif;
+        std::string icc;
+        int chunks = 0;
+        readBack(segments, exif, icc, chunks);
+        const std::string what = std::to_string(c.exifSize) + "/" + std::to_string(c.iccSize);
+        EXPECT_EQ(exif, c.exifKept ? asText(metadata.exif) : std::string()) << what;
+        EXPECT_EQ(chunks, c.iccChunks) << what;
+        EXPECT_EQ(icc, c.iccChunks > 0 ? asText(metadata.iccProfile) : std::string()) << what;
+        EXPECT_EQ(segments.size(), size_t(c.exifKept ? 1 : 0) + size_t(c.iccChunks)) << what;
+    }
+}
+
+TEST(InsertJpegSegments, GoAfterTheJfifHeaderOrRefuseWhatIsNoJpeg)
+{
+    const std::vector<uint8_t> segments = {0xFF, 0xE1, 0x00, 0x04, 'a', 'b'};
+    const std::vector<uint8_t> app0 = {0xFF, 0xE0, 0x00, 0x04, 'J', 'F'};
+    const std::vector<uint8_t> rest = {0xFF, 0xDB, 0x00, 0x02, 0xFF, 0xD9};
+    std::vector<uint8_t> withJfif = {0xFF, 0xD8};
+    withJfif.insert(withJfif.end(), app0.begin(), app0.end());
+    withJfif.insert(withJfif.end(), rest.begin(), rest.end());
+    ASSERT_TRUE(insertJpegSegments(withJfif, segments));
+    std::vector<uint8_t> expected = {0xFF, 0xD8};
+    for (const auto* part : {&app0, &segments, &rest}) {
+        expected.insert(expected.end(), part->begin(), part->end());
+    }
+    EXPECT_EQ(withJfif, expected);
+
+    std::vector<uint8_t> bare = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x02};
+    ASSERT_TRUE(insertJpegSegments(bare, segments));
+    EXPECT_EQ(std::vector<uint8_t>(bare.begin() + 2, bare.begin() + 8), segments);
+
+    for (std::vector<uint8_t> bad :
+         {std::vector<uint8_t>{}, std::vector<uint8_t>{0x89, 'P', 'N', 'G'},
+          std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0x40, 0x00, 'J'}}) {
+        const std::vector<uint8_t> before = bad;
+        EXPECT_FALSE(insertJpegSegments(bad, segments)) << bad.size();
+        EXPECT_EQ(bad, before);
+    }
+}
+
+TEST(WriteOptimizedJpeg, MetadataJoinsTheFileWithoutTouchingThePixels)
+{
+    TempDir tmp;
+    const cv::Mat image = testImage();
+    Result plain(writeOptimizedJpeg(tmp.file("a.png").c_str(), 0, "", 75, image));
+    Result empty(writeOptimizedJpeg(tmp.file("a.png").c_str(), 0, "", 75, image, JpegMetadata{}));
+    const JpegMetadata metadata{patterned(300, 3), patterned(70000, 4)};
+    Result carrying(writeOptimizedJpeg(tmp.file("a.png").c_str(), 0, "", 75, image, metadata));
+    ASSERT_FALSE(isEngineError(carrying.get())) << carrying.get();
+    EXPECT_EQ(std::string(carrying.get()), tmp.file("a_optimized2.jpg"));
+
+    const std::string plainBytes = readFile(plain.get());
+    EXPECT_EQ(readFile(empty.get()), plainBytes) << "no metadata, the same file as before";
+    const std::string bytes = readFile(carrying.get());
+    const std::vector<JpegSegment> segments = appSegments(bytes);
+    ASSERT_EQ(segments.size(), 4u); // JFIF, EXIF, two profile chunks
+    EXPECT_EQ(segments[0].marker, 0xE0);
+    EXPECT_EQ(segments[0].payload.compare(0, 5, std::string("JFIF\0", 5)), 0);
+    std::string exif;
+    std::string icc;
+    int chunks = 0;
+    readBack(segments, exif, icc, chunks);
+    EXPECT_EQ(exif, asText(metadata.exif));
+    EXPECT_EQ(icc, asText(metadata.iccProfile));
+    // Everything else is the plain file, byte for byte.
+    const std::string inserted = asText(jpegMetadataSegments(metadata));
+    const size_t afterJfif = 2 + 4 + segments[0].payload.size();
+    EXPECT_EQ(bytes, plainBytes.substr(0, afterJfif) + inserted + plainBytes.substr(afterJfif));
+    EXPECT_TRUE(isProgressiveJpeg(bytes));
+    const cv::Mat a = cv::imread(plain.get());
+    const cv::Mat b = cv::imread(carrying.get());
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0.0);
+}

@@ -1,0 +1,42 @@
+// A WorkerUi without a window: every hand-off is done at once on the worker's
+// thread. For tests and programs with no main-thread views.
+#pragma once
+
+#include "pipeline/FileList.h"
+#include "app/WorkerUi.h"
+
+#include <atomic>
+#include <mutex>
+
+class DirectWorkerUi : public WorkerUi
+{
+public:
+    explicit DirectWorkerUi(FileList& list) : mList(list) {}
+
+    void setExportButtonsHidden(bool hidden) override { mButtonsHidden = hidden; }
+    void appendBatchRows(const FileEntryList& items) override { mList.append(items); }
+    void reloadRows() override {}
+    void showStatus(const QString& text) override
+    {
+        std::lock_guard lock(mLock);
+        mStatus = text;
+    }
+    void rowChanged(const FileEntryPtr&) override {}
+    void beep() override { ++mBeeps; }
+    void refreshSelection() override {}
+
+    QString status() const
+    {
+        std::lock_guard lock(mLock);
+        return mStatus;
+    }
+    bool buttonsHidden() const { return mButtonsHidden; }
+    int beeps() const { return mBeeps; }
+
+private:
+    FileList& mList;
+    mutable std::mutex mLock;
+    QString mStatus;
+    std::atomic<bool> mButtonsHidden{false};
+    std::atomic<int> mBeeps{0};
+};

@@ -1,0 +1,296 @@
+// The camera data an optimized JPEG carries: nothing by default, else the
+// source's EXIF turned upright, with or without the location, and an sRGB
+// profile, the pixels untouched either way.
+#include "pipeline/PhotoPipeline.h"
+#include "support/ExifFixture.h"
+#include "support/FolderListing.h"
+#include "platform/IccProfile.h"
+#include "support/JpegSegments.h"
+#include "pipeline/SourceRenderer.h"
+#include "fakes/SystemLogCapture.h"
+#include "support/TestPhotos.h"
+
+#include <QFile>
+#include <QImage>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+namespace fs = std::filesystem;
+using kalvio::test::readFile;
+using kalvio::test::TempDir;
+using kalvio::test::withPrefix;
+
+namespace
+{
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// Renders and filters `source` as the worker does; the bitmap must outlive
+// the image.
+struct Filtered {
+    RenderResult rendered;
+    cv::Mat image;
+};
+
+Filtered filtered(const std::string& source)
+{
+    Filtered f{SourceRenderer::render(q(source), false), {}};
+    EXPECT_FALSE(f.rendered.bitmap.isNull()) << f.rendered.error.toStdString();
+    if (!f.rendered.bitmap.isNull()) {
+        f.image = PhotoPipeline::filterBitmap(f.rendered.bitmap, f.rendered.rect);
+    }
+    return f;
+}
+
+std::string write(const Filtered& f, const std::string& source, const TempDir& out,
+                  const std::optional<PhotoPipeline::CameraData>& cameraData)
+{
+    const QString result =
+        cameraData ? PhotoPipeline::writeFiltered(f.image, q(source), q(out.str()), *cameraData)
+                   : PhotoPipeline::writeFiltered(f.image, q(source), q(out.str()));
+    EXPECT_FALSE(PhotoPipeline::isEngineError(result)) << result.toStdString();
+    return result.toStdString();
+}
+
+cv::Mat decoded(const std::string& jpeg)
+{
+    return cv::imread(jpeg, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+}
+
+QByteArray iccProfileOf(const std::string& path)
+{
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    if (!image->iccProfileDefined()) {
+        return {};
+    }
+    const Exiv2::DataBuf* icc = image->iccProfile();
+    return QByteArray(reinterpret_cast<const char*>(icc->pData_), int(icc->size_));
+}
+
+// orientation_6.jpg (stored 308 x 231, upright 231 x 308) with a camera and a
+// position, as a phone would write them.
+const kalvio::test::ExifValues kCameraAndPlace = {
+    {"Exif.Image.Make", "Kestrel"},
+    {"Exif.Image.Model", "Kestrel K7"},
+    {"Exif.GPSInfo.GPSVersionID", "2 3 0 0"},
+    {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+    {"Exif.GPSInfo.GPSLatitude", "48/1 51/1 2358/100"},
+    {"Exif.GPSInfo.GPSLongitudeRef", "E"},
+    {"Exif.GPSInfo.GPSLongitude", "2/1 17/1 4020/100"},
+};
+
+std::string cameraPhoto(const TempDir& dir)
+{
+    return kalvio::test::taggedCopy(dir, "orientation_6.jpg", "phone.jpg", kCameraAndPlace);
+}
+
+} // namespace
+
+TEST(PhotoPipelineCameraData, OffWritesPixelsOnlyAsBefore)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir in;
+    TempDir out;
+    const std::string source = cameraPhoto(in);
+    const Filtered f = filtered(source);
+    const std::string plain = readFile(write(f, source, out, std::nullopt));
+    // The engine's entry without metadata is what every output was before.
+    const std::string engine = [&] {
+        char* path = writeOptimizedJpeg(source.c_str(), 0, out.str().c_str(), 75, f.image);
+        const std::string bytes = readFile(path);
+        std::free(path);
+        return bytes;
+    }();
+    EXPECT_EQ(plain, engine);
+    EXPECT_FALSE(kalvio::test::hasSegment(plain, 0xE1));
+    EXPECT_FALSE(kalvio::test::hasSegment(plain, 0xE2));
+    // Remove location alone changes nothing.
+    EXPECT_EQ(readFile(write(f, source, out, PhotoPipeline::CameraData{false, true})), plain);
+}
+
+TEST(PhotoPipelineCameraData, OnCarriesTheCameraUprightWithAnSrgbProfile)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir in;
+    const std::string source = cameraPhoto(in);
+    const auto sourceGps = withPrefix(kalvio::test::readExif(source), "Exif.GPSInfo.");
+    ASSERT_EQ(sourceGps.size(), 5u);
+    ASSERT_EQ(kalvio::test::readExif(source).at("Exif.Image.Orientation"), "6");
+    const Filtered f = filtered(source);
+    ASSERT_EQ(f.image.cols, 231);
+
+    for (const bool removeLocation : {false, true}) {
+        SCOPED_TRACE(removeLocation ? "remove location" : "keep location");
+        TempDir out;
+        const std::string plainPath = write(f, source, out, std::nullopt);
+        const std::string path =
+            write(f, source, out, PhotoPipeline::CameraData{true, removeLocation});
+        const auto exif = kalvio::test::readExif(path);
+        EXPECT_EQ(exif.at("Exif.Image.Make"), "Kestrel");
+        EXPECT_EQ(exif.at("Exif.Image.Model"), "Kestrel K7");
+        EXPECT_EQ(exif.at("Exif.Image.Orientation"), "1");
+        EXPECT_EQ(exif.at("Exif.Photo.PixelXDimension"), "231");
+        EXPECT_EQ(exif.at("Exif.Photo.PixelYDimension"), "308");
+        EXPECT_EQ(exif.at("Exif.Photo.ColorSpace"), "1");
+        if (removeLocation) {
+            EXPECT_TRUE(withPrefix(exif, "Exif.GPSInfo.").empty());
+            EXPECT_EQ(exif.count("Exif.Image.GPSTag"), 0u);
+        } else {
+            EXPECT_EQ(withPrefix(exif, "Exif.GPSInfo."), sourceGps);
+        }
+
+        const kalvio::IccProfile profile(iccProfileOf(path));
+        EXPECT_TRUE(profile.isValid());
+        EXPECT_TRUE(profile.description().contains(QStringLiteral("sRGB")))
+            << profile.description().toStdString();
+
+        // Only metadata differs: without its APP1 and APP2 the file is the
+        // plain one byte for byte, so the pixels are the same too.
+        const std::string bytes = readFile(path);
+        const std::string plain = readFile(plainPath);
+        EXPECT_EQ(kalvio::test::withoutApp1AndApp2(bytes), plain);
+        EXPECT_GT(bytes.size(), plain.size());
+        EXPECT_EQ(cv::norm(decoded(path), decoded(plainPath), cv::NORM_INF), 0.0);
+    }
+}
+
+// Twenty tags of 3500 bytes: each small enough for exiv2 to keep, together
+// more than the 64 KB of a JPEG segment. A TIFF holds them all.
+kalvio::test::ExifValues manyTags(const char* group)
+{
+    kalvio::test::ExifValues values;
+    for (int i = 0; i < 20; ++i) {
+        values.push_back({QStringLiteral("Exif.%1.0x%2")
+                              .arg(QLatin1String(group))
+                              .arg(0x7000 + i, 4, 16, QLatin1Char('0'))
+                              .toStdString(),
+                          std::string(3500, char('a' + i))});
+    }
+    return values;
+}
+
+// Too much EXIF for a JPEG segment: the maker notes go first, then the whole
+// block; the photo is written either way, with its profile.
+TEST(PhotoPipelineCameraData, ExifTooLargeForAJpegSegmentIsLeftOutNotThePhoto)
+{
+    struct Case {
+        const char* what;
+        kalvio::test::ExifValues exif;
+        bool exifKept;
+        const char* logged;
+    };
+    const kalvio::test::ExifValues camera = {{"Exif.Image.Make", "Canon"},
+                                             {"Exif.Image.Model", "Canon EOS 5D"}};
+    const auto plus = [](kalvio::test::ExifValues a, const kalvio::test::ExifValues& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<Case> cases = {
+        {"many tags", plus(camera, manyTags("Photo")), false,
+         "more than a JPEG segment holds: left out"},
+        {"a large maker note", plus(camera, manyTags("Canon")), true,
+         "more than a JPEG segment holds: written without them"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir in;
+        TempDir out;
+        const std::string source = in.file("big-exif.tif");
+        const QImage noise = kalvio::test::detailedPicture(64, 48);
+        ASSERT_TRUE(noise.save(q(source)));
+        kalvio::test::writeExif(source, c.exif);
+        ASSERT_EQ(kalvio::test::readExif(source).count(c.exif.back().first), 1u);
+
+        SystemLogCapture log;
+        const Filtered f = filtered(source);
+        const std::string path = write(f, source, out, PhotoPipeline::CameraData{true, false});
+        const std::string bytes = readFile(path);
+        EXPECT_EQ(kalvio::test::hasSegment(bytes, 0xE1), c.exifKept);
+        EXPECT_TRUE(kalvio::test::hasSegment(bytes, 0xE2)) << "the profile stays";
+        const QStringList lines = log.lines();
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].contains(QLatin1String(c.logged))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(q(source)));
+        if (c.exifKept) {
+            const auto exif = kalvio::test::readExif(path);
+            EXPECT_EQ(exif.at("Exif.Image.Model"), "Canon EOS 5D");
+            EXPECT_EQ(exif.count(c.exif.back().first), 0u);
+        }
+        EXPECT_EQ(
+            cv::norm(decoded(path), decoded(write(f, source, out, std::nullopt)), cv::NORM_INF),
+            0.0);
+    }
+}
+
+// A JPEG that is not smaller gives way to the source, except that a copy may
+// not give away a location the user asked to leave out.
+TEST(PhotoPipelineCameraData, AKeptSourceLosesItsLocationOnlyWhenAsked)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir in;
+    const std::string withPlace = cameraPhoto(in);
+    const std::string withoutPlace = kalvio::test::photo("orientation_1.jpg");
+    const std::string heif = kalvio::test::photo("heic_iphone7.heic");
+    using Kept = PhotoPipeline::Kept;
+    struct Case {
+        std::string source;
+        PhotoPipeline::CameraData cameraData;
+        Kept kept;
+    };
+    const std::vector<Case> cases = {
+        {withPlace, {false, true}, Kept::Source},
+        {withPlace, {true, false}, Kept::Source},
+        {withPlace, {true, true}, Kept::SourceWithoutLocation},
+        {withoutPlace, {true, true}, Kept::Source},
+        {heif, {true, false}, Kept::Source},
+        {heif, {true, true}, Kept::Jpeg}, // exiv2 cannot write HEIF
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << " keep " << c.cameraData.keep << " remove "
+                                        << c.cameraData.removeLocation);
+        TempDir out;
+        // Stands in for the JPEG just written: larger than the source.
+        const std::string output = out.file("photo_optimized.jpg");
+        const std::string jpeg(fs::file_size(c.source) + 1000, 'j');
+        {
+            QFile file(q(output));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(jpeg.data(), qint64(jpeg.size()));
+        }
+        SystemLogCapture log;
+        Kept kept = Kept::Jpeg;
+        EXPECT_EQ(PhotoPipeline::keepSmaller(q(c.source), q(output), c.cameraData, kept), "");
+        EXPECT_EQ(kept, c.kept);
+        const std::string bytes = readFile(output);
+        switch (c.kept) {
+        case Kept::Source:
+            EXPECT_EQ(bytes, readFile(c.source));
+            break;
+        case Kept::SourceWithoutLocation: {
+            EXPECT_LT(bytes.size(), fs::file_size(c.source));
+            const auto exif = kalvio::test::readExif(output);
+            EXPECT_TRUE(withPrefix(exif, "Exif.GPSInfo.").empty());
+            EXPECT_EQ(exif.at("Exif.Image.Model"), "Kestrel K7");
+            EXPECT_EQ(exif.at("Exif.Image.Orientation"), "6") << "the source's own, unturned";
+            EXPECT_EQ(cv::norm(decoded(output), decoded(c.source), cv::NORM_INF), 0.0);
+            break;
+        }
+        case Kept::Jpeg:
+            EXPECT_EQ(bytes, jpeg);
+            EXPECT_TRUE(log.contains(
+                QStringLiteral(
+                    "kept the JPEG of %1, not smaller than the source: a copy of the source cannot "
+                    "be written without its location")
+                    .arg(q(c.source))));
+            break;
+        }
+        EXPECT_EQ(kalvio::test::listFolder(out.path()),
+                  std::vector<std::string>{"photo_optimized.jpg"})
+            << "no temporary file left";
+    }
+}

@@ -1,0 +1,374 @@
+#include "prefs/PreferencesDialog.h"
+
+#include "../platform/TempHome.h"
+#include "prefs/Preferences.h"
+#include "prefs/PreferencesHub.h"
+#include "platform/Paths.h"
+#include "fakes/SettingsStoreFake.h"
+#include "prefs/StartNumberFormatter.h"
+#include "fakes/SystemLogCapture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using kalvio::test::TempHome;
+
+namespace
+{
+
+class PrefsWindow : public testing::Test
+{
+protected:
+    PrefsWindow()
+    {
+        QVariantMap stored;
+        stored["mOutputPath"] = "/photos/out";
+        stored["mZipFilePath"] = "Trip";
+        stored["mLogEnable"] = 0;
+        stored["mShowOutputOnComplete"] = 1;
+        stored["mPlaySoundOnComplete"] = 0;
+        stored["mShowOnCreationDate"] = 1;
+        stored["mTotalSaved"] = qint64(5000);
+        mStore.setValue("Prefs", stored);
+        mPrefs.setColumnMover([this](const QString& column, int position) {
+            mMovedColumns.append({column, position});
+        });
+        mWindow.setUrlOpener([this](const QUrl& url) {
+            mOpenedUrls << url;
+            return true;
+        });
+        mWindow.setPrefs(&mPrefs);
+    }
+
+    QVariantMap storedPrefs() const { return mStore.value("Prefs").toMap(); }
+    QPushButton* button(const QString& text) const
+    {
+        for (QPushButton* b : mWindow.findChildren<QPushButton*>()) {
+            if (b->text() == text) {
+                return b;
+            }
+        }
+        return nullptr;
+    }
+    void click(const QString& text)
+    {
+        QPushButton* b = button(text);
+        ASSERT_NE(b, nullptr) << text.toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    TempHome mHome;
+    SettingsStoreFake mStore;
+    Preferences mPrefs{mStore};
+    QList<std::pair<QString, int>> mMovedColumns;
+    QList<QUrl> mOpenedUrls;
+    PreferencesDialog mWindow;
+    QSignalSpy mChanged{&PreferencesHub::instance(), &PreferencesHub::changed};
+};
+
+} // namespace
+
+TEST_F(PrefsWindow, ControlsShowTheStoredSettings)
+{
+    EXPECT_FALSE(mWindow.mPlaySoundOnCompletion()->isChecked());
+    EXPECT_TRUE(mWindow.mShowOnCompletion()->isChecked());
+    EXPECT_TRUE(mWindow.keepFileDates()->isChecked());
+    EXPECT_FALSE(mWindow.mLogFile()->isChecked());
+    // Stored before the camera data switches existed: both off.
+    EXPECT_FALSE(mWindow.keepCameraData()->isChecked());
+    EXPECT_FALSE(mWindow.removeLocation()->isChecked());
+    EXPECT_FALSE(mWindow.removeLocation()->isEnabled());
+    EXPECT_EQ(mWindow.outputPath()->text(), "/photos/out");
+    EXPECT_EQ(mWindow.zipBaseName()->text(), "Trip");
+    EXPECT_EQ(mWindow.zipStartNumber()->text(), "11");
+    EXPECT_EQ(mWindow.preferences(), &mPrefs);
+}
+
+TEST_F(PrefsWindow, AnAbsentTextLeavesItsFieldAndAnEmptyOneClearsIt)
+{
+    mPrefs.setZipBaseName(QString());
+    mPrefs.setOutputPath("");
+    mWindow.updateUI();
+    EXPECT_EQ(mWindow.zipBaseName()->text(), "Trip");
+    EXPECT_EQ(mWindow.outputPath()->text(), "");
+}
+
+TEST_F(PrefsWindow, EditsAreStoredAndAnnouncedWhenTheWindowCloses)
+{
+    mWindow.show();
+    mWindow.mPlaySoundOnCompletion()->click();
+    mWindow.mShowOnCompletion()->click();
+    mWindow.outputPath()->setText("/elsewhere");
+    mWindow.zipBaseName()->setText("Holiday");
+    mWindow.zipStartNumber()->selectAll();
+    QTest::keyClicks(mWindow.zipStartNumber(), "20");
+    EXPECT_FALSE(mPrefs.playSoundOnComplete()) << "controls are only a view until closing";
+    EXPECT_EQ(mPrefs.zipBaseName(), "Trip");
+    EXPECT_EQ(mChanged.count(), 0);
+
+    mWindow.close();
+
+    EXPECT_FALSE(mWindow.isVisible());
+    EXPECT_TRUE(mPrefs.playSoundOnComplete());
+    EXPECT_FALSE(mPrefs.showOutputOnComplete());
+    EXPECT_EQ(mPrefs.outputPath(), "/elsewhere");
+    EXPECT_EQ(mPrefs.zipBaseName(), "Holiday");
+    EXPECT_EQ(mPrefs.zipStartNumber(), "20");
+    const QVariantMap stored = storedPrefs();
+    EXPECT_EQ(stored.value("mOutputPath"), "/elsewhere");
+    EXPECT_EQ(stored.value("mZipFilePath"), "Holiday");
+    EXPECT_EQ(stored.value("mPlaySoundOnComplete").toInt(), 1);
+    EXPECT_EQ(stored.value("mTotalSaved").toLongLong(), 5000);
+    EXPECT_FALSE(stored.contains("mConsectiveNo"));
+    EXPECT_EQ(mStore.syncCount(), 1);
+    EXPECT_EQ(mChanged.count(), 1);
+}
+
+// "Remove location" can be changed only while camera data is kept, and keeps
+// its value while it cannot.
+TEST_F(PrefsWindow, TheCameraDataSwitchesAreStoredOnClosingAndOneDependsOnTheOther)
+{
+    EXPECT_EQ(mWindow.keepCameraData()->text(), "Keep camera data in results");
+    EXPECT_EQ(mWindow.removeLocation()->text(), "Remove location");
+    mWindow.show();
+    QTest::mouseClick(mWindow.removeLocation(), Qt::LeftButton);
+    EXPECT_FALSE(mWindow.removeLocation()->isChecked()) << "a disabled switch takes no click";
+
+    mWindow.keepCameraData()->click();
+    EXPECT_TRUE(mWindow.removeLocation()->isEnabled());
+    mWindow.removeLocation()->click();
+    EXPECT_FALSE(mPrefs.keepCameraData()) << "controls are only a view until closing";
+    mWindow.close();
+    EXPECT_TRUE(mPrefs.keepCameraData());
+    EXPECT_TRUE(mPrefs.removeLocation());
+    EXPECT_EQ(storedPrefs().value("keepCameraData").toInt(), 1);
+    EXPECT_EQ(storedPrefs().value("removeLocation").toInt(), 1);
+
+    mWindow.show();
+    mWindow.keepCameraData()->click();
+    EXPECT_FALSE(mWindow.removeLocation()->isEnabled());
+    EXPECT_TRUE(mWindow.removeLocation()->isChecked());
+    mWindow.close();
+    EXPECT_FALSE(mPrefs.keepCameraData());
+    EXPECT_TRUE(mPrefs.removeLocation()) << "kept for when camera data is kept again";
+    EXPECT_EQ(storedPrefs().value("keepCameraData").toInt(), 0);
+    EXPECT_EQ(storedPrefs().value("removeLocation").toInt(), 1);
+
+    mPrefs.setKeepCameraData(true);
+    mWindow.updateUI();
+    EXPECT_TRUE(mWindow.keepCameraData()->isChecked());
+    EXPECT_TRUE(mWindow.removeLocation()->isEnabled());
+    EXPECT_TRUE(mWindow.removeLocation()->isChecked());
+}
+
+TEST_F(PrefsWindow, EveryWayOfClosingStoresOnceAndAHiddenWindowNever)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"close()",
+         [&] {
+             mWindow.close();
+         }},
+        {"Escape",
+         [&] {
+             QTest::keyClick(&mWindow, Qt::Key_Escape);
+         }},
+        {"Close button",
+         [&] {
+             click("Close");
+         }},
+        {"Return in a field",
+         [&] {
+             QTest::keyClick(mWindow.zipBaseName(), Qt::Key_Return);
+         }},
+    };
+    int expected = 0;
+    for (const auto& [name, closeIt] : ways) {
+        mWindow.show();
+        closeIt();
+        ++expected;
+        EXPECT_FALSE(mWindow.isVisible()) << name;
+        EXPECT_EQ(mChanged.count(), expected) << name;
+        EXPECT_EQ(mStore.syncCount(), expected) << name;
+    }
+    mWindow.close();
+    EXPECT_EQ(mChanged.count(), expected) << "closing a hidden window stores nothing";
+}
+
+TEST_F(PrefsWindow, RestoreDefaultsShowsAndStoresThemAtOnceWithoutAnnouncing)
+{
+    mWindow.show();
+    mWindow.keepCameraData()->click();
+    mWindow.removeLocation()->click();
+    mMovedColumns.clear();
+    click("Restore Defaults");
+
+    EXPECT_EQ(mWindow.outputPath()->text(), "~/Pictures/Kalvio/");
+    EXPECT_EQ(mWindow.zipBaseName()->text(), "Kalvio Archive");
+    EXPECT_EQ(mWindow.zipStartNumber()->text(), "11");
+    EXPECT_TRUE(mWindow.mPlaySoundOnCompletion()->isChecked());
+    EXPECT_FALSE(mWindow.mShowOnCompletion()->isChecked());
+    EXPECT_FALSE(mWindow.keepCameraData()->isChecked());
+    EXPECT_FALSE(mWindow.removeLocation()->isChecked());
+    EXPECT_FALSE(mWindow.removeLocation()->isEnabled());
+    EXPECT_EQ(storedPrefs().value("keepCameraData").toInt(), 0);
+    EXPECT_EQ(storedPrefs().value("mOutputPath"), "~/Pictures/Kalvio/");
+    EXPECT_EQ(storedPrefs().value("mZipFilePath"), "Kalvio Archive");
+    EXPECT_EQ(mStore.syncCount(), 1);
+    EXPECT_EQ(mChanged.count(), 0);
+    EXPECT_EQ(mMovedColumns, Preferences::defaultColumnOrder());
+    EXPECT_TRUE(mWindow.isVisible());
+}
+
+TEST_F(PrefsWindow, TheFirstChosenFolderBecomesTheOutputFolderAtOnce)
+{
+    mWindow.setFolderChooser([](QWidget*) { return QStringList{"/chosen/one", "/chosen/two"}; });
+    click("Choose…");
+    EXPECT_EQ(mPrefs.outputPath(), "/chosen/one");
+    EXPECT_EQ(mWindow.outputPath()->text(), "/chosen/one");
+    EXPECT_EQ(mStore.syncCount(), 0) << "stored only when the window closes";
+
+    mWindow.setFolderChooser([](QWidget*) { return QStringList(); });
+    click("Choose…");
+    EXPECT_EQ(mPrefs.outputPath(), "/chosen/one") << "a cancelled chooser changes nothing";
+}
+
+TEST_F(PrefsWindow, TheLogSwitchMovesTheLogAsideOrStartsItAtOnce)
+{
+    const QString log = Paths::historyLogPath();
+    const QString folder = QFileInfo(log).path();
+    ASSERT_FALSE(QFile::exists(log));
+    mWindow.show();
+
+    mWindow.mLogFile()->click();
+    EXPECT_TRUE(QFile::exists(log)) << "a missing log is started";
+    EXPECT_FALSE(mPrefs.logEnabled()) << "the setting follows only on closing";
+
+    mWindow.mLogFile()->click();
+    EXPECT_FALSE(QFile::exists(log)) << "an existing log is moved aside";
+    const QStringList archives = QDir(folder).entryList({"Kalvio History-*.log"}, QDir::Files);
+    EXPECT_EQ(archives.size(), 1);
+}
+
+TEST_F(PrefsWindow, ShowLogOpensTheHistoryLog)
+{
+    SystemLogCapture capture;
+    click("Show Log");
+    EXPECT_TRUE(mOpenedUrls.isEmpty()) << "no log yet";
+    EXPECT_TRUE(capture.contains("No history log at " + Paths::historyLogPath()));
+
+    mWindow.mLogFile()->click();
+    click("Show Log");
+    ASSERT_EQ(mOpenedUrls.size(), 1);
+    EXPECT_EQ(mOpenedUrls.first(), QUrl::fromLocalFile(Paths::historyLogPath()));
+}
+
+TEST_F(PrefsWindow, CheckForUpdatesOpensTheReleasePage)
+{
+    click("Check for Updates");
+    ASSERT_EQ(mOpenedUrls.size(), 1);
+    EXPECT_EQ(mOpenedUrls.first(), QUrl("https://kalvio.app/releases"));
+}
+
+TEST_F(PrefsWindow, TheStartNumberFieldTakesOnlyWholeNumbers)
+{
+    int beeps = 0;
+    mWindow.startNumberFormatter()->setBeeper([&] { ++beeps; });
+    QLineEdit* field = mWindow.zipStartNumber();
+    mWindow.show();
+    field->clear();
+
+    QTest::keyClicks(field, "1a2");
+    EXPECT_EQ(field->text(), "12");
+    EXPECT_EQ(beeps, 1) << "the letter beeps and is refused";
+
+    field->selectAll();
+    field->insert("-5");
+    EXPECT_EQ(field->text(), "12") << "a pasted negative number is refused";
+    EXPECT_EQ(beeps, 1) << "silently";
+
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "");
+    mWindow.close();
+    EXPECT_EQ(mPrefs.zipStartNumber(), "") << "an empty start number is kept as typed";
+}
+
+struct StartNumberInput {
+    QString text;
+    bool accepted;
+    bool beeps;
+};
+
+void PrintTo(const StartNumberInput& c, std::ostream* os)
+{
+    *os << "\"" << c.text.toStdString() << "\"";
+}
+
+class StartNumberCheck : public testing::TestWithParam<StartNumberInput>
+{
+};
+
+TEST_P(StartNumberCheck, AcceptsRefusesAndBeeps)
+{
+    StartNumberFormatter formatter;
+    int beeps = 0;
+    formatter.setBeeper([&] { ++beeps; });
+    QString text = GetParam().text;
+    int pos = int(text.size());
+
+    const QValidator::State state = formatter.validate(text, pos);
+
+    EXPECT_EQ(state, GetParam().accepted ? QValidator::Acceptable : QValidator::Invalid)
+        << GetParam().text.toStdString();
+    EXPECT_EQ(beeps, GetParam().beeps ? 1 : 0) << GetParam().text.toStdString();
+    EXPECT_EQ(text, GetParam().text) << "no replacement is proposed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartNumberCheck,
+    testing::Values(StartNumberInput{"", true, false}, StartNumberInput{"1", true, false},
+                    StartNumberInput{"12", true, false}, StartNumberInput{"0", true, false},
+                    StartNumberInput{" 7", true, false}, StartNumberInput{"+3", true, false},
+                    StartNumberInput{"99999999999999999999", true, false},
+                    StartNumberInput{"1a", false, true}, StartNumberInput{"abc", false, true},
+                    StartNumberInput{"-", false, true}, StartNumberInput{"5 ", false, true},
+                    StartNumberInput{"1.5", false, true}, StartNumberInput{"-5", false, false},
+                    StartNumberInput{"-5x", false, false}));
+
+TEST_F(PrefsWindow, LaysOutEveryControlInsideTheWindowWithoutOverlap)
+{
+    mWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mWindow));
+    QList<QWidget*> controls;
+    for (QWidget* w : mWindow.findChildren<QWidget*>()) {
+        if (qobject_cast<QCheckBox*>(w) || qobject_cast<QLineEdit*>(w) ||
+            qobject_cast<QPushButton*>(w)) {
+            controls << w;
+        }
+    }
+    ASSERT_EQ(controls.size(), 6 + 3 + 5);
+    QList<QRect> rects;
+    for (QWidget* w : controls) {
+        EXPECT_TRUE(w->isVisible());
+        rects << QRect(w->mapTo(&mWindow, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(mWindow.rect().contains(rects.last())) << w->metaObject()->className();
+    }
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        for (qsizetype j = i + 1; j < rects.size(); ++j) {
+            EXPECT_FALSE(rects[i].intersects(rects[j]))
+                << controls[i]->metaObject()->className() << " / "
+                << controls[j]->metaObject()->className();
+        }
+    }
+    const QByteArray dir = qgetenv("KALVIO_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(mWindow.grab().save(QString::fromLocal8Bit(dir) + "/prefs-window.png"));
+    }
+}

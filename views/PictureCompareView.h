@@ -1,0 +1,101 @@
+// The before/after compare view: the source photo left of a movable vertical
+// slit, the optimized result right of it, both drawn into the same place, with
+// "Before"/"After" labels and the two file sizes beside the slit.
+//
+// Threads: the images and size texts may be set from any thread (the renderer
+// and the selection loader set them in the background) while the main thread
+// paints; setting them does not redraw. Everything else is main-thread only,
+// except requestUpdateImage(), which any thread may call.
+#pragma once
+
+#include "views/DisplayImage.h"
+#include "views/LockedValue.h"
+
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <atomic>
+#include <cstdint>
+
+class QMimeData;
+class QPainter;
+struct CompareGeometry;
+
+class PictureCompareView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PictureCompareView(QWidget* parent = nullptr);
+
+    // Main thread. The slit position in percent; setting it does not redraw.
+    std::int64_t slitPosition() const { return mSlitPosition; }
+    void setSlitPosition(std::int64_t percent) { mSlitPosition = percent; }
+
+    // Main thread. Composes the compare picture at the view's current size from
+    // the current images and texts, shows it and schedules a repaint. A view of
+    // zero width or height keeps what it shows.
+    void updateImage();
+    // Any thread: has the main thread run updateImage() soon.
+    void requestUpdateImage();
+
+    // Main thread. The picture on show (null when none); setImage() shows a
+    // picture as it is, a null image clears the display.
+    QImage image() const { return mPicture; }
+    void setImage(const QImage& picture);
+
+    // Any thread. Images are taken as they are (upright); a null image or an
+    // empty text counts as absent. Setting an image also prepares its
+    // display-sized copy in the calling thread.
+    QImage beforeImage() const { return mBeforeImage.image(); }
+    void setBeforeImage(const QImage& image);
+    QImage afterImage() const { return mAfterImage.image(); }
+    void setAfterImage(const QImage& image);
+    QString beforeSize() const { return mBeforeSize.get(); }
+    void setBeforeSize(const QString& text) { mBeforeSize.set(text); }
+    QString afterSize() const { return mAfterSize.get(); }
+    void setAfterSize(const QString& text) { mAfterSize.set(text); }
+
+    // Drop rules. A drag is accepted when at least one of its local files is a
+    // JPEG or PNG by content; a drop then hands on every local file it carries.
+    static bool acceptsDrop(const QMimeData* data);
+    static QStringList droppedPaths(const QMimeData* data);
+
+signals:
+    // Files dropped on the view, in drop order, for the application's
+    // open-files entry.
+    void filesDropped(const QStringList& paths);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QImage compose(QSize size, double dpr);
+    void drawHalves(QPainter& painter, const CompareGeometry& geometry, QSize size, double dpr);
+    void drawTexts(QPainter& painter, double slitX, int height) const;
+    void moveSlitTo(double x);
+    double pixelScaleFor(QSize imageSize) const;
+
+    std::int64_t mSlitPosition = 33;
+    DisplayImage mBeforeImage;
+    DisplayImage mAfterImage;
+    LockedValue<QString> mBeforeSize;
+    LockedValue<QString> mAfterSize;
+    QImage mPicture;
+    // The view's size and pixel density as last seen on the main thread, so
+    // that setters on other threads know what size to prepare images for.
+    LockedValue<QSizeF> mViewSize;
+    std::atomic<double> mDevicePixelRatio{1.0};
+    bool mTracking = false;
+    double mTrackWidth = 0;
+    bool mDropAcceptable = false;
+};
