@@ -2,6 +2,7 @@
 // the filter alone, the file-to-file entry, and the floor (the same decode and
 // encode without the filter). Prints the end-to-end / floor ratio at the end.
 #include "engine/Engine.h"
+#include "engine/FileOptimizer.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -2,6 +2,7 @@
 
 #include "engine/BlockFilter.h"
 #include "engine/ExclusiveNewFile.h"
+#include "engine/JpegEncoder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,15 +12,11 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
-#include <opencv2/imgcodecs.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-namespace
-{
-
-EngineResult makeResult(const std::string& text)
+EngineResult engineResult(const std::string& text)
 {
     auto* result = static_cast<char*>(std::calloc(text.size() + 1, 1));
     if (result == nullptr) {
@@ -29,12 +26,7 @@ EngineResult makeResult(const std::string& text)
     return result;
 }
 
-constexpr const char* kBadExportPath = "Error: Bad Export Path!";
-constexpr const char* kCorruptImage = "Error: Corrupt or unsupported Image format!";
-constexpr const char* kFailedToWrite = "Error: failed to write (already exists?) ";
-
-// Null is bad; empty means "next to the source"; anything else must be a directory.
-bool outputFolderIsUsable(const char* outputFolder)
+bool isUsableOutputFolder(const char* outputFolder)
 {
     if (outputFolder == nullptr) {
         return false;
@@ -46,6 +38,12 @@ bool outputFolderIsUsable(const char* outputFolder)
     };
     return ::stat(outputFolder, &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+namespace
+{
+
+constexpr const char* kBadExportPath = "Error: Bad Export Path!";
+constexpr const char* kFailedToWrite = "Error: failed to write (already exists?) ";
 
 // The JPEG appears under its name only when complete, and never in place of
 // an existing file (see ExclusiveNewFile).
@@ -79,14 +77,10 @@ bool publishNewFile(const std::string& path, const std::vector<uint8_t>& bytes)
 
 bool encodeJpeg(const cv::Mat& image, int quality, std::vector<uint8_t>& bytes)
 {
-    // The parameters in this order: quality, progressive, optimized Huffman tables.
-    const std::vector<int> params = {cv::IMWRITE_JPEG_QUALITY,     quality,
-                                     cv::IMWRITE_JPEG_PROGRESSIVE, 1,
-                                     cv::IMWRITE_JPEG_OPTIMIZE,    1};
-    // Failures come back as results, never as exceptions (cv::Exception is a
-    // std::exception; so is bad_alloc for a buffer that cannot be had).
+    // Failures come back as results, never as exceptions.
     try {
-        return !image.empty() && cv::imencode(".jpg", image, bytes, params);
+        return kalvio::encodeJpeg(image, quality, /*progressive=*/true, /*optimizeCoding=*/true,
+                                  bytes);
     } catch (const std::exception&) {
         return false;
     }
@@ -129,11 +123,11 @@ EngineResult writeChecked(const char* sourcePath, int omitSuffix, const char* ou
     } else if (!segments.empty() && !insertJpegSegments(bytes, segments)) {
         tLastWriteError = "the metadata could not be added to the JPEG";
     } else if (publishNewFile(path, bytes)) {
-        return makeResult(path);
+        return engineResult(path);
     }
     std::printf("failed to write %s\n", path.c_str());
     std::fflush(stdout);
-    return makeResult(kFailedToWrite + path);
+    return engineResult(kFailedToWrite + path);
 }
 
 } // namespace
@@ -225,8 +219,8 @@ EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const ch
                                 int quality, const cv::Mat& image)
 {
     tLastWriteError.clear();
-    if (!outputFolderIsUsable(outputFolder)) {
-        return makeResult(kBadExportPath);
+    if (!isUsableOutputFolder(outputFolder)) {
+        return engineResult(kBadExportPath);
     }
     return writeChecked(sourcePath, omitSuffix, outputFolder, quality, image, {});
 }
@@ -235,35 +229,9 @@ EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const ch
                                 int quality, const cv::Mat& image, const JpegMetadata& metadata)
 {
     tLastWriteError.clear();
-    if (!outputFolderIsUsable(outputFolder)) {
-        return makeResult(kBadExportPath);
+    if (!isUsableOutputFolder(outputFolder)) {
+        return engineResult(kBadExportPath);
     }
     return writeChecked(sourcePath, omitSuffix, outputFolder, quality, image,
                         jpegMetadataSegments(metadata));
-}
-
-EngineResult optimizeImageFile(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                               int quality)
-{
-    tLastWriteError.clear();
-    if (!outputFolderIsUsable(outputFolder)) {
-        return makeResult(kBadExportPath);
-    }
-    cv::Mat image;
-    try {
-        image = cv::imread(sourcePath, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        image.release();
-    }
-    if (image.data == nullptr || image.total() == 0 || image.dims == 0) {
-        return makeResult(kCorruptImage);
-    }
-    filterImageBlocks(image);
-    return writeChecked(sourcePath, omitSuffix, outputFolder, quality, image, {});
-}
-
-EngineResult optimizeImageFileDefault(const char* sourcePath, int omitSuffix,
-                                      const char* outputFolder)
-{
-    return optimizeImageFile(sourcePath, omitSuffix, outputFolder, 75);
 }

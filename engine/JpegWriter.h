@@ -12,6 +12,13 @@
 // written JPEG's path, or a message beginning with "Error:".
 using EngineResult = char*;
 
+// A new EngineResult holding `text`.
+EngineResult engineResult(const std::string& text);
+
+// Null is bad; empty means "next to the source"; anything else must name a
+// directory.
+bool isUsableOutputFolder(const char* outputFolder);
+
 // True when an EngineResult holds an error message rather than a path.
 bool isEngineError(const char* result);
 
@@ -61,12 +68,3 @@ bool insertJpegSegments(std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& 
 // same bytes as writeOptimizedJpeg.
 EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const char* outputFolder,
                                 int quality, const cv::Mat& image, const JpegMetadata& metadata);
-
-// Reads `sourcePath`, filters it and writes it like writeOptimizedJpeg. Runs the
-// block filter, so it must not overlap another filter run in the process.
-EngineResult optimizeImageFile(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                               int quality);
-
-// optimizeImageFile at quality 75.
-EngineResult optimizeImageFileDefault(const char* sourcePath, int omitSuffix,
-                                      const char* outputFolder);

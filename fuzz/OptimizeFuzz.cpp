@@ -1,7 +1,7 @@
 // The engine's file-to-file entry on a file of any content: an output path or
 // an "Error:" text, and never a file left behind that is not a whole JPEG.
 #include "FuzzInput.h"
-#include "engine/JpegWriter.h"
+#include "engine/FileOptimizer.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,0 +1,91 @@
+#include "engine/JpegEncoder.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <jpeglib.h>
+
+namespace kalvio
+{
+namespace
+{
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void onError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+// Encoder warnings are not failures, and a library must not print them.
+void onMessage(j_common_ptr, int) {}
+
+// The libjpeg part: plain C objects only between setjmp and any longjmp, so
+// no destructor is skipped. `out` is malloc'ed by libjpeg; the caller frees it.
+bool encodeToBuffer(const cv::Mat& image, int quality, bool progressive, bool optimizeCoding,
+                    unsigned char** out, unsigned long* outSize)
+{
+    jpeg_compress_struct info;
+    ErrorManager errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = onError;
+    errors.base.emit_message = onMessage;
+    if (setjmp(errors.jump) != 0) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, out, outSize);
+    info.image_width = static_cast<JDIMENSION>(image.cols);
+    info.image_height = static_cast<JDIMENSION>(image.rows);
+    const int channels = image.channels();
+    info.input_components = channels == 1 ? 1 : channels;
+    info.in_color_space = channels == 1 ? JCS_GRAYSCALE : channels == 3 ? JCS_EXT_BGR : JCS_EXT_BGRX;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    if (progressive) {
+        jpeg_simple_progression(&info);
+    }
+    if (optimizeCoding) {
+        info.optimize_coding = TRUE;
+    }
+    jpeg_start_compress(&info, TRUE);
+    for (int y = 0; y < image.rows; ++y) {
+        JSAMPROW row = const_cast<JSAMPROW>(image.ptr<uint8_t>(y));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+} // namespace
+
+bool encodeJpeg(const cv::Mat& image, int quality, bool progressive, bool optimizeCoding,
+                std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    const int channels = image.channels();
+    if (image.empty() || image.depth() != CV_8U || image.dims != 2 ||
+        (channels != 1 && channels != 3 && channels != 4)) {
+        return false;
+    }
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    const bool ok = encodeToBuffer(image, quality, progressive, optimizeCoding, &out, &size);
+    if (ok && out != nullptr) {
+        try {
+            bytes.assign(out, out + size);
+        } catch (const std::bad_alloc&) {
+            bytes.clear();
+        }
+    }
+    std::free(out);
+    return ok && !bytes.empty();
+}
+
+} // namespace kalvio
