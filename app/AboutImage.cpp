@@ -2,6 +2,9 @@
 
 #include <QMouseEvent>
 
+namespace kalvio
+{
+
 AboutImage::AboutImage(QWidget* parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignCenter);
@@ -12,3 +15,5 @@ void AboutImage::mousePressEvent(QMouseEvent* event)
     event->accept();
     window()->hide();
 }
+
+} // namespace kalvio

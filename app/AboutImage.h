@@ -6,6 +6,9 @@
 
 #include <QLabel>
 
+namespace kalvio
+{
+
 class AboutImage : public QLabel
 {
     Q_OBJECT
@@ -15,3 +18,5 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
+
+} // namespace kalvio

@@ -10,6 +10,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace kalvio
+{
+
 namespace
 {
 constexpr int kIconSide = 96;
@@ -108,3 +111,5 @@ void AboutWindow::keyPressEvent(QKeyEvent* event)
     }
     QWidget::keyPressEvent(event);
 }
+
+} // namespace kalvio

@@ -8,6 +8,9 @@
 
 #include <QWidget>
 
+namespace kalvio
+{
+
 class AboutImage;
 
 class AboutWindow : public QWidget
@@ -41,3 +44,5 @@ private:
     UrlLabel* mVersion;
     UrlLabel* mCompany;
 };
+
+} // namespace kalvio

@@ -1,16 +1,19 @@
 #include "app/AppController.h"
 
-#include "export/HeifConverter.h"
 #include "app/OptimizeWorker.h"
-#include "prefs/PreferencesDialog.h"
 #include "app/QtWorkerUi.h"
-#include "platform/SystemLog.h"
 #include "app/WorkerUi.h"
+#include "export/HeifConverter.h"
+#include "platform/SystemLog.h"
+#include "prefs/PreferencesDialog.h"
 
 #include <QThread>
 
-AppController::AppController(SettingsStore& store, Notifier& notifier,
-                                     FileManagerReveal& reveal, QObject* parent)
+namespace kalvio
+{
+
+AppController::AppController(SettingsStore& store, Notifier& notifier, FileManagerReveal& reveal,
+                             QObject* parent)
     : QObject(parent), mStore(store), mPrefs(store), mReporter(mTotals, mPrefs, notifier),
       mReveal(reveal)
 {
@@ -29,7 +32,7 @@ AppController::~AppController()
 }
 
 void AppController::setRenderReceivers(std::function<void(const QImage&)> beforeImage,
-                                           std::function<void(const QVariantMap&)> metadata)
+                                       std::function<void(const QVariantMap&)> metadata)
 {
     std::lock_guard lock(mMonitor);
     mBeforeImageReceiver = std::move(beforeImage);
@@ -61,8 +64,8 @@ RenderResult AppController::renderSource(const QString& path)
 
 void AppController::optimizeWorker(const QStringList& paths)
 {
-    OptimizeWorker worker({mPrefs, mFiles, mBatchLock, mRenderLock, mTotals, mReporter,
-                           mReveal, *mWorkerUi, [this](const QString& path) {
+    OptimizeWorker worker({mPrefs, mFiles, mBatchLock, mRenderLock, mTotals, mReporter, mReveal,
+                           *mWorkerUi, [this](const QString& path) {
                                return renderSource(path);
                            }});
     worker.optimizeWorker(paths);
@@ -111,3 +114,5 @@ QRectF AppController::renderedRect() const
     std::lock_guard lock(mFieldsLock);
     return mRenderedRect;
 }
+
+} // namespace kalvio

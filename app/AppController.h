@@ -12,9 +12,9 @@
 
 #include "app/CompletionReporter.h"
 #include "pipeline/FileList.h"
-#include "prefs/Preferences.h"
 #include "pipeline/SavingsTotals.h"
 #include "pipeline/SourceRenderer.h"
+#include "prefs/Preferences.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -29,17 +29,21 @@
 #include <mutex>
 #include <optional>
 
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTableView;
+
+namespace kalvio
+{
+
+class QtWorkerUi;
 class AboutWindow;
 class FileManagerReveal;
 class HeifConverter;
 class PreferencesDialog;
 class FileTableModel;
 class MainWindow;
-class QLabel;
-class QPushButton;
-class QSplitter;
-class QTableView;
-class QtWorkerUi;
 class PictureCompareView;
 class PictureInfoView;
 class Notifier;
@@ -52,7 +56,7 @@ class AppController : public QObject
 public:
     // The three services must outlive the controller.
     AppController(SettingsStore& store, Notifier& notifier, FileManagerReveal& reveal,
-                      QObject* parent = nullptr);
+                  QObject* parent = nullptr);
     ~AppController() override;
 
     // --- the window half (main thread) ---
@@ -185,3 +189,5 @@ private:
     std::condition_variable mWorkersDone;
     int mWorkersRunning = 0;
 };
+
+} // namespace kalvio

@@ -1,21 +1,24 @@
 // The export and settings actions of the controller.
-#include "export/ExportAlert.h"
-#include "platform/FileManagerReveal.h"
-#include "export/HeifConverter.h"
 #include "app/AppController.h"
 #include "app/MainWindow.h"
-#include "platform/Paths.h"
-#include "prefs/PreferencesDialog.h"
-#include "platform/SystemLog.h"
+#include "export/ExportAlert.h"
+#include "export/HeifConverter.h"
 #include "export/ZipArchiver.h"
+#include "platform/FileManagerReveal.h"
+#include "platform/Paths.h"
+#include "platform/SystemLog.h"
+#include "prefs/PreferencesDialog.h"
+
+namespace kalvio
+{
 
 void AppController::createExportControllers()
 {
     prefsWinCtrl = new PreferencesDialog(mWindow);
     // Hands the settings over and loads the stored ones into them.
     prefsWinCtrl->setPrefs(&mPrefs);
-    mHeifConverter = new HeifConverter(
-        [this](const QString& path) { return renderSource(path); }, this);
+    mHeifConverter =
+        new HeifConverter([this](const QString& path) { return renderSource(path); }, this);
     connect(mHeifConverter, &HeifConverter::finished, this, [this](const HeifResult& result) {
         mWindow->setHeifBusy(mHeifConverter->pending() > 0);
         if (!result.ok) {
@@ -49,9 +52,9 @@ void AppController::zipSelected()
         return;
     }
     // A row without "optimized" gives an empty file path, which the archiver refuses.
-    const ZipResult result = ZipArchiver::zipFile(
-        ZipRequest{row->text(FileEntryKey::optimized), mPrefs.outputPath(), mPrefs.zipBaseName(),
-                   mPrefs.zipStartNumber()});
+    const ZipResult result =
+        ZipArchiver::zipFile(ZipRequest{row->text(FileEntryKey::optimized), mPrefs.outputPath(),
+                                        mPrefs.zipBaseName(), mPrefs.zipStartNumber()});
     if (!result.ok) {
         ExportAlert::show(result.error, mWindow);
     }
@@ -66,3 +69,5 @@ void AppController::convertSelectedToHeif()
     mHeifConverter->convert(row->text(FileEntryKey::path), mPrefs.outputPath());
     mWindow->setHeifBusy(true);
 }
+
+} // namespace kalvio

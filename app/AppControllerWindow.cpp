@@ -1,23 +1,23 @@
 // The window half of the controller: start-up, quit, selection, actions.
 #include "app/AboutWindow.h"
-#include "platform/FileManagerReveal.h"
-#include "export/HeifConverter.h"
 #include "app/AppController.h"
-#include "app/Links.h"
-#include "prefs/PreferencesHub.h"
 #include "app/FileTableModel.h"
 #include "app/FileTableView.h"
-#include "platform/MainThreadCall.h"
+#include "app/Links.h"
 #include "app/MainWindow.h"
 #include "app/ManualLink.h"
-#include "platform/Paths.h"
-#include "prefs/PreferencesDialog.h"
 #include "app/QtWorkerUi.h"
-#include "platform/SettingsStore.h"
+#include "export/HeifConverter.h"
 #include "pipeline/SourceRenderer.h"
 #include "pipeline/StatusTexts.h"
+#include "platform/FileManagerReveal.h"
+#include "platform/MainThreadCall.h"
+#include "platform/Paths.h"
+#include "platform/SettingsStore.h"
 #include "platform/SystemLog.h"
 #include "prefs/HistoryLog.h"
+#include "prefs/PreferencesDialog.h"
+#include "prefs/PreferencesHub.h"
 #include "views/PictureCompareView.h"
 #include "views/PictureInfoView.h"
 
@@ -37,6 +37,9 @@
 #include <QSysInfo>
 #include <QThread>
 #include <QUrl>
+
+namespace kalvio
+{
 
 namespace
 {
@@ -91,8 +94,7 @@ void AppController::attachWindow(MainWindow* window)
     mSplitView = window->splitView();
 
     mFileTableModel = new FileTableModel(mFiles, this);
-    mFileTableModel->setOpenFiles(
-        [this](const QStringList& paths) { openFiles(paths); });
+    mFileTableModel->setOpenFiles([this](const QStringList& paths) { openFiles(paths); });
     window->fileTable()->setDataSource(mFileTableModel);
     connect(mFileTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { onSelectionChanged(); });
@@ -177,7 +179,7 @@ void AppController::start()
         mWindow->setMouseTracking(true);
     }
     HistoryLog::addToLog(HistoryLog::applicationStartedRecord(QDateTime::currentDateTime()),
-                        HistoryLog::logFileName());
+                         HistoryLog::logFileName());
     if (!lastUpdateCheck()) {
         picture->setSlitPosition(kFirstStartSlit);
         const QList<int> sizes = mSplitView->sizes();
@@ -251,7 +253,7 @@ void AppController::saveOnQuit()
     }
     mStore.sync();
     HistoryLog::addToLog(HistoryLog::applicationQuitRecord(QDateTime::currentDateTime()),
-                        HistoryLog::logFileName());
+                         HistoryLog::logFileName());
 }
 
 void AppController::appendBatchRows(const FileEntryList& items)
@@ -322,8 +324,8 @@ void AppController::refreshSelection()
         return;
     }
     showSelection(row->text(FileEntryKey::path), row->contains(FileEntryKey::optimized)
-                                                        ? row->text(FileEntryKey::optimized)
-                                                        : QString());
+                                                     ? row->text(FileEntryKey::optimized)
+                                                     : QString());
 }
 
 void AppController::clearSelectionViews()
@@ -369,7 +371,7 @@ void AppController::showSelection(const QString& source, const QString& optimize
 }
 
 void AppController::loadSelection(const QString& source, const QString& optimized,
-                                      quint64 generation)
+                                  quint64 generation)
 {
     // A newer selection supersedes this one: it renders nothing more and
     // publishes nothing, so the last selection is what the views show.
@@ -481,9 +483,8 @@ void AppController::showManual()
 {
     // One link per request: it asks the site in the background, opens one
     // page and goes.
-    auto* link =
-        new ManualLink(QUrl(Links::manual),
-                       ManualLink::localManual(QCoreApplication::applicationDirPath()), this);
+    auto* link = new ManualLink(
+        QUrl(Links::manual), ManualLink::localManual(QCoreApplication::applicationDirPath()), this);
     connect(link, &ManualLink::opened, link, &QObject::deleteLater);
     link->open();
 }
@@ -499,3 +500,5 @@ void AppController::toggleLogMetadata()
     infoView->setLogMetadata(!infoView->logMetadata());
     infoView->update();
 }
+
+} // namespace kalvio

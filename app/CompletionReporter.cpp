@@ -1,9 +1,12 @@
 #include "app/CompletionReporter.h"
 
-#include "prefs/Preferences.h"
-#include "platform/Notifier.h"
 #include "pipeline/SavingsTotals.h"
 #include "pipeline/StatusTexts.h"
+#include "platform/Notifier.h"
+#include "prefs/Preferences.h"
+
+namespace kalvio
+{
 
 CompletionReporter::CompletionReporter(const SavingsTotals& totals, const Preferences& prefs,
                                        Notifier& notifier)
@@ -17,7 +20,7 @@ void CompletionReporter::setHooks(Hooks hooks)
 }
 
 void CompletionReporter::postNotice(const QString& title, const QString& subtitle,
-                                            const QString& informativeText)
+                                    const QString& informativeText)
 {
     mNotifier.post(title, subtitle, informativeText);
 }
@@ -41,3 +44,5 @@ void CompletionReporter::reportBatchEnd(qsizetype fileCount)
         mHooks.selectLastRowAndShowButtons();
     }
 }
+
+} // namespace kalvio

@@ -8,6 +8,9 @@
 #include <functional>
 #include <mutex>
 
+namespace kalvio
+{
+
 class Preferences;
 class Notifier;
 class SavingsTotals;
@@ -31,8 +34,7 @@ public:
     void setTotalLock(std::mutex* lock) { mTotalLock = lock; }
 
     // Any thread: a system notice, or its log line where none can be shown.
-    void postNotice(const QString& title, const QString& subtitle,
-                            const QString& informativeText);
+    void postNotice(const QString& title, const QString& subtitle, const QString& informativeText);
 
     // The worker's thread, once at the end of every batch: status text first,
     // then the notice, then the selection and buttons. `fileCount` is the
@@ -46,3 +48,5 @@ private:
     Hooks mHooks;
     std::mutex* mTotalLock = nullptr;
 };
+
+} // namespace kalvio

@@ -1,7 +1,7 @@
 #include "app/FileTableModel.h"
 
-#include "platform/DropRules.h"
 #include "pipeline/FileList.h"
+#include "platform/DropRules.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -11,6 +11,9 @@
 #include <QUrl>
 #include <algorithm>
 #include <set>
+
+namespace kalvio
+{
 
 namespace
 {
@@ -36,8 +39,7 @@ QIcon statusIcon(const QString& name)
 
 bool isNumberColumn(int column)
 {
-    return column >= FileTableModel::SizeColumn &&
-           column <= FileTableModel::TimeColumn;
+    return column >= FileTableModel::SizeColumn && column <= FileTableModel::TimeColumn;
 }
 
 } // namespace
@@ -128,8 +130,7 @@ int FileTableModel::columnForIdentifier(const QString& identifier)
     return static_cast<int>(identifiers().indexOf(identifier));
 }
 
-FileTableModel::ProgressState
-FileTableModel::progressState(const FileEntry& row)
+FileTableModel::ProgressState FileTableModel::progressState(const FileEntry& row)
 {
     const QVariantHash values = row.snapshot();
     if (values.value(FileEntryKey::showHideProgressControl).toBool()) {
@@ -139,8 +140,7 @@ FileTableModel::progressState(const FileEntry& row)
                                                                    : ProgressStopped;
 }
 
-void FileTableModel::moveColumn(QHeaderView& header, const QString& identifier,
-                                           int position)
+void FileTableModel::moveColumn(QHeaderView& header, const QString& identifier, int position)
 {
     const int logical = columnForIdentifier(identifier);
     if (logical < 0 || logical >= header.count() || position < 0 || position >= header.count()) {
@@ -231,8 +231,7 @@ QVariant FileTableModel::toolTip(const FileEntry& row, int column) const
     return {};
 }
 
-QVariant FileTableModel::headerData(int section, Qt::Orientation orientation,
-                                               int role) const
+QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) {
         return {};
@@ -310,15 +309,15 @@ Qt::DropActions FileTableModel::supportedDropActions() const
     return Qt::CopyAction;
 }
 
-bool FileTableModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int,
-                                                int, const QModelIndex&) const
+bool FileTableModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int, int,
+                                     const QModelIndex&) const
 {
     return action == Qt::CopyAction && data != nullptr && !data->hasFormat(RowsMimeType) &&
            DropRules::acceptsDrop(data);
 }
 
-bool FileTableModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row,
-                                             int column, const QModelIndex& parent)
+bool FileTableModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                  const QModelIndex& parent)
 {
     if (!mOpenFiles || !canDropMimeData(data, action, row, column, parent)) {
         return false;
@@ -330,3 +329,5 @@ bool FileTableModel::dropMimeData(const QMimeData* data, Qt::DropAction action, 
     mOpenFiles(paths);
     return true;
 }
+
+} // namespace kalvio

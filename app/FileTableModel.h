@@ -19,8 +19,12 @@
 #include <QStringList>
 #include <functional>
 
-class FileList;
 class QHeaderView;
+
+namespace kalvio
+{
+
+class FileList;
 
 class FileTableModel : public QAbstractTableModel
 {
@@ -106,3 +110,5 @@ private:
     QHash<const FileEntry*, int> mRowOf;
     OpenFiles mOpenFiles;
 };
+
+} // namespace kalvio

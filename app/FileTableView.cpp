@@ -7,6 +7,9 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
+namespace kalvio
+{
+
 FileTableView::FileTableView(QWidget* parent) : QTableView(parent)
 {
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -43,8 +46,7 @@ void FileTableView::sizeColumns()
     header->resizeSection(FileTableModel::StatusColumn, 28);
     header->setSectionResizeMode(FileTableModel::FileColumn, QHeaderView::Stretch);
     const int numberWidth = fontMetrics().horizontalAdvance(QStringLiteral("1023 KB")) + 24;
-    for (int column = FileTableModel::SizeColumn;
-         column < FileTableModel::ColumnCount; ++column) {
+    for (int column = FileTableModel::SizeColumn; column < FileTableModel::ColumnCount; ++column) {
         header->resizeSection(column, numberWidth);
     }
 }
@@ -91,3 +93,5 @@ void FileTableView::mouseDoubleClickEvent(QMouseEvent* event)
     QTableView::mouseDoubleClickEvent(event);
     emit rowDoubleClicked(indexAt(event->position().toPoint()).row());
 }
+
+} // namespace kalvio

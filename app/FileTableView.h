@@ -11,6 +11,9 @@
 
 #include <QTableView>
 
+namespace kalvio
+{
+
 class FileTableModel;
 class StatusCellDelegate;
 
@@ -48,3 +51,5 @@ private:
     // wasted work.
     bool mDragAccepted = false;
 };
+
+} // namespace kalvio

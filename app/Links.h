@@ -3,6 +3,9 @@
 
 #include <QString>
 
+namespace kalvio
+{
+
 namespace Links
 {
 inline const QString changeLog = QStringLiteral("https://kalvio.app/changelog");
@@ -11,3 +14,5 @@ inline const QString manual = QStringLiteral("https://kalvio.app/manual");
 // The name the about window shows for the web site.
 inline const QString websiteName = QStringLiteral("kalvio.app");
 } // namespace Links
+
+} // namespace kalvio

@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 
-#include "platform/DropRules.h"
 #include "app/AppController.h"
+#include "platform/DropRules.h"
 #include "views/PictureCompareView.h"
 #include "views/PictureInfoView.h"
 
@@ -21,6 +21,9 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+namespace kalvio
+{
 
 MainWindow::MainWindow(AppController& delegate, QWidget* parent)
     : QMainWindow(parent), mDelegate(delegate)
@@ -134,8 +137,7 @@ void MainWindow::buildMenus()
                     &AppController::showPreferences);
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
-    QAction* light =
-        view->addAction(tr("&Light Background"), d, &AppController::toggleBackground);
+    QAction* light = view->addAction(tr("&Light Background"), d, &AppController::toggleBackground);
     light->setCheckable(true);
     QAction* log = view->addAction(tr("Log &Metadata"), d, &AppController::toggleLogMetadata);
     log->setCheckable(true);
@@ -210,3 +212,5 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
+
+} // namespace kalvio

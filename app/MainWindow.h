@@ -8,12 +8,16 @@
 
 #include <QMainWindow>
 
-class AppController;
 class QAction;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
+
+namespace kalvio
+{
+
+class AppController;
 class FileTableView;
 class PictureCompareView;
 class PictureInfoView;
@@ -64,3 +68,5 @@ private:
     QSplitter* mSplitView = nullptr;
     bool mDropAcceptable = false; // for the drag in progress
 };
+
+} // namespace kalvio

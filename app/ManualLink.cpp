@@ -8,6 +8,9 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+namespace kalvio
+{
+
 // Where the manual is installed relative to the programs, and the source
 // tree's copy for a program run from its build folder.
 #ifndef KALVIO_MANUAL_FROM_BINDIR
@@ -114,3 +117,5 @@ QString ManualLink::localManual(const QString& applicationDir)
 {
     return findLocalManual(applicationDir, QStringLiteral(KALVIO_SOURCE_MANUAL));
 }
+
+} // namespace kalvio

@@ -19,6 +19,9 @@
 
 class QNetworkAccessManager;
 
+namespace kalvio
+{
+
 class ManualLink : public QObject
 {
     Q_OBJECT
@@ -73,3 +76,5 @@ private:
     QTimer mTimer;
     bool mAsking = false;
 };
+
+} // namespace kalvio

@@ -1,18 +1,18 @@
 #include "app/OptimizeWorker.h"
 
 #include "app/CompletionReporter.h"
-#include "platform/DecodedImage.h"
-#include "pipeline/FileList.h"
-#include "platform/FileManagerReveal.h"
+#include "app/WorkerUi.h"
 #include "engine/JpegWriter.h"
-#include "prefs/Preferences.h"
-#include "platform/Paths.h"
+#include "pipeline/FileList.h"
 #include "pipeline/PhotoPipeline.h"
 #include "pipeline/SavingsTotals.h"
 #include "pipeline/StatusTexts.h"
+#include "platform/DecodedImage.h"
+#include "platform/FileManagerReveal.h"
+#include "platform/Paths.h"
 #include "platform/SystemLog.h"
-#include "app/WorkerUi.h"
 #include "prefs/HistoryLog.h"
+#include "prefs/Preferences.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +20,9 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+
+namespace kalvio
+{
 
 namespace
 {
@@ -48,8 +51,8 @@ void OptimizeWorker::optimizeWorker(const QStringList& paths)
         std::lock_guard batch(mContext.batchLock);
         if (mContext.prefs.logEnabled()) {
             HistoryLog::addToLog(HistoryLog::batchStartRecord(static_cast<int>(itemToAdd.size()),
-                                                            mContext.fileList.size()),
-                                logFile);
+                                                              mContext.fileList.size()),
+                                 logFile);
         }
         mContext.ui.appendBatchRows(itemToAdd);
         // Read once, so every photo of the batch carries the same data even
@@ -146,8 +149,7 @@ void OptimizeWorker::finishEngineError(const FileEntryPtr& row, const QString& m
 {
     const QString path = row->text(FileEntryKey::path);
     const QString failure = QStringLiteral("File: %1\n\t%2\n").arg(path, message);
-    mContext.ui.showStatus(
-        QStringLiteral("File: %1\n\t%2").arg(lastComponent(path), message));
+    mContext.ui.showStatus(QStringLiteral("File: %1\n\t%2").arg(lastComponent(path), message));
     row->setValues({{FileEntryKey::imageStatusIcon, kErrorIcon},
                     {FileEntryKey::optimized, failure},
                     {FileEntryKey::sizeOpt, QStringLiteral("-")},
@@ -268,3 +270,5 @@ void OptimizeWorker::notice(const QString& subtitle, const QString& text)
 {
     mContext.reporter.postNotice(kTitle, subtitle, text);
 }
+
+} // namespace kalvio

@@ -13,6 +13,9 @@
 #include <functional>
 #include <mutex>
 
+namespace kalvio
+{
+
 class SavingsTotals;
 class FileList;
 class FileManagerReveal;
@@ -55,3 +58,5 @@ private:
 
     WorkerContext mContext;
 };
+
+} // namespace kalvio

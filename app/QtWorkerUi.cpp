@@ -5,6 +5,9 @@
 
 #include <QApplication>
 
+namespace kalvio
+{
+
 namespace
 {
 
@@ -65,3 +68,5 @@ void QtWorkerUi::refreshSelection()
     AppController* d = mDelegate;
     andWait(d, [d] { d->refreshSelection(); });
 }
+
+} // namespace kalvio

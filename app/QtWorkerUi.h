@@ -9,6 +9,9 @@
 
 #include <QPointer>
 
+namespace kalvio
+{
+
 class AppController;
 
 class QtWorkerUi : public WorkerUi
@@ -27,3 +30,5 @@ public:
 private:
     QPointer<AppController> mDelegate;
 };
+
+} // namespace kalvio

@@ -2,8 +2,19 @@
 
 #include <QtGlobal>
 
-void initResources()
+// Q_INIT_RESOURCE declares the resource's function in the namespace it is
+// used in; the function itself is global.
+static void initKalvioQrc()
 {
-    // The macro's function must be declared outside any namespace: kept here.
     Q_INIT_RESOURCE(kalvio);
 }
+
+namespace kalvio
+{
+
+void initResources()
+{
+    initKalvioQrc();
+}
+
+} // namespace kalvio

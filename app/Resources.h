@@ -3,4 +3,9 @@
 // call this once, after the QApplication exists, in the program and in tests.
 #pragma once
 
+namespace kalvio
+{
+
 void initResources();
+
+} // namespace kalvio

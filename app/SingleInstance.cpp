@@ -7,6 +7,9 @@
 #include <QStandardPaths>
 #include <unistd.h>
 
+namespace kalvio
+{
+
 namespace
 {
 
@@ -101,3 +104,5 @@ void SingleInstance::readConnection()
         });
     }
 }
+
+} // namespace kalvio

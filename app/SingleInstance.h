@@ -10,6 +10,9 @@
 
 class QLocalServer;
 
+namespace kalvio
+{
+
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -34,3 +37,5 @@ private:
     QString mSocketPath;
     QLocalServer* mServer = nullptr;
 };
+
+} // namespace kalvio

@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QtMath>
 
+namespace kalvio
+{
+
 namespace
 {
 
@@ -55,7 +58,7 @@ void StatusCellDelegate::advanceFrame()
 }
 
 void StatusCellDelegate::initStyleOption(QStyleOptionViewItem* option,
-                                           const QModelIndex& index) const
+                                         const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     option->decorationAlignment = Qt::AlignCenter;
@@ -65,7 +68,7 @@ void StatusCellDelegate::initStyleOption(QStyleOptionViewItem* option,
 }
 
 void StatusCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index) const
+                               const QModelIndex& index) const
 {
     // Background and selection as for any cell; the icon or the indicator is
     // drawn centred by hand, as the style would put a lone icon at the left.
@@ -95,7 +98,7 @@ void StatusCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 }
 
 void StatusCellDelegate::paintSpinner(QPainter& painter, const QRectF& rect, const QColor& color,
-                                        int frame)
+                                      int frame)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(rect.center());
@@ -115,7 +118,7 @@ void StatusCellDelegate::paintSpinner(QPainter& painter, const QRectF& rect, con
 }
 
 QSize StatusCellDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                     const QModelIndex& index) const
+                                   const QModelIndex& index) const
 {
     const QSize base = QStyledItemDelegate::sizeHint(option, index);
     return base.expandedTo(QSize(24, 20));
@@ -125,3 +128,5 @@ int StatusCellDelegate::indicatorSize(const QRect& cell)
 {
     return qBound(8, qMin(cell.width(), cell.height()) - 4, 18);
 }
+
+} // namespace kalvio

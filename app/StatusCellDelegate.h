@@ -13,6 +13,9 @@
 
 class QAbstractItemView;
 
+namespace kalvio
+{
+
 class StatusCellDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -46,3 +49,5 @@ private:
     std::vector<int> mAnimatingRows;
     int mFrame = 0;
 };
+
+} // namespace kalvio

@@ -1,5 +1,8 @@
 #include "app/TransparentWindow.h"
 
+namespace kalvio
+{
+
 TransparentWindow::TransparentWindow(QWidget* parent, Qt::WindowFlags)
     : QWidget(parent, windowFlagsUsed())
 {
@@ -12,3 +15,5 @@ Qt::WindowFlags TransparentWindow::windowFlagsUsed()
     return Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint |
            Qt::WindowStaysOnTopHint;
 }
+
+} // namespace kalvio

@@ -7,6 +7,9 @@
 
 #include <QWidget>
 
+namespace kalvio
+{
+
 class TransparentWindow : public QWidget
 {
     Q_OBJECT
@@ -15,3 +18,5 @@ public:
 
     static Qt::WindowFlags windowFlagsUsed();
 };
+
+} // namespace kalvio

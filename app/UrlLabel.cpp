@@ -3,6 +3,9 @@
 #include <QDesktopServices>
 #include <QMouseEvent>
 
+namespace kalvio
+{
+
 UrlLabel::UrlLabel(QWidget* parent)
     : QLabel(parent), mOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
@@ -57,3 +60,5 @@ void UrlLabel::mouseReleaseEvent(QMouseEvent* event)
     }
     emit activated();
 }
+
+} // namespace kalvio

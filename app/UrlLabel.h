@@ -9,6 +9,9 @@
 #include <QUrl>
 #include <functional>
 
+namespace kalvio
+{
+
 class UrlLabel : public QLabel
 {
     Q_OBJECT
@@ -41,3 +44,5 @@ private:
     UrlOpener mOpener;
     bool mPressed = false;
 };
+
+} // namespace kalvio

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+namespace kalvio
+{
+
 class WorkerUi
 {
 public:
@@ -28,3 +31,5 @@ public:
     // Waits. Brings the selection views up to date.
     virtual void refreshSelection() = 0;
 };
+
+} // namespace kalvio

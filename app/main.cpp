@@ -1,18 +1,20 @@
 // kalvio: the desktop program.
-#include "platform/FileManagerRevealDBus.h"
 #include "app/AppController.h"
-#include "app/Resources.h"
 #include "app/MainWindow.h"
+#include "app/Resources.h"
+#include "app/SingleInstance.h"
 #include "pipeline/MemoryTuning.h"
+#include "platform/FileManagerRevealDBus.h"
 #include "platform/NotifierDBus.h"
 #include "platform/SettingsStoreQt.h"
-#include "app/SingleInstance.h"
 #include "platform/TextLookup.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
 #include <unistd.h>
+
+using namespace kalvio;
 
 int main(int argc, char** argv)
 {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace kalvio;
+
 namespace fs = std::filesystem;
 
 namespace

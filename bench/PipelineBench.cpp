@@ -4,12 +4,12 @@
 //
 // `kalvio-pipeline-bench --write-24mp PATH` only writes the 24 MP photo (for
 // the memory and batch measurements of scripts/bench).
-#include "platform/ColorConverter.h"
 #include "export/HeifEncoder.h"
-#include "platform/ImageSource.h"
 #include "pipeline/MemoryTuning.h"
 #include "pipeline/PhotoPipeline.h"
 #include "pipeline/SourceRenderer.h"
+#include "platform/ColorConverter.h"
+#include "platform/ImageSource.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +20,8 @@
 #include <cstring>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+using namespace kalvio;
 
 namespace
 {

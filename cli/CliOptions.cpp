@@ -1,5 +1,8 @@
 #include "cli/CliOptions.h"
 
+namespace kalvio
+{
+
 QString cliUsage()
 {
     return QStringLiteral(
@@ -81,3 +84,5 @@ CliAction parseCliArguments(const QStringList& arguments, CliOptions& options, Q
     }
     return CliAction::Run;
 }
+
+} // namespace kalvio

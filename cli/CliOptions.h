@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <optional>
 
+namespace kalvio
+{
+
 struct CliOptions {
     QStringList inputs;
     // Unset: the application's output folder setting. Empty: next to each source.
@@ -26,3 +29,5 @@ enum class CliAction { Run, Help, Version, BadUsage };
 CliAction parseCliArguments(const QStringList& arguments, CliOptions& options, QString& error);
 
 QString cliUsage();
+
+} // namespace kalvio

@@ -7,6 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+namespace kalvio
+{
+
 namespace
 {
 
@@ -146,3 +149,5 @@ QString CliReporter::progressLine(int done, int total, qint64 saved, double elap
         .arg(seconds / 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
+
+} // namespace kalvio

@@ -2,11 +2,14 @@
 // per file, or a progress bar on a terminal; failures always on standard error.
 #pragma once
 
-#include "pipeline/BatchRunner.h"
 #include "cli/CliOptions.h"
+#include "pipeline/BatchRunner.h"
 
 #include <QElapsedTimer>
 #include <cstdio>
+
+namespace kalvio
+{
 
 class CliReporter
 {
@@ -34,3 +37,5 @@ private:
     QElapsedTimer mClock;
     bool mProgressShown = false;
 };
+
+} // namespace kalvio

@@ -1,16 +1,18 @@
 // kalvio-optimize: Kalvio's pipeline for folders, servers and scripts.
-#include "pipeline/BatchRunner.h"
 #include "cli/CliOptions.h"
 #include "cli/CliReporter.h"
-#include "prefs/Preferences.h"
+#include "pipeline/BatchRunner.h"
 #include "pipeline/MemoryTuning.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStoreQt.h"
+#include "prefs/Preferences.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
 #include <unistd.h>
+
+using namespace kalvio;
 
 namespace
 {

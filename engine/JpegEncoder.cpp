@@ -44,7 +44,9 @@ bool encodeToBuffer(const cv::Mat& image, int quality, bool progressive, bool op
     info.image_height = static_cast<JDIMENSION>(image.rows);
     const int channels = image.channels();
     info.input_components = channels == 1 ? 1 : channels;
-    info.in_color_space = channels == 1 ? JCS_GRAYSCALE : channels == 3 ? JCS_EXT_BGR : JCS_EXT_BGRX;
+    info.in_color_space = channels == 1   ? JCS_GRAYSCALE
+                          : channels == 3 ? JCS_EXT_BGR
+                                          : JCS_EXT_BGRX;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     if (progressive) {

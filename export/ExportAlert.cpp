@@ -3,6 +3,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+namespace kalvio
+{
+
 std::unique_ptr<QMessageBox> ExportAlert::create(const QString& informativeText, QWidget* parent)
 {
     const QString title = tr("Error");
@@ -21,3 +24,5 @@ void ExportAlert::show(const QString& informativeText, QWidget* parent)
 {
     create(informativeText, parent)->exec();
 }
+
+} // namespace kalvio

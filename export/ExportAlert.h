@@ -11,6 +11,9 @@
 class QMessageBox;
 class QWidget;
 
+namespace kalvio
+{
+
 class ExportAlert
 {
     Q_DECLARE_TR_FUNCTIONS(ExportAlert)
@@ -23,3 +26,5 @@ public:
     // Shows the alert and returns when the user has dismissed it.
     static void show(const QString& informativeText, QWidget* parent = nullptr);
 };
+
+} // namespace kalvio

@@ -14,6 +14,9 @@
 #include <memory>
 #include <sys/stat.h>
 
+namespace kalvio
+{
+
 namespace
 {
 
@@ -164,3 +167,5 @@ HeifResult HeifConverter::failure(const QString& sourcePath, const QString& text
     systemLog(QStringLiteral("HeifSelectedFile: %1 (%2)").arg(text, reason));
     return HeifResult{sourcePath, false, {}, text};
 }
+
+} // namespace kalvio

@@ -24,13 +24,15 @@
 #include <QThreadPool>
 #include <functional>
 
+namespace kalvio
+{
+
 struct HeifResult {
     QString sourcePath;
     bool ok = false;
     QString heifPath; // the new file when ok
     QString error;    // the alert's text when not ok
 };
-Q_DECLARE_METATYPE(HeifResult)
 
 class HeifConverter : public QObject
 {
@@ -85,3 +87,7 @@ private:
     QThreadPool mPool;
     int mPending = 0;
 };
+
+} // namespace kalvio
+
+Q_DECLARE_METATYPE(kalvio::HeifResult)

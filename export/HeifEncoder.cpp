@@ -6,6 +6,9 @@
 #include <memory>
 #include <mutex>
 
+namespace kalvio
+{
+
 namespace
 {
 
@@ -175,3 +178,5 @@ bool HeifEncoder::hasTransparency(const QImage& picture)
     }
     return false;
 }
+
+} // namespace kalvio

@@ -10,6 +10,9 @@
 #include <QImage>
 #include <QString>
 
+namespace kalvio
+{
+
 class HeifEncoder
 {
 public:
@@ -28,3 +31,5 @@ public:
     // Whether any pixel of `picture` is less than fully opaque.
     static bool hasTransparency(const QImage& picture);
 };
+
+} // namespace kalvio

@@ -2,15 +2,18 @@
 
 #include "engine/ExclusiveNewFile.h"
 
-#include "platform/Paths.h"
-#include "prefs/StartNumberFormatter.h"
-#include "platform/SystemLog.h"
 #include "export/ZipWriter.h"
+#include "platform/Paths.h"
+#include "platform/SystemLog.h"
+#include "prefs/StartNumberFormatter.h"
 #include <QFile>
 
 #include <QDir>
 #include <QFileInfo>
 #include <limits>
+
+namespace kalvio
+{
 
 ZipResult ZipArchiver::zipFile(const ZipRequest& request)
 {
@@ -89,3 +92,5 @@ ZipResult ZipArchiver::failure(const QString& reason)
     systemLog(QStringLiteral("zipSelectedFile: %1").arg(reason));
     return ZipResult{false, {}, kCannotZip};
 }
+
+} // namespace kalvio

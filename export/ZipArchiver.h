@@ -13,8 +13,8 @@
 
 namespace kalvio
 {
+
 class ExclusiveNewFile;
-}
 
 struct ZipRequest {
     QString filePath;     // the row's "optimized" value: the file to pack
@@ -48,7 +48,9 @@ public:
 
 private:
     static QString checkRequest(const ZipRequest& request, const QString& folder);
-    static ZipResult publish(kalvio::ExclusiveNewFile& file, const QString& folder,
+    static ZipResult publish(ExclusiveNewFile& file, const QString& folder,
                              const ZipRequest& request);
     static ZipResult failure(const QString& reason);
 };
+
+} // namespace kalvio

@@ -11,6 +11,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+namespace kalvio
+{
+
 namespace
 {
 
@@ -149,3 +152,5 @@ bool ZipWriter::writeSingleFile(const QString& zipPath, const QString& filePath,
     }
     return added && closed;
 }
+
+} // namespace kalvio

@@ -8,6 +8,9 @@
 
 #include <QString>
 
+namespace kalvio
+{
+
 class ZipWriter
 {
 public:
@@ -18,3 +21,5 @@ public:
     static bool writeSingleFile(const QString& zipPath, const QString& filePath,
                                 const QString& entryName, QString* error);
 };
+
+} // namespace kalvio

@@ -1,8 +1,8 @@
 // Opens, reads the properties of and decodes a file of any content, then
 // converts and turns it the way the renderer does. Whatever the bytes, the
 // answer must be a picture or an error text.
-#include "platform/ColorConverter.h"
 #include "FuzzInput.h"
+#include "platform/ColorConverter.h"
 #include "platform/ImageSource.h"
 
 #include <QCoreApplication>
@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
+
+using namespace kalvio;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

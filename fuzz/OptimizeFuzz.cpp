@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace kalvio;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = kalvio::fuzz::writeInput(data, size);

@@ -14,6 +14,9 @@
 #include <future>
 #include <vector>
 
+namespace kalvio
+{
+
 namespace
 {
 
@@ -245,3 +248,5 @@ BatchSummary BatchRunner::plan(const QStringList& photos, const Observer& observ
     }
     return summary;
 }
+
+} // namespace kalvio

@@ -14,6 +14,9 @@
 #include <functional>
 #include <optional>
 
+namespace kalvio
+{
+
 struct FileOutcome {
     enum class Status { Optimized, Kept, Failed, Planned };
     QString source;
@@ -71,3 +74,5 @@ private:
     bool mKeepDates;
     PhotoPipeline::CameraData mCameraData;
 };
+
+} // namespace kalvio

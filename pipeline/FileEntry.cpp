@@ -4,6 +4,9 @@
 
 #include <QFileInfo>
 
+namespace kalvio
+{
+
 std::shared_ptr<FileEntry> FileEntry::create(const QString& path, quint64 sizeNum)
 {
     auto entry = std::make_shared<FileEntry>();
@@ -52,3 +55,5 @@ QVariantHash FileEntry::snapshot() const
     std::lock_guard lock(mLock);
     return mValues;
 }
+
+} // namespace kalvio

@@ -10,6 +10,9 @@
 #include <mutex>
 #include <vector>
 
+namespace kalvio
+{
+
 namespace FileEntryKey
 {
 inline const QString name = QStringLiteral("name");
@@ -55,3 +58,5 @@ private:
 
 using FileEntryPtr = std::shared_ptr<FileEntry>;
 using FileEntryList = std::vector<FileEntryPtr>;
+
+} // namespace kalvio

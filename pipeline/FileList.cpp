@@ -1,5 +1,8 @@
 #include "pipeline/FileList.h"
 
+namespace kalvio
+{
+
 void FileList::append(const FileEntryList& rows)
 {
     std::lock_guard lock(mLock);
@@ -26,3 +29,5 @@ int FileList::size() const
     std::lock_guard lock(mLock);
     return static_cast<int>(mRows.size());
 }
+
+} // namespace kalvio

@@ -7,6 +7,9 @@
 
 #include <mutex>
 
+namespace kalvio
+{
+
 class FileList
 {
 public:
@@ -19,3 +22,5 @@ private:
     mutable std::mutex mLock;
     FileEntryList mRows;
 };
+
+} // namespace kalvio

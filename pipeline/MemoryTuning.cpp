@@ -1,5 +1,8 @@
 #include "pipeline/MemoryTuning.h"
 
+namespace kalvio
+{
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -14,3 +17,5 @@ void tuneAllocatorForLargeImages()
     mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
 #endif
 }
+
+} // namespace kalvio

@@ -4,4 +4,9 @@
 // Call once at the start of a program that processes many photos.
 #pragma once
 
+namespace kalvio
+{
+
 void tuneAllocatorForLargeImages();
+
+} // namespace kalvio

@@ -1,9 +1,9 @@
 #include "pipeline/PhotoPipeline.h"
 
+#include "engine/Engine.h"
 #include "engine/ExclusiveNewFile.h"
 #include "platform/ExifProperties.h"
 #include "platform/IccProfile.h"
-#include "engine/Engine.h"
 #include "platform/SystemLog.h"
 
 #include <QDir>
@@ -16,6 +16,9 @@
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+
+namespace kalvio
+{
 
 namespace PhotoPipeline
 {
@@ -208,3 +211,5 @@ void copyFileDates(const QString& sourcePath, const QString& outputPath)
 }
 
 } // namespace PhotoPipeline
+
+} // namespace kalvio

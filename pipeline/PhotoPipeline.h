@@ -14,6 +14,9 @@
 #include <opencv2/core.hpp>
 #include <optional>
 
+namespace kalvio
+{
+
 namespace PhotoPipeline
 {
 
@@ -86,3 +89,5 @@ QString keepSmaller(const QString& sourcePath, const QString& outputPath,
 void copyFileDates(const QString& sourcePath, const QString& outputPath);
 
 } // namespace PhotoPipeline
+
+} // namespace kalvio

@@ -10,6 +10,9 @@
 #include <atomic>
 #include <cstdint>
 
+namespace kalvio
+{
+
 class SavingsTotals
 {
 public:
@@ -31,3 +34,5 @@ public:
 private:
     std::atomic<int64_t> mBatchTotalsSaved{0};
 };
+
+} // namespace kalvio

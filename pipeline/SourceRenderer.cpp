@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <cmath>
 
+namespace kalvio
+{
+
 using kalvio::ColorModel;
 using kalvio::DecodedImage;
 
@@ -21,7 +24,8 @@ int SourceRenderer::orientation(const QVariantMap* properties)
     return ok && value >= 1 && value <= 8 ? value : 1;
 }
 
-OrientationTransform SourceRenderer::orientationTransform(float width, float height, int orientation)
+OrientationTransform SourceRenderer::orientationTransform(float width, float height,
+                                                          int orientation)
 {
     const double w = width;
     const double h = height;
@@ -46,7 +50,7 @@ OrientationTransform SourceRenderer::orientationTransform(float width, float hei
 }
 
 QRectF SourceRenderer::bitmapRect(const QRectF& rect, bool /*isResizing*/, int /*resizeType*/,
-                                     double resizeWidth, double resizeHeight, double orientation)
+                                  double resizeWidth, double resizeHeight, double orientation)
 {
     if (orientation > 4) {
         std::swap(resizeWidth, resizeHeight);
@@ -85,7 +89,7 @@ void logColourModel(const DecodedImage& image)
 } // namespace
 
 QImage SourceRenderer::drawBitmap(const QRectF& rect, DecodedImage image, int orientation,
-                                    bool /*debug*/)
+                                  bool /*debug*/)
 {
     logColourModel(image);
     const auto width = static_cast<int>(static_cast<unsigned>(rect.width()));
@@ -186,7 +190,7 @@ RenderResult SourceRenderer::render(const QString& path, bool debug)
     result.metadata = source->properties();
     const int o = orientation(&result.metadata);
     result.rect = bitmapRect(QRectF(0, 0, 0, 0), false, 0, decoded ? image.width : 0,
-                                decoded ? image.height : 0, o);
+                             decoded ? image.height : 0, o);
     if (!decoded) {
         result.error = error;
         return result;
@@ -197,3 +201,5 @@ RenderResult SourceRenderer::render(const QString& path, bool debug)
     }
     return result;
 }
+
+} // namespace kalvio

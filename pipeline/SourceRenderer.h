@@ -12,6 +12,9 @@
 
 #include "platform/DecodedImage.h"
 
+namespace kalvio
+{
+
 // An affine map (x, y) -> (a x + c y + tx, b x + d y + ty), y upwards.
 struct OrientationTransform {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
@@ -41,7 +44,7 @@ public:
     // The bitmap rectangle: the given origin and (resizeWidth, resizeHeight),
     // exchanged when orientation > 4. Nothing is scaled.
     static QRectF bitmapRect(const QRectF& rect, bool isResizing, int resizeType,
-                                double resizeWidth, double resizeHeight, double orientation);
+                             double resizeWidth, double resizeHeight, double orientation);
 
     // The same map in Qt's top-left convention, from image pixels to bitmap
     // pixels, for a bitmap `bitmapHeight` pixels high.
@@ -51,7 +54,7 @@ public:
     // Draws `image` upright into a new bitmap of rect's size. Returns a null
     // image when the bitmap cannot be made.
     static QImage drawBitmap(const QRectF& rect, kalvio::DecodedImage image, int orientation,
-                               bool debug);
+                             bool debug);
 
     // The fallback of drawBitmap: `picture` drawn smoothly into a new
     // transparent bitmap of width x height, through `upright` when
@@ -72,3 +75,5 @@ public:
     // Opens, decodes and draws `path`.
     static RenderResult render(const QString& path, bool debug);
 };
+
+} // namespace kalvio

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+namespace kalvio
+{
+
 QString StatusTexts::formatNumber(uint64_t bytes)
 {
     if (bytes < (uint64_t{1} << 10)) {
@@ -71,3 +74,5 @@ CompletionTexts StatusTexts::completionTexts(int64_t batchSaved, int64_t storedT
         TextLookup::fill(tr("\tBatch saved: %@, All time saved: %@"), {batch, allTime});
     return texts;
 }
+
+} // namespace kalvio

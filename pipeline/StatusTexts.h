@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <utility>
 
+namespace kalvio
+{
+
 // What the end of a batch shows and posts.
 struct CompletionTexts {
     QString batchText;   // aligned: leading spaces included
@@ -46,3 +49,5 @@ public:
     static CompletionTexts completionTexts(int64_t batchSaved, int64_t storedTotal,
                                            qsizetype fileCount);
 };
+
+} // namespace kalvio

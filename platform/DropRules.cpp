@@ -6,6 +6,9 @@
 #include <QUrl>
 #include <algorithm>
 
+namespace kalvio
+{
+
 QString DropRules::ownRowsFormat()
 {
     return QStringLiteral("application/x-kalvio-table-rows");
@@ -43,3 +46,5 @@ bool DropRules::isOfferedType(const QString& path)
     return type.inherits(QStringLiteral("image/jpeg")) ||
            type.inherits(QStringLiteral("image/png"));
 }
+
+} // namespace kalvio

@@ -10,6 +10,9 @@
 
 class QMimeData;
 
+namespace kalvio
+{
+
 class DropRules
 {
 public:
@@ -30,3 +33,5 @@ public:
     // True when the file's content is a JPEG or PNG picture.
     static bool isOfferedType(const QString& path);
 };
+
+} // namespace kalvio

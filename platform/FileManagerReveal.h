@@ -4,9 +4,14 @@
 
 #include <QStringList>
 
+namespace kalvio
+{
+
 class FileManagerReveal
 {
 public:
     virtual ~FileManagerReveal() = default;
     virtual void reveal(const QStringList& paths) = 0;
 };
+
+} // namespace kalvio

@@ -6,6 +6,9 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 
+namespace kalvio
+{
+
 FileManagerRevealDBus::FileManagerRevealDBus()
     : FileManagerRevealDBus(QDBusConnection::sessionBus(),
                             [](const QUrl& folder) { QDesktopServices::openUrl(folder); })
@@ -68,3 +71,5 @@ void FileManagerRevealDBus::revealOnMainThread(const QStringList& paths)
                          finished->deleteLater();
                      });
 }
+
+} // namespace kalvio

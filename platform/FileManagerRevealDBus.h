@@ -14,6 +14,9 @@
 #include <functional>
 #include <memory>
 
+namespace kalvio
+{
+
 class FileManagerRevealDBus : public FileManagerReveal
 {
 public:
@@ -43,3 +46,5 @@ private:
     // queued when this object goes away is dropped.
     std::unique_ptr<QObject> mContext = std::make_unique<QObject>();
 };
+
+} // namespace kalvio

@@ -6,6 +6,9 @@
 #include <future>
 #include <memory>
 
+namespace kalvio
+{
+
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void* addr);
 extern "C" void __tsan_release(void* addr);
@@ -125,3 +128,5 @@ void postAndWait(QObject* context, std::function<void()> work)
 }
 
 } // namespace MainThreadCall
+
+} // namespace kalvio

@@ -14,6 +14,9 @@
 #include <QObject>
 #include <functional>
 
+namespace kalvio
+{
+
 namespace MainThreadCall
 {
 
@@ -31,3 +34,5 @@ void handedOver(const void* token);
 void takenOver(const void* token);
 
 } // namespace MainThreadCall
+
+} // namespace kalvio

@@ -5,6 +5,9 @@
 
 #include <QString>
 
+namespace kalvio
+{
+
 class Notifier
 {
 public:
@@ -19,3 +22,5 @@ public:
         return QStringLiteral("\nTitle: %1\n%2\n\"%3\"").arg(title, subtitle, text);
     }
 };
+
+} // namespace kalvio

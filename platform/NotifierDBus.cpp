@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
+namespace kalvio
+{
+
 NotifierDBus::NotifierDBus() : NotifierDBus(QDBusConnection::sessionBus()) {}
 
 NotifierDBus::NotifierDBus(const QDBusConnection& connection, int timeoutMs)
@@ -66,3 +69,5 @@ bool NotifierDBus::notify(const QString& title, const QString& subtitle, const Q
     const QDBusMessage reply = mConnection.call(call, QDBus::Block, mTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
+
+} // namespace kalvio

@@ -13,6 +13,9 @@
 #include <mutex>
 #include <optional>
 
+namespace kalvio
+{
+
 class NotifierDBus : public Notifier
 {
 public:
@@ -40,3 +43,5 @@ private:
     std::mutex mCapabilitiesLock;
     std::optional<Body> mBody;
 };
+
+} // namespace kalvio

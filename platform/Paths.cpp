@@ -6,6 +6,9 @@
 #include <cstring>
 #include <sys/stat.h>
 
+namespace kalvio
+{
+
 QString Paths::expandTilde(const QString& path)
 {
     if (path == QLatin1String("~")) {
@@ -70,3 +73,5 @@ bool Paths::makeFolders(const QString& path, QString* error)
     }
     return S_ISDIR(st.st_mode) || failed(EEXIST);
 }
+
+} // namespace kalvio

@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QString>
 
+namespace kalvio
+{
+
 class Paths
 {
 public:
@@ -31,3 +34,5 @@ public:
     // path, "File exists" when a file has a folder's name, ...).
     static bool makeFolders(const QString& path, QString* error);
 };
+
+} // namespace kalvio

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QVariant>
 
+namespace kalvio
+{
+
 class SettingsStore
 {
 public:
@@ -22,3 +25,5 @@ public:
     // Writes everything to disk durably; false when that failed.
     virtual bool sync() = 0;
 };
+
+} // namespace kalvio

@@ -2,6 +2,9 @@
 
 #include <QStandardPaths>
 
+namespace kalvio
+{
+
 SettingsStoreQt::SettingsStoreQt() : SettingsStoreQt(defaultFileName()) {}
 
 SettingsStoreQt::SettingsStoreQt(const QString& fileName)
@@ -49,3 +52,5 @@ QString SettingsStoreQt::fileName() const
     std::lock_guard lock(mMutex);
     return mSettings->fileName();
 }
+
+} // namespace kalvio

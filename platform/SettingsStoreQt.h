@@ -8,6 +8,9 @@
 #include <memory>
 #include <mutex>
 
+namespace kalvio
+{
+
 class SettingsStoreQt : public SettingsStore
 {
 public:
@@ -29,3 +32,5 @@ private:
     mutable std::mutex mMutex;
     std::unique_ptr<QSettings> mSettings;
 };
+
+} // namespace kalvio

@@ -10,6 +10,9 @@
 #define KALVIO_HAVE_SYSLOG 1
 #endif
 
+namespace kalvio
+{
+
 namespace
 {
 
@@ -58,3 +61,5 @@ void SystemLog::setHook(Hook hook)
     std::lock_guard lock(gLogMutex);
     gHook = std::move(hook);
 }
+
+} // namespace kalvio

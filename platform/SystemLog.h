@@ -6,6 +6,9 @@
 #include <QString>
 #include <functional>
 
+namespace kalvio
+{
+
 class SystemLog
 {
 public:
@@ -26,3 +29,5 @@ inline void systemLog(const QString& line)
 {
     SystemLog::write(line);
 }
+
+} // namespace kalvio

@@ -4,6 +4,9 @@
 #include <exiv2/exiv2.hpp>
 #include <string>
 
+namespace kalvio
+{
+
 namespace
 {
 
@@ -50,3 +53,5 @@ QString TagLabels::label(const QString& key)
     }
     return {};
 }
+
+} // namespace kalvio

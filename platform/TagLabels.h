@@ -5,6 +5,9 @@
 
 #include <QString>
 
+namespace kalvio
+{
+
 class TagLabels
 {
 public:
@@ -12,3 +15,5 @@ public:
     // an empty text when no tag of that name is known. Never throws.
     static QString label(const QString& key);
 };
+
+} // namespace kalvio

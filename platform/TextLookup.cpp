@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QTranslator>
 
+namespace kalvio
+{
+
 bool TextLookup::installTranslations(QCoreApplication& app)
 {
     auto* translator = new QTranslator(&app);
@@ -37,3 +40,5 @@ QString TextLookup::fill(const QString& format, const QStringList& args)
     }
     return result + format.mid(last);
 }
+
+} // namespace kalvio

@@ -10,6 +10,9 @@
 
 class QCoreApplication;
 
+namespace kalvio
+{
+
 class TextLookup
 {
 public:
@@ -23,3 +26,5 @@ public:
     // placeholder as it is. Callable from any thread.
     static QString fill(const QString& format, const QStringList& args);
 };
+
+} // namespace kalvio

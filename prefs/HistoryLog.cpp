@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <cstdlib>
 
+namespace kalvio
+{
+
 QString HistoryLog::logFileName()
 {
     return Paths::historyLogPath();
@@ -103,7 +106,7 @@ QString HistoryLog::batchStartRecord(int addedRows, int rowsBefore)
 
 // %g and %.1g as printf gives them in the C locale.
 QString HistoryLog::fileOptimizedRecord(const QString& outputPath, int percentOfSource,
-                                       double seconds)
+                                        double seconds)
 {
     return QStringLiteral("Path to optimize: %1\n\t%2 %, Optimization time = %3 sec (%4 min)\n")
         .arg(outputPath, QString::number(percentOfSource), QString::asprintf("%g", seconds),
@@ -124,3 +127,5 @@ QString HistoryLog::imageUnreadableRecord(const QString& sourcePath)
 {
     return QStringLiteral("%1: %2").arg(QStringLiteral("Unable to read image"), sourcePath);
 }
+
+} // namespace kalvio

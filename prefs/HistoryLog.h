@@ -10,6 +10,9 @@
 #include <QDateTime>
 #include <QString>
 
+namespace kalvio
+{
+
 class HistoryLog
 {
 public:
@@ -45,3 +48,5 @@ private:
     // file is never touched. Empty on success, else the error's description.
     static QString createWithDateLine(const QString& path, const QDateTime& moment);
 };
+
+} // namespace kalvio

@@ -6,6 +6,9 @@
 #include <QDebug>
 #include <exception>
 
+namespace kalvio
+{
+
 namespace
 {
 
@@ -322,3 +325,5 @@ void Preferences::setZipStartNumber(const QString& value)
     std::lock_guard lock(mValueLock);
     mZipStartNumber = value;
 }
+
+} // namespace kalvio

@@ -22,6 +22,9 @@
 #include <mutex>
 #include <optional>
 
+namespace kalvio
+{
+
 class SettingsStore;
 
 class Preferences
@@ -108,3 +111,5 @@ private:
     std::atomic<bool> mDebug{false};
     std::atomic<int64_t> mTotalSaved{0};
 };
+
+} // namespace kalvio

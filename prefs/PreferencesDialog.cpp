@@ -1,10 +1,10 @@
 #include "prefs/PreferencesDialog.h"
 
+#include "platform/SystemLog.h"
+#include "prefs/HistoryLog.h"
 #include "prefs/Preferences.h"
 #include "prefs/PreferencesHub.h"
 #include "prefs/StartNumberFormatter.h"
-#include "platform/SystemLog.h"
-#include "prefs/HistoryLog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +21,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <limits>
+
+namespace kalvio
+{
 
 PreferencesDialog::PreferencesDialog(QWidget* parent)
     : QDialog(parent), mChooseFolders(&PreferencesDialog::chooseFoldersWithDialog),
@@ -226,7 +229,8 @@ QWidget* PreferencesDialog::buildZipSection()
     form->addRow(tr("First number:"), mConsectiveNoField);
     form->addRow(QString(), mZipExample);
     connect(mZipFilePathField, &QLineEdit::textChanged, this, &PreferencesDialog::updateZipExample);
-    connect(mConsectiveNoField, &QLineEdit::textChanged, this, &PreferencesDialog::updateZipExample);
+    connect(mConsectiveNoField, &QLineEdit::textChanged, this,
+            &PreferencesDialog::updateZipExample);
     return box;
 }
 
@@ -275,3 +279,5 @@ void PreferencesDialog::updateZipExample()
     mZipExample->setText(tr("Archives are named “%1 %2.zip”, “%1 %3.zip”, …")
                              .arg(base, QString::number(first), QString::number(next)));
 }
+
+} // namespace kalvio

@@ -13,11 +13,15 @@
 #include <QUrl>
 #include <functional>
 
-class Preferences;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace kalvio
+{
+
+class Preferences;
 class StartNumberFormatter;
 
 class PreferencesDialog : public QDialog
@@ -99,3 +103,5 @@ private:
     StartNumberFormatter* mStartNumberFormatter = nullptr;
     QLabel* mZipExample = nullptr;
 };
+
+} // namespace kalvio

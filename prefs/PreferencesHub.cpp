@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+namespace kalvio
+{
+
 PreferencesHub& PreferencesHub::instance()
 {
     // Never deleted, so no connection outlives it; it lives on the main thread
@@ -13,3 +16,5 @@ PreferencesHub& PreferencesHub::instance()
     }();
     return *hub;
 }
+
+} // namespace kalvio

@@ -4,6 +4,9 @@
 
 #include <QObject>
 
+namespace kalvio
+{
+
 class PreferencesHub : public QObject
 {
     Q_OBJECT
@@ -22,3 +25,5 @@ signals:
 private:
     PreferencesHub() = default;
 };
+
+} // namespace kalvio

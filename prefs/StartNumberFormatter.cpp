@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <limits>
 
+namespace kalvio
+{
+
 StartNumberFormatter::StartNumberFormatter(QObject* parent)
     : QValidator(parent), mBeeper([] { QApplication::beep(); })
 {
@@ -64,3 +67,5 @@ qsizetype StartNumberFormatter::scanInteger(const QString& text, bool* hasDigits
     *hasDigits = i > digitsStart;
     return i;
 }
+
+} // namespace kalvio

@@ -11,6 +11,9 @@
 #include <QtGlobal>
 #include <functional>
 
+namespace kalvio
+{
+
 class StartNumberFormatter : public QValidator
 {
     Q_OBJECT
@@ -38,3 +41,5 @@ private:
 
     Beeper mBeeper;
 };
+
+} // namespace kalvio

@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
-    <name>AboutWindow</name>
+    <name>kalvio::AboutWindow</name>
     <message>
         <source>About Kalvio</source>
         <translation>Über Kalvio</translation>
@@ -52,7 +52,7 @@
     </message>
 </context>
 <context>
-    <name>KalvioAppDelegate</name>
+    <name>kalvio::AppController</name>
     <message>
         <source>Drop files above</source>
         <translation>Dateien oben ablegen</translation>
@@ -67,7 +67,7 @@
     </message>
 </context>
 <context>
-    <name>KalvioTableViewDataSource</name>
+    <name>kalvio::FileTableModel</name>
     <message>
         <source>File</source>
         <translation>Datei</translation>
@@ -94,7 +94,7 @@
     </message>
 </context>
 <context>
-    <name>MainWindow</name>
+    <name>kalvio::MainWindow</name>
     <message>
         <source>Drop files above</source>
         <translation>Dateien oben ablegen</translation>
@@ -197,7 +197,7 @@
     </message>
 </context>
 <context>
-    <name>PrefsWinCtrl</name>
+    <name>kalvio::PreferencesDialog</name>
     <message>
         <source>Kalvio Preferences</source>
         <translation>Kalvio-Einstellungen</translation>
@@ -313,7 +313,7 @@
     </message>
 </context>
 <context>
-    <name>kvPictureCompareView</name>
+    <name>kalvio::PictureCompareView</name>
     <message>
         <source>Before</source>
         <translation>Vorher</translation>

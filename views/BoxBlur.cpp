@@ -4,6 +4,9 @@
 #include <cmath>
 #include <vector>
 
+namespace kalvio
+{
+
 namespace
 {
 
@@ -74,3 +77,5 @@ void BoxBlur::blurColumns(QImage& image, int boxRadius)
         boxLine(base + x, image.height(), stride, boxRadius, scratch);
     }
 }
+
+} // namespace kalvio

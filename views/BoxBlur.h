@@ -4,6 +4,9 @@
 
 #include <QImage>
 
+namespace kalvio
+{
+
 class BoxBlur
 {
 public:
@@ -15,3 +18,5 @@ private:
     static void blurRows(QImage& image, int boxRadius);
     static void blurColumns(QImage& image, int boxRadius);
 };
+
+} // namespace kalvio

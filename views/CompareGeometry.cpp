@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kalvio
+{
+
 namespace
 {
 
@@ -71,3 +74,5 @@ void CompareGeometry::placeScaled(QSizeF view, QSizeF image)
     rightTarget = QRectF(ox + k * p, oy, dw - k * p, dh);
     slitX = truncated(ox + k * p);
 }
+
+} // namespace kalvio

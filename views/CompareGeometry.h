@@ -8,6 +8,9 @@
 #include <QSizeF>
 #include <cstdint>
 
+namespace kalvio
+{
+
 struct CompareGeometry {
     // The split column: columns before it belong to the left part, columns
     // after it to the right part.
@@ -31,3 +34,5 @@ private:
     void placeUnscaled(QSizeF view, QSizeF image);
     void placeScaled(QSizeF view, QSizeF image);
 };
+
+} // namespace kalvio

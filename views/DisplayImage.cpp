@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kalvio
+{
+
 namespace
 {
 
@@ -91,3 +94,5 @@ QImage DisplayImage::prepare(const QImage& image, const QImage& reduced, QSize s
     }
     return ready;
 }
+
+} // namespace kalvio

@@ -11,6 +11,9 @@
 #include <QSizeF>
 #include <mutex>
 
+namespace kalvio
+{
+
 class DisplayImage
 {
 public:
@@ -49,3 +52,5 @@ private:
     QImage mPrepared;
     qint64 mPreparedFrom = 0;
 };
+
+} // namespace kalvio

@@ -8,6 +8,9 @@
 #include <mutex>
 #include <utility>
 
+namespace kalvio
+{
+
 template <typename T> class LockedValue
 {
 public:
@@ -36,3 +39,5 @@ private:
     mutable std::mutex mMutex;
     T mValue{};
 };
+
+} // namespace kalvio

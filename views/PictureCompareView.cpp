@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kalvio
+{
+
 namespace
 {
 
@@ -165,8 +168,8 @@ QImage PictureCompareView::compose(QSize size, double dpr)
     return canvas;
 }
 
-void PictureCompareView::drawHalves(QPainter& painter, const CompareGeometry& geometry,
-                                      QSize size, double dpr)
+void PictureCompareView::drawHalves(QPainter& painter, const CompareGeometry& geometry, QSize size,
+                                    double dpr)
 {
     const double x = static_cast<double>(geometry.slitX);
     const double w = size.width();
@@ -328,3 +331,5 @@ void PictureCompareView::dropEvent(QDropEvent* event)
     event->accept();
     emit filesDropped(paths);
 }
+
+} // namespace kalvio

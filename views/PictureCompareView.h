@@ -21,6 +21,10 @@
 
 class QMimeData;
 class QPainter;
+
+namespace kalvio
+{
+
 struct CompareGeometry;
 
 class PictureCompareView : public QWidget
@@ -99,3 +103,5 @@ private:
     double mTrackWidth = 0;
     bool mDropAcceptable = false;
 };
+
+} // namespace kalvio

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <optional>
 
+namespace kalvio
+{
+
 namespace
 {
 
@@ -212,3 +215,5 @@ QString PictureInfoLines::numberText(const QVariant& value)
         return value.toString();
     }
 }
+
+} // namespace kalvio

@@ -10,6 +10,9 @@
 #include <QVariantMap>
 #include <cstdint>
 
+namespace kalvio
+{
+
 namespace PropertyKey
 {
 inline constexpr char kPixelWidth[] = "PixelWidth";
@@ -48,3 +51,5 @@ struct PictureInfoLines {
     // point, fractions in their shortest form, texts as they are.
     static QString numberText(const QVariant& value);
 };
+
+} // namespace kalvio

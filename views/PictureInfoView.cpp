@@ -1,12 +1,15 @@
 #include "views/PictureInfoView.h"
 #include "platform/MainThreadCall.h"
 
-#include "views/PictureInfoLines.h"
 #include "platform/SystemLog.h"
+#include "views/PictureInfoLines.h"
 #include "views/VariantDescription.h"
 
 #include <QFontDatabase>
 #include <QPainter>
+
+namespace kalvio
+{
 
 namespace
 {
@@ -149,3 +152,5 @@ QList<PictureInfoView::DrawnLine> PictureInfoView::layOutLines(QSizeF size)
     }
     return lines;
 }
+
+} // namespace kalvio

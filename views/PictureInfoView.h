@@ -19,6 +19,9 @@
 #include <cstdint>
 #include <optional>
 
+namespace kalvio
+{
+
 class PictureInfoView : public QWidget
 {
     Q_OBJECT
@@ -43,10 +46,7 @@ public:
     // Any thread. The properties of the source photo; nullopt when nothing is
     // selected (only the background shows).
     std::optional<QVariantMap> metadata() const { return mMetadata.get(); }
-    void setMetadata(std::optional<QVariantMap> metadata)
-    {
-        mMetadata.set(std::move(metadata));
-    }
+    void setMetadata(std::optional<QVariantMap> metadata) { mMetadata.set(std::move(metadata)); }
 
     // Any thread. The lines as last built; rebuilt on every repaint.
     QString labelLine1() const { return mLabelLine1.get(); }
@@ -102,3 +102,5 @@ private:
     LockedValue<QString> mLabelLine2short;
     QList<DrawnLine> mDrawnLines;
 };
+
+} // namespace kalvio

@@ -5,6 +5,9 @@
 #include <QHash>
 #include <mutex>
 
+namespace kalvio
+{
+
 QString propertyLabel(const QString& key)
 {
     static std::mutex mutex;
@@ -21,3 +24,5 @@ QString propertyLabel(const QString& key)
     labels.insert(key, label);
     return label;
 }
+
+} // namespace kalvio

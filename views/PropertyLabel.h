@@ -5,4 +5,9 @@
 
 #include <QString>
 
+namespace kalvio
+{
+
 QString propertyLabel(const QString& key);
+
+} // namespace kalvio

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <utility>
 
+namespace kalvio
+{
+
 ShadowedText::ShadowedText(QString text, QFont font, QColor color)
     : mText(std::move(text)), mFont(std::move(font)), mColor(color)
 {
@@ -79,3 +82,5 @@ void ShadowedText::drawSoftShadow(QPainter& painter, QPointF baseline) const
     const QPointF topLeft(baseline.x() - margin, baseline.y() - metrics.ascent() - margin);
     painter.drawImage(topLeft + mShadowOffset, shadow);
 }
+
+} // namespace kalvio

@@ -12,6 +12,9 @@
 
 class QPainter;
 
+namespace kalvio
+{
+
 class ShadowedText
 {
 public:
@@ -40,3 +43,5 @@ private:
     QPointF mShadowOffset;
     double mShadowBlur = 0;
 };
+
+} // namespace kalvio

@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+namespace kalvio
+{
+
 namespace
 {
 
@@ -71,3 +74,5 @@ QString VariantDescription::describeScalar(const QVariant& value)
     }
     return quotedIfNeeded(PictureInfoLines::numberText(value));
 }
+
+} // namespace kalvio

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QVariant>
 
+namespace kalvio
+{
+
 class VariantDescription
 {
 public:
@@ -16,3 +19,5 @@ private:
     static QString describeList(const QVariantList& list, int level);
     static QString describeScalar(const QVariant& value);
 };
+
+} // namespace kalvio

@@ -1,12 +1,14 @@
 #include "app/CompletionReporter.h"
-#include "prefs/Preferences.h"
-#include "platform/NotifierDBus.h"
 #include "fakes/NotifierFake.h"
-#include "pipeline/SavingsTotals.h"
 #include "fakes/SettingsStoreFake.h"
 #include "fakes/SystemLogCapture.h"
+#include "pipeline/SavingsTotals.h"
+#include "platform/NotifierDBus.h"
+#include "prefs/Preferences.h"
 
 #include <gtest/gtest.h>
+
+using namespace kalvio;
 
 TEST(CompletionReporter, StatusFirstThenTheNoticeThenTheSelection)
 {
@@ -76,7 +78,7 @@ TEST(CompletionReporter, Post108NoticeTitleHandsTheThreeTextsOn)
     NotifierFake notifier;
     CompletionReporter reporter(totals, prefs, notifier);
     reporter.postNotice(QStringLiteral("Kalvio"), QStringLiteral("Processing error"),
-                                QStringLiteral("Error: x"));
+                        QStringLiteral("Error: x"));
     ASSERT_EQ(notifier.notices().size(), 1);
     EXPECT_EQ(notifier.notices()[0].subtitle, QStringLiteral("Processing error"));
 }

@@ -2,15 +2,15 @@
 // removed under a batch, a full disk, the process killed. Whatever happens,
 // no partial file stands under a result name, no source is touched, the
 // settings survive and the next start works.
+#include "app/AppController.h"
 #include "fakes/DirectWorkerUi.h"
 #include "fakes/FileManagerRevealFake.h"
-#include "support/FolderListing.h"
-#include "support/FolderSnapshot.h"
-#include "app/AppController.h"
-#include "prefs/Preferences.h"
 #include "fakes/NotifierFake.h"
 #include "fakes/SettingsStoreFake.h"
 #include "platform/SettingsStoreQt.h"
+#include "prefs/Preferences.h"
+#include "support/FolderListing.h"
+#include "support/FolderSnapshot.h"
 #include "support/TestPhotos.h"
 
 #include <QElapsedTimer>
@@ -25,6 +25,8 @@
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace kalvio;
 
 namespace fs = std::filesystem;
 using kalvio::test::listFolder;

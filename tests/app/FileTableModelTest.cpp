@@ -1,11 +1,11 @@
 // The file table's model, its status cell and the table view around them:
 // rows, texts, updates, drags out and drops in.
 #include "app/FileTableModel.h"
+#include "app/FileTableView.h"
+#include "app/Resources.h"
+#include "app/StatusCellDelegate.h"
 #include "pipeline/FileList.h"
 #include "prefs/Preferences.h"
-#include "app/Resources.h"
-#include "app/FileTableView.h"
-#include "app/StatusCellDelegate.h"
 #include "support/TestPhotos.h"
 
 #include <QAbstractItemModelTester>
@@ -21,6 +21,8 @@
 #include <QTableView>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+using namespace kalvio;
 
 namespace
 {

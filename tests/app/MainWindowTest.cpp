@@ -1,15 +1,15 @@
 // The window and its controller together, offscreen: start-up, a batch from
 // a drop to the summary, the selection loader, quit.
 #include "app/MainWindow.h"
-#include "fakes/FileManagerRevealFake.h"
 #include "app/AppController.h"
-#include "app/Resources.h"
 #include "app/FileTableModel.h"
 #include "app/FileTableView.h"
+#include "app/Resources.h"
+#include "fakes/FileManagerRevealFake.h"
 #include "fakes/NotifierFake.h"
 #include "fakes/SettingsStoreFake.h"
-#include "pipeline/SourceRenderer.h"
 #include "fakes/SystemLogCapture.h"
+#include "pipeline/SourceRenderer.h"
 #include "support/TestPhotos.h"
 #include "views/PictureCompareView.h"
 #include "views/PictureInfoView.h"
@@ -23,6 +23,8 @@
 #include <QSplitter>
 #include <QTest>
 #include <gtest/gtest.h>
+
+using namespace kalvio;
 
 using kalvio::test::TempDir;
 
@@ -253,8 +255,7 @@ TEST_F(MainWindowFixture, ClearingWhileAPhotoIsDrawnEndsEmpty)
 {
     KALVIO_REQUIRE_PHOTOS();
     start();
-    mDelegate->showSelection(q(kalvio::test::photo("canon_eos_5d_mark_iii_22mp.jpg")),
-                                QString());
+    mDelegate->showSelection(q(kalvio::test::photo("canon_eos_5d_mark_iii_22mp.jpg")), QString());
     std::mutex& drawing = mDelegate->renderLock();
     ASSERT_TRUE(spinUntil([&drawing] {
         if (drawing.try_lock()) {

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+using namespace kalvio;
+
 using namespace std::chrono_literals;
 
 namespace

@@ -1,16 +1,16 @@
 // The batch worker end to end, headless, on real photos and hostile inputs.
-#include "support/BadInputs.h"
-#include "fakes/DirectWorkerUi.h"
-#include "support/ExifFixture.h"
-#include "fakes/FileManagerRevealFake.h"
-#include "support/FolderListing.h"
-#include "support/FolderSnapshot.h"
 #include "app/AppController.h"
+#include "fakes/DirectWorkerUi.h"
+#include "fakes/FileManagerRevealFake.h"
 #include "fakes/NotifierFake.h"
 #include "fakes/SettingsStoreFake.h"
 #include "fakes/SystemLogCapture.h"
-#include "support/TestPhotos.h"
 #include "prefs/HistoryLog.h"
+#include "support/BadInputs.h"
+#include "support/ExifFixture.h"
+#include "support/FolderListing.h"
+#include "support/FolderSnapshot.h"
+#include "support/TestPhotos.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+
+using namespace kalvio;
 
 namespace fs = std::filesystem;
 using kalvio::test::TempDir;

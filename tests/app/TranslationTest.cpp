@@ -5,21 +5,21 @@
 // sources, and keeping what the code relies on (placeholders, access keys,
 // shortcuts, the white space the status line aligns with).
 #include "app/AboutWindow.h"
-#include "export/ExportAlert.h"
-#include "fakes/FileManagerRevealFake.h"
-#include "export/HeifConverter.h"
 #include "app/AppController.h"
-#include "app/Resources.h"
 #include "app/FileTableModel.h"
 #include "app/FileTableView.h"
 #include "app/MainWindow.h"
+#include "app/Resources.h"
+#include "export/ExportAlert.h"
+#include "export/HeifConverter.h"
+#include "export/ZipArchiver.h"
+#include "fakes/FileManagerRevealFake.h"
 #include "fakes/NotifierFake.h"
-#include "prefs/PreferencesDialog.h"
 #include "fakes/SettingsStoreFake.h"
 #include "pipeline/StatusTexts.h"
-#include "support/TestPhotos.h"
 #include "platform/TextLookup.h"
-#include "export/ZipArchiver.h"
+#include "prefs/PreferencesDialog.h"
+#include "support/TestPhotos.h"
 #include "views/PictureCompareView.h"
 
 #include <QAbstractButton>
@@ -44,6 +44,8 @@
 #include <map>
 #include <optional>
 
+using namespace kalvio;
+
 using kalvio::test::TempDir;
 
 namespace
@@ -53,7 +55,8 @@ const QString kTsFile = QStringLiteral(KALVIO_SOURCE_DIR "/translations/kalvio_d
 // Where lupdate looks for tr(); HACKING.md gives the same list.
 const QStringList kSourceFolders = {QStringLiteral("app"),      QStringLiteral("prefs"),
                                     QStringLiteral("views"),    QStringLiteral("export"),
-                                    QStringLiteral("platform"), QStringLiteral("cli")};
+                                    QStringLiteral("platform"), QStringLiteral("pipeline"),
+                                    QStringLiteral("cli")};
 
 // Sets the default locale and installs the translation as the program does;
 // takes both back so later tests see English again.
@@ -330,8 +333,7 @@ TEST_P(Localized, TableHeadersFitTheirColumns)
     mWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow));
     QHeaderView* header = mWindow->fileTable()->horizontalHeader();
-    for (int column = FileTableModel::SizeColumn;
-         column < FileTableModel::ColumnCount; ++column) {
+    for (int column = FileTableModel::SizeColumn; column < FileTableModel::ColumnCount; ++column) {
         SCOPED_TRACE(header->model()->headerData(column, Qt::Horizontal).toString().toStdString());
         EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
     }
@@ -563,9 +565,12 @@ TEST(GermanTsFile, CoversEveryTextInTheSources)
     QProcess run;
     run.setWorkingDirectory(QStringLiteral(KALVIO_SOURCE_DIR));
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(lupdate, QStringList{QStringLiteral("-silent"), QStringLiteral("-locations"),
-                                   QStringLiteral("none")} +
-                           kSourceFolders + QStringList{QStringLiteral("-ts"), copy});
+    // Includes are written from the source root: lupdate needs it to see
+    // which namespace a class is declared in, which is part of its context.
+    run.start(lupdate,
+              QStringList{QStringLiteral("-silent"), QStringLiteral("-locations"),
+                          QStringLiteral("none"), QStringLiteral("-I"), QStringLiteral(".")} +
+                  kSourceFolders + QStringList{QStringLiteral("-ts"), copy});
     ASSERT_TRUE(run.waitForFinished(120000));
     ASSERT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
 

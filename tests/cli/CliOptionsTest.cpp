@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kalvio;
+
 TEST(CliOptions, ParsesWhatItShould)
 {
     struct Case {

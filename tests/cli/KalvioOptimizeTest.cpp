@@ -1,10 +1,10 @@
 // The command-line tool as a user runs it: a separate process, its exit code,
 // its standard output and error, and what it leaves on disk.
+#include "platform/IccProfile.h"
 #include "support/BadInputs.h"
 #include "support/ExifFixture.h"
 #include "support/FolderListing.h"
 #include "support/FolderSnapshot.h"
-#include "platform/IccProfile.h"
 #include "support/TestPhotos.h"
 
 #include <QDir>
@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <filesystem>
 #include <gtest/gtest.h>
+
+using namespace kalvio;
 
 namespace fs = std::filesystem;
 using kalvio::test::TempDir;

@@ -1,7 +1,7 @@
-#include "support/FolderListing.h"
-#include "support/JpegSegments.h"
 #include "engine/Engine.h"
 #include "engine/FileOptimizer.h"
+#include "support/FolderListing.h"
+#include "support/JpegSegments.h"
 #include "support/TestPhotos.h"
 
 #include <filesystem>

@@ -1,10 +1,10 @@
 #include "export/HeifConverter.h"
 
-#include "engine/ExclusiveNewFile.h"
 #include "FileSizeLimit.h"
-#include "support/FolderListing.h"
+#include "engine/ExclusiveNewFile.h"
 #include "export/HeifEncoder.h"
 #include "fakes/SystemLogCapture.h"
+#include "support/FolderListing.h"
 #include "support/TestPhotos.h"
 
 #include <QCoreApplication>
@@ -15,6 +15,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
+
+using namespace kalvio;
 
 namespace fs = std::filesystem;
 using kalvio::test::listFolder;

@@ -1,13 +1,13 @@
 #include "export/ZipArchiver.h"
 
 #include "../platform/TempHome.h"
-#include "export/ExportAlert.h"
-#include "pipeline/FileEntry.h"
 #include "FileSizeLimit.h"
-#include "support/FolderListing.h"
-#include "prefs/Preferences.h"
+#include "export/ExportAlert.h"
 #include "fakes/SettingsStoreFake.h"
 #include "fakes/SystemLogCapture.h"
+#include "pipeline/FileEntry.h"
+#include "prefs/Preferences.h"
+#include "support/FolderListing.h"
 #include "support/TestPhotos.h"
 
 #include <QAbstractButton>
@@ -22,6 +22,8 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace kalvio;
 
 namespace fs = std::filesystem;
 using kalvio::test::listFolder;

@@ -2,11 +2,14 @@
 // thread. For tests and programs with no main-thread views.
 #pragma once
 
-#include "pipeline/FileList.h"
 #include "app/WorkerUi.h"
+#include "pipeline/FileList.h"
 
 #include <atomic>
 #include <mutex>
+
+namespace kalvio
+{
 
 class DirectWorkerUi : public WorkerUi
 {
@@ -40,3 +43,5 @@ private:
     std::atomic<bool> mButtonsHidden{false};
     std::atomic<int> mBeeps{0};
 };
+
+} // namespace kalvio

@@ -6,6 +6,9 @@
 #include <QList>
 #include <mutex>
 
+namespace kalvio
+{
+
 class FileManagerRevealFake : public FileManagerReveal
 {
 public:
@@ -24,3 +27,5 @@ private:
     mutable std::mutex mMutex;
     QList<QStringList> mReveals;
 };
+
+} // namespace kalvio

@@ -6,6 +6,9 @@
 #include <QList>
 #include <mutex>
 
+namespace kalvio
+{
+
 class NotifierFake : public Notifier
 {
 public:
@@ -30,3 +33,5 @@ private:
     mutable std::mutex mMutex;
     QList<Notice> mNotices;
 };
+
+} // namespace kalvio

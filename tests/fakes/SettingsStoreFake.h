@@ -6,6 +6,9 @@
 #include <QVariantMap>
 #include <mutex>
 
+namespace kalvio
+{
+
 class SettingsStoreFake : public SettingsStore
 {
 public:
@@ -41,3 +44,5 @@ private:
     QVariantMap mValues;
     int mSyncCount = 0;
 };
+
+} // namespace kalvio

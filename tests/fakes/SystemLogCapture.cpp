@@ -2,6 +2,9 @@
 
 #include "platform/SystemLog.h"
 
+namespace kalvio
+{
+
 SystemLogCapture::SystemLogCapture()
 {
     SystemLog::setHook([this](const QString& line) {
@@ -32,3 +35,5 @@ void SystemLogCapture::clear()
     std::lock_guard lock(mMutex);
     mLines.clear();
 }
+
+} // namespace kalvio

@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <mutex>
 
+namespace kalvio
+{
+
 class SystemLogCapture
 {
 public:
@@ -24,3 +27,5 @@ private:
     mutable std::mutex mMutex;
     QStringList mLines;
 };
+
+} // namespace kalvio

@@ -2,12 +2,12 @@
 // source's EXIF turned upright, with or without the location, and an sRGB
 // profile, the pixels untouched either way.
 #include "pipeline/PhotoPipeline.h"
+#include "fakes/SystemLogCapture.h"
+#include "pipeline/SourceRenderer.h"
+#include "platform/IccProfile.h"
 #include "support/ExifFixture.h"
 #include "support/FolderListing.h"
-#include "platform/IccProfile.h"
 #include "support/JpegSegments.h"
-#include "pipeline/SourceRenderer.h"
-#include "fakes/SystemLogCapture.h"
 #include "support/TestPhotos.h"
 
 #include <QFile>
@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+
+using namespace kalvio;
 
 namespace fs = std::filesystem;
 using kalvio::test::readFile;

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+using namespace kalvio;
+
 TEST(SavingsTotals, OnlySmallerOutputsAddTheirSaving)
 {
     SavingsTotals totals;

@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <gtest/gtest.h>
 
+using namespace kalvio;
+
 TEST(SourceRenderer, OrientationFromProperties)
 {
     struct Case {

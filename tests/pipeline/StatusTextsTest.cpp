@@ -5,6 +5,8 @@
 #include <QTextFragment>
 #include <gtest/gtest.h>
 
+using namespace kalvio;
+
 namespace
 {
 

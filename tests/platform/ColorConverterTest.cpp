@@ -1,6 +1,6 @@
 #include "platform/ColorConverter.h"
-#include "platform/IccProfile.h"
 #include "ImageSourceTestSupport.h"
+#include "platform/IccProfile.h"
 
 #include <QColorSpace>
 #include <array>

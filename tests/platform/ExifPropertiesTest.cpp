@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+using namespace kalvio;
+
 namespace fs = std::filesystem;
 using kalvio::ExifProperties;
 using kalvio::test::ExifValues;

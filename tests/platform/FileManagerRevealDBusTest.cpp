@@ -1,9 +1,11 @@
 #include "platform/FileManagerRevealDBus.h"
-#include "fakes/FileManagerRevealFake.h"
 #include "PrivateBus.h"
+#include "fakes/FileManagerRevealFake.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
+
+using namespace kalvio;
 
 using kalvio::test::PrivateBus;
 

@@ -1,5 +1,5 @@
-#include "platform/ImageDecoder.h"
 #include "ImageSourceTestSupport.h"
+#include "platform/ImageDecoder.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/NotifierDBus.h"
-#include "fakes/NotifierFake.h"
 #include "PrivateBus.h"
+#include "fakes/NotifierFake.h"
 #include "fakes/SystemLogCapture.h"
 
 #include <QCoreApplication>
@@ -10,6 +10,8 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+
+using namespace kalvio;
 
 using kalvio::test::PrivateBus;
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kalvio;
+
 using kalvio::test::TempHome;
 
 TEST(Paths, ExpandsOnlyALeadingTilde)

@@ -1,11 +1,13 @@
 #include "platform/SettingsStoreQt.h"
-#include "fakes/SettingsStoreFake.h"
 #include "TempHome.h"
+#include "fakes/SettingsStoreFake.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+using namespace kalvio;
 
 using kalvio::test::TempHome;
 

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+using namespace kalvio;
+
 TEST(TextLookup, FillsPrintfPlaceholdersInOrder)
 {
     const struct {

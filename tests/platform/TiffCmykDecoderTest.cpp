@@ -1,6 +1,6 @@
 // CMYK TIFF files keep their samples and profile on the way to sRGB.
-#include "platform/ColorConverter.h"
 #include "ImageSourceTestSupport.h"
+#include "platform/ColorConverter.h"
 
 #include <QFile>
 #include <cstring>

@@ -1,13 +1,15 @@
 #include "prefs/HistoryLog.h"
 #include "../platform/TempHome.h"
-#include "platform/Paths.h"
 #include "fakes/SystemLogCapture.h"
+#include "platform/Paths.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <thread>
+
+using namespace kalvio;
 
 using kalvio::test::TempHome;
 
@@ -70,9 +72,9 @@ TEST(HistoryLog, WithNoLogAnAppendOnlyLogsTheDiagnostic)
     SystemLogCapture capture;
     // Launch and quit with the log absent.
     HistoryLog::addToLog(HistoryLog::applicationStartedRecord(QDateTime::currentDateTime()),
-                        HistoryLog::logFileName());
+                         HistoryLog::logFileName());
     HistoryLog::addToLog(HistoryLog::applicationQuitRecord(QDateTime::currentDateTime()),
-                        HistoryLog::logFileName());
+                         HistoryLog::logFileName());
     const QString line = QStringLiteral("addToLog failed, \n\tLog Path '%1'").arg(home.logFile());
     EXPECT_EQ(capture.lines(), QStringList({line, line}));
     EXPECT_FALSE(QFileInfo::exists(home.logFile()));
@@ -94,7 +96,8 @@ TEST(HistoryLog, RecordsAreAppendedAsUtf8AndRunOnWithoutALineBreak)
     HistoryLog::createLogFile();
     const QString log = HistoryLog::logFileName();
     const QString firstLine = readAll(log);
-    HistoryLog::addToLog(HistoryLog::imageUnreadableRecord(QStringLiteral("/p/Überfahrt.heic")), log);
+    HistoryLog::addToLog(HistoryLog::imageUnreadableRecord(QStringLiteral("/p/Überfahrt.heic")),
+                         log);
     HistoryLog::addToLog(HistoryLog::batchStartRecord(3, 0), log);
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -197,7 +200,7 @@ TEST(HistoryLog, RecordTextsAreThePartsFormats)
               QStringLiteral("Path to optimize: /o/b.jpg\n\t0 %, Optimization time = 754.125 sec "
                              "(1e+01 min)\n"));
     EXPECT_EQ(HistoryLog::engineErrorRecord(QStringLiteral("/s/a.jpg"),
-                                           QStringLiteral("Error: Bad Export Path!")),
+                                            QStringLiteral("Error: Bad Export Path!")),
               QStringLiteral("File: /s/a.jpg\n\tError: Bad Export Path!\n"));
     EXPECT_EQ(HistoryLog::outputUnreadableRecord(QStringLiteral("No such file")),
               QStringLiteral("get attributes: No such file"));

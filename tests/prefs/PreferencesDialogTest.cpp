@@ -1,12 +1,12 @@
 #include "prefs/PreferencesDialog.h"
 
 #include "../platform/TempHome.h"
+#include "fakes/SettingsStoreFake.h"
+#include "fakes/SystemLogCapture.h"
+#include "platform/Paths.h"
 #include "prefs/Preferences.h"
 #include "prefs/PreferencesHub.h"
-#include "platform/Paths.h"
-#include "fakes/SettingsStoreFake.h"
 #include "prefs/StartNumberFormatter.h"
-#include "fakes/SystemLogCapture.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+using namespace kalvio;
 
 using kalvio::test::TempHome;
 

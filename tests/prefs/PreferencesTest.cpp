@@ -1,9 +1,9 @@
 #include "prefs/Preferences.h"
 #include "../platform/TempHome.h"
-#include "prefs/PreferencesHub.h"
 #include "fakes/SettingsStoreFake.h"
-#include "platform/SettingsStoreQt.h"
 #include "fakes/SystemLogCapture.h"
+#include "platform/SettingsStoreQt.h"
+#include "prefs/PreferencesHub.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <thread>
+
+using namespace kalvio;
 
 using kalvio::test::TempHome;
 

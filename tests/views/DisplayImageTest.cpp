@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kalvio;
+
 using namespace viewtest;
 
 namespace

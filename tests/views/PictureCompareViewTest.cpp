@@ -1,6 +1,6 @@
-#include "support/TestPhotos.h"
-#include "ViewTestHelpers.h"
 #include "views/PictureCompareView.h"
+#include "ViewTestHelpers.h"
+#include "support/TestPhotos.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -16,6 +16,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+using namespace kalvio;
 
 using namespace viewtest;
 

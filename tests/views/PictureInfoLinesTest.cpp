@@ -1,11 +1,13 @@
 #include "views/PictureInfoLines.h"
-#include "views/PropertyLabel.h"
 #include "ViewTestHelpers.h"
 #include "views/PictureInfoView.h"
+#include "views/PropertyLabel.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+
+using namespace kalvio;
 
 namespace
 {
@@ -74,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Unusual, Fractions,
 
 TEST(Fractions, HugeDenominatorLimitStaysDefined)
 {
-    const QString text =
-        PictureInfoView::rational(M_PI, std::numeric_limits<std::int64_t>::max());
+    const QString text = PictureInfoView::rational(M_PI, std::numeric_limits<std::int64_t>::max());
     const QStringList parts = text.split('/');
     ASSERT_EQ(parts.size(), 2);
     EXPECT_NEAR(parts[0].toDouble() / parts[1].toDouble(), M_PI, 1e-12);

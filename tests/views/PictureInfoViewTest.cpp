@@ -1,11 +1,13 @@
-#include "views/PictureInfoLines.h"
-#include "fakes/SystemLogCapture.h"
-#include "ViewTestHelpers.h"
 #include "views/PictureInfoView.h"
+#include "ViewTestHelpers.h"
+#include "fakes/SystemLogCapture.h"
+#include "views/PictureInfoLines.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
 #include <thread>
+
+using namespace kalvio;
 
 namespace
 {
@@ -218,8 +220,7 @@ TEST(PictureInfoView, LogsOnlyDictionariesThatArePresent)
     PictureInfoView view;
     view.resize(600, 60);
     view.setLogMetadata(true);
-    view.setMetadata(
-        QVariantMap{{"PixelWidth", 2}, {"PixelHeight", 2}, {"{TIFF}", QVariantMap{}}});
+    view.setMetadata(QVariantMap{{"PixelWidth", 2}, {"PixelHeight", 2}, {"{TIFF}", QVariantMap{}}});
     paint(view);
     EXPECT_EQ(log.lines(), QStringList{"tiff- {\n}"});
 }

@@ -2,9 +2,9 @@
 // PNG at several slit positions and two window widths. The files go to
 // $KALVIO_SCREENSHOT_DIR when it is set (to look at them), else to a temporary
 // folder that is removed afterwards.
-#include "views/CompareGeometry.h"
-#include "support/TestPhotos.h"
 #include "ViewTestHelpers.h"
+#include "support/TestPhotos.h"
+#include "views/CompareGeometry.h"
 #include "views/PictureCompareView.h"
 #include "views/PictureInfoView.h"
 
@@ -14,6 +14,8 @@
 #include <QImageWriter>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+using namespace kalvio;
 
 using namespace viewtest;
 
