@@ -1,74 +1,229 @@
 #include "app/AppController.h"
 
-#include "app/OptimizeWorker.h"
+#include "app/AboutWindow.h"
+#include "app/FileTableModel.h"
+#include "app/FileTableView.h"
+#include "app/Links.h"
+#include "app/MainWindow.h"
+#include "app/ManualLink.h"
 #include "app/QtWorkerUi.h"
 #include "app/WorkerUi.h"
-#include "export/HeifConverter.h"
+#include "platform/FileManagerReveal.h"
+#include "platform/MainThreadCall.h"
+#include "platform/Paths.h"
+#include "platform/PhotoFormats.h"
+#include "platform/SettingsStore.h"
 #include "platform/SystemLog.h"
+#include "prefs/HistoryLog.h"
 #include "prefs/PreferencesDialog.h"
+#include "prefs/PreferencesHub.h"
+#include "views/PictureCompareView.h"
+#include "views/PictureInfoView.h"
 
-#include <QThread>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSysInfo>
+#include <QUrl>
 
 namespace kalvio
 {
+namespace
+{
+
+const QUrl kReleasesPage(QStringLiteral("https://kalvio.app/releases"));
+const QUrl kSupportPage(QStringLiteral("https://kalvio.app/support"));
+
+} // namespace
 
 AppController::AppController(SettingsStore& store, Notifier& notifier, FileManagerReveal& reveal,
                              QObject* parent)
     : QObject(parent), mStore(store), mPrefs(store), mReporter(mTotals, mPrefs, notifier),
-      mReveal(reveal)
+      mReveal(reveal), mSession(store), mRenderer(mPrefs), mSelection(mRenderer, this),
+      mExports(mPrefs, reveal, mRenderer),
+      mBatches([this](std::mutex& batchLock) { return workerContext(batchLock); })
 {
 }
 
-AppController::~AppController()
+// A worker uses this object to its last step; the program's quit path leaves
+// the process instead of destroying a controller with workers (mBatches,
+// destroyed first, waits for them otherwise).
+AppController::~AppController() = default;
+
+WorkerContext AppController::workerContext(std::mutex& batchLock)
 {
-    // A worker uses this object to its last step; the program's quit path
-    // leaves the process instead of destroying a controller with workers.
-    waitForWorkers();
-    waitForLoaders();
-    // The converter's thread renders through this object: end it while the
-    // object is still whole, not among the children QObject deletes later.
-    delete mHeifConverter;
-    mHeifConverter = nullptr;
+    return WorkerContext{mPrefs,
+                         mFiles,
+                         batchLock,
+                         mTotals,
+                         mReporter,
+                         mReveal,
+                         *mWorkerUi,
+                         [this](const RenderedPhoto& photo) {
+                             mRenderer.show(photo);
+                         }};
 }
 
-void AppController::setRenderReceivers(std::function<void(const QImage&)> beforeImage,
-                                       std::function<void(const QVariantMap&)> metadata)
+void AppController::attachWindow(MainWindow* window)
 {
-    std::lock_guard lock(mMonitor);
-    mBeforeImageReceiver = std::move(beforeImage);
-    mMetadataReceiver = std::move(metadata);
+    mWindow = window;
+    mPicture = window->picture();
+    mInfoView = window->infoView();
+    mFileTable = window->fileTable();
+    mStatus = window->status();
+    mZipButton = window->zipButton();
+    mHeifButton = window->heifButton();
+    mSplitView = window->splitView();
+    mSelection.setViews(mPicture, mInfoView);
+    mExports.setWindow(window);
+
+    mFileTableModel = new FileTableModel(mFiles, this);
+    mFileTableModel->setOpenFiles([this](const QStringList& paths) { openFiles(paths); });
+    window->fileTable()->setDataSource(mFileTableModel);
+    connect(mFileTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { onSelectionChanged(); });
+    connect(window->fileTable(), &FileTableView::rowDoubleClicked, this,
+            [this](int row) { revealRow(row); });
+    mPrefs.setColumnMover(FileTableModel::columnMover(*mFileTable->horizontalHeader()));
+
+    mQtWorkerUi = std::make_unique<QtWorkerUi>(*this);
+    setWorkerUi(mQtWorkerUi.get());
+    connectViews();
+    setupCompletionHooks();
+
+    mPicture->setSlitPosition(mSession.slitPosition());
+    mPicture->requestUpdateImage();
 }
 
-RenderResult AppController::renderSource(const QString& path)
+void AppController::connectViews()
 {
-    std::lock_guard monitor(mMonitor);
-    RenderResult result = SourceRenderer::render(path, mPrefs.debug());
-    if (result.opened) {
-        {
-            std::lock_guard lock(mFieldsLock);
-            mMetadata = result.metadata;
-        }
-        if (mMetadataReceiver) {
-            mMetadataReceiver(result.metadata);
-        }
+    // Both views take these from any thread and draw on the main thread.
+    QPointer<PictureCompareView> view = mPicture;
+    QPointer<PictureInfoView> info = mInfoView;
+    mRenderer.setReceivers(
+        [view](const QImage& image) {
+            if (view) {
+                view->setBeforeImage(image);
+            }
+        },
+        [info](const QVariantMap& metadata) {
+            if (info) {
+                info->setMetadata(metadata);
+            }
+        });
+}
+
+void AppController::setupCompletionHooks()
+{
+    CompletionReporter::Hooks hooks;
+    hooks.showStatus = [this](const QString& html) {
+        MainThreadCall::post(this, [this, html] {
+            if (mStatus) {
+                mStatus->setTextFormat(Qt::RichText);
+                mStatus->setText(html);
+            }
+        });
+    };
+    hooks.selectLastRowAndShowButtons = [this] {
+        MainThreadCall::post(this, [this] {
+            const int rows = mFileTableModel->rowCount();
+            if (rows > 0) {
+                mFileTable->selectRow(rows - 1);
+            }
+            setExportButtonsHidden(false);
+        });
+    };
+    mReporter.setHooks(std::move(hooks));
+    mReporter.setTotalLock(&mTotalsLock);
+}
+
+void AppController::start()
+{
+    setExportButtonsHidden(true);
+    connect(&PreferencesHub::instance(), &PreferencesHub::changed, this,
+            &AppController::reloadPrefs);
+    logRunningInfo();
+    if (!mPreferencesDialog) {
+        mPreferencesDialog = new PreferencesDialog(mWindow);
+        // Hands the settings over and loads the stored ones into them.
+        mPreferencesDialog->setPrefs(&mPrefs);
     }
-    if (!result.bitmap.isNull() && mBeforeImageReceiver) {
-        // The view gets a picture of its own: a worker then still holds the only
-        // reference to the bitmap and can filter it in place without a copy.
-        mBeforeImageReceiver(SourceRenderer::previewOf(result.bitmap));
+    if (mPrefs.logEnabled()) {
+        HistoryLog::createLogFile();
     }
-    std::lock_guard lock(mFieldsLock);
-    mRenderedRect = result.rect;
-    return result;
+    showStatus(tr("Drop files above"));
+    createOutputFolder();
+    if (mWindow) {
+        mWindow->show();
+        mWindow->raise();
+        mWindow->activateWindow();
+        mWindow->setMouseTracking(true);
+    }
+    HistoryLog::addToLog(HistoryLog::applicationStartedRecord(QDateTime::currentDateTime()),
+                         HistoryLog::logFileName());
+    if (!mSession.lastUpdateCheck()) {
+        mPicture->setSlitPosition(SessionState::kFirstStartSlit);
+        const QList<int> sizes = mSplitView->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        mSplitView->setSizes({SessionState::kFirstStartDivider,
+                              std::max(0, total - SessionState::kFirstStartDivider)});
+        mPicture->requestUpdateImage();
+    }
 }
 
-void AppController::optimizeWorker(const QStringList& paths)
+void AppController::createOutputFolder()
 {
-    OptimizeWorker worker({mPrefs, mFiles, mBatchLock, mRenderLock, mTotals, mReporter, mReveal,
-                           *mWorkerUi, [this](const QString& path) {
-                               return renderSource(path);
-                           }});
-    worker.optimizeWorker(paths);
+    const QString stored = mPrefs.outputPath();
+    if (stored.isNull()) {
+        systemLog(QStringLiteral("output to: %1").arg(stored));
+        return;
+    }
+    const QString expanded = Paths::expandTilde(stored);
+    QString reason;
+    if (!Paths::makeFolders(expanded, &reason)) {
+        systemLog(QStringLiteral("createDirectoryAtPath %1, error :%2").arg(expanded, reason));
+        return;
+    }
+    systemLog(QStringLiteral("output to: %1").arg(stored));
+}
+
+void AppController::logRunningInfo()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    const QString versionText = QStringLiteral("Version: %1").arg(version);
+    if (!mAboutWindow) {
+        mAboutWindow = new AboutWindow(mWindow);
+    }
+    mAboutWindow->setVersion(version);
+    // The platform's name stands where the original line named its system.
+    systemLog(QStringLiteral("\n%1 %2 on %3")
+                  .arg(QCoreApplication::applicationName().toLower(), versionText,
+                       QSysInfo::prettyProductName()));
+}
+
+void AppController::reloadPrefs()
+{
+    mPrefs.load();
+    systemLog(QStringLiteral("reloadPrefs %1").arg(mPrefs.description()));
+}
+
+void AppController::saveOnQuit()
+{
+    disconnect(&PreferencesHub::instance(), nullptr, this, nullptr);
+    mPrefs.setTotalSaved(mPrefs.totalSaved() + mTotals.batchTotalsSaved());
+    mPrefs.save();
+    if (mPicture) {
+        mSession.saveSlitPosition(mPicture->slitPosition());
+    }
+    mStore.sync();
+    HistoryLog::addToLog(HistoryLog::applicationQuitRecord(QDateTime::currentDateTime()),
+                         HistoryLog::logFileName());
 }
 
 void AppController::openFiles(const QStringList& paths)
@@ -76,43 +231,165 @@ void AppController::openFiles(const QStringList& paths)
     if (mPrefs.debug()) {
         systemLog(QStringLiteral("\noptimizing now.. calling BG thread with %1").arg(paths.size()));
     }
-    {
-        std::lock_guard lock(mWorkersLock);
-        ++mWorkersRunning;
+    mBatches.start(paths);
+}
+
+void AppController::appendBatchRows(const FileEntryList& items)
+{
+    if (mFileTableModel) {
+        mFileTableModel->appendRows(items);
+    } else {
+        mFiles.append(items);
     }
-    QThread* thread = QThread::create([this, paths] {
-        optimizeWorker(paths);
-        std::lock_guard lock(mWorkersLock);
-        --mWorkersRunning;
-        mWorkersDone.notify_all();
-    });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    // Above normal, as the batch is what the user waits for.
-    thread->start(QThread::HighPriority);
 }
 
-void AppController::waitForWorkers()
+void AppController::reloadRows()
 {
-    std::unique_lock lock(mWorkersLock);
-    mWorkersDone.wait(lock, [this] { return mWorkersRunning == 0; });
+    if (mFileTableModel) {
+        mFileTableModel->reload();
+    }
 }
 
-bool AppController::workersRunning() const
+void AppController::showStatus(const QString& text)
 {
-    std::lock_guard lock(mWorkersLock);
-    return mWorkersRunning > 0;
+    if (mStatus) {
+        mStatus->setTextFormat(Qt::PlainText);
+        mStatus->setText(text);
+        mStatus->repaint();
+    }
 }
 
-QVariantMap AppController::metadata() const
+void AppController::setExportButtonsHidden(bool hidden)
 {
-    std::lock_guard lock(mFieldsLock);
-    return mMetadata;
+    if (mZipButton && mHeifButton) {
+        mZipButton->setVisible(!hidden);
+        mHeifButton->setVisible(!hidden);
+    }
 }
 
-QRectF AppController::renderedRect() const
+void AppController::rowChanged(const FileEntryPtr& row)
 {
-    std::lock_guard lock(mFieldsLock);
-    return mRenderedRect;
+    if (mFileTableModel) {
+        mFileTableModel->rowChanged(row);
+    }
+}
+
+FileEntryPtr AppController::selectedRow() const
+{
+    if (!mFileTable || !mFileTable->selectionModel()) {
+        return nullptr;
+    }
+    const QModelIndexList rows = mFileTable->selectionModel()->selectedRows();
+    return rows.isEmpty() ? nullptr : mFileTableModel->rowAt(rows.last().row());
+}
+
+void AppController::onSelectionChanged()
+{
+    setExportButtonsHidden(selectedRow() == nullptr);
+    refreshSelection();
+}
+
+void AppController::refreshSelection()
+{
+    const FileEntryPtr row = selectedRow();
+    if (!row) {
+        clearSelectionViews();
+        return;
+    }
+    std::unique_lock lock(mTotalsLock, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        systemLog(QStringLiteral("try failed"));
+        return;
+    }
+    showSelection(row->text(FileEntryKey::path), row->contains(FileEntryKey::optimized)
+                                                     ? row->text(FileEntryKey::optimized)
+                                                     : QString());
+}
+
+void AppController::revealRow(int row)
+{
+    systemLog(QStringLiteral("Row num is called:%1").arg(row));
+    if (row < 0 || !mFileTableModel) {
+        return;
+    }
+    if (const FileEntryPtr entry = mFileTableModel->rowAt(row)) {
+        mReveal.reveal({entry->text(FileEntryKey::path)});
+    }
+}
+
+void AppController::showOpenDialog()
+{
+    const QStringList files = QFileDialog::getOpenFileNames(
+        mWindow, tr("Select image:"), QDir::homePath(),
+        tr("Images (%1)").arg(PhotoFormats::openDialogPatterns().join(QLatin1Char(' '))), nullptr,
+        QFileDialog::ReadOnly); // no new folders from this dialog
+    if (!files.isEmpty()) {
+        openFiles(files);
+    }
+}
+
+void AppController::showPreferences()
+{
+    mPreferencesDialog->updateUI();
+    mPreferencesDialog->show();
+    mPreferencesDialog->raise();
+    mPreferencesDialog->activateWindow();
+}
+
+void AppController::showAbout()
+{
+    if (!mAboutWindow) {
+        mAboutWindow = new AboutWindow(mWindow);
+        mAboutWindow->setVersion(QCoreApplication::applicationVersion());
+    }
+    mAboutWindow->showCentered();
+}
+
+void AppController::checkForUpdates()
+{
+    QDesktopServices::openUrl(kReleasesPage);
+}
+
+void AppController::openSupportPage()
+{
+    QDesktopServices::openUrl(kSupportPage);
+}
+
+void AppController::showManual()
+{
+    // One link per request: it asks the site in the background, opens one
+    // page and goes.
+    auto* link = new ManualLink(
+        QUrl(Links::manual), ManualLink::localManual(QCoreApplication::applicationDirPath()), this);
+    connect(link, &ManualLink::opened, link, &QObject::deleteLater);
+    link->open();
+}
+
+void AppController::toggleBackground()
+{
+    mInfoView->setUseLightBackground(!mInfoView->useLightBackground());
+    mInfoView->update();
+}
+
+void AppController::toggleLogMetadata()
+{
+    mInfoView->setLogMetadata(!mInfoView->logMetadata());
+    mInfoView->update();
+}
+
+void AppController::zipSelected()
+{
+    mExports.zip(selectedRow());
+}
+
+void AppController::convertSelectedToHeif()
+{
+    mExports.convertToHeif(selectedRow());
+}
+
+void AppController::showOutputFolder()
+{
+    mExports.showOutputFolder();
 }
 
 } // namespace kalvio

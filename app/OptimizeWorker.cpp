@@ -9,6 +9,7 @@
 #include "pipeline/StatusTexts.h"
 #include "platform/DecodedImage.h"
 #include "platform/FileManagerReveal.h"
+#include "platform/FixedTexts.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
 #include "prefs/HistoryLog.h"
@@ -27,8 +28,6 @@ namespace kalvio
 namespace
 {
 
-const QString kTitle = QStringLiteral("Kalvio");
-
 QString errorDescription(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -39,9 +38,14 @@ QString lastComponent(const QString& path)
     return QFileInfo(path).fileName();
 }
 
+QString timeText(double seconds)
+{
+    return QString::asprintf("%0.2f sec", seconds);
+}
+
 } // namespace
 
-void OptimizeWorker::optimizeWorker(const QStringList& paths)
+void OptimizeWorker::run(const QStringList& paths)
 {
     mContext.ui.setExportButtonsHidden(true);
     const QString logFile = HistoryLog::logFileName();
@@ -55,15 +59,42 @@ void OptimizeWorker::optimizeWorker(const QStringList& paths)
                                  logFile);
         }
         mContext.ui.appendBatchRows(itemToAdd);
-        // Read once, so every photo of the batch carries the same data even
-        // when the preferences change while it runs.
-        const PhotoPipeline::CameraData cameraData{mContext.prefs.keepCameraData(),
-                                                   mContext.prefs.removeLocation()};
+        // Read once, so every photo of the batch is written alike even when
+        // the preferences change while it runs.
+        const QString folder = mContext.prefs.outputPath();
+        OptimizeSettings settings;
+        settings.outputFolder =
+            folder.isNull() ? std::nullopt : std::optional(Paths::expandTilde(folder));
+        settings.keepDates = mContext.prefs.keepFileDates();
+        settings.cameraData = {mContext.prefs.keepCameraData(), mContext.prefs.removeLocation()};
+        const bool debug = mContext.prefs.debug();
+
+        FileEntryList rows;
+        QStringList photos;
         for (const FileEntryPtr& row : mContext.fileList.snapshot()) {
             if (!row->isProcessed()) {
-                process(row, logFile, cameraData);
+                rows.push_back(row);
+                photos << row->text(FileEntryKey::path);
             }
         }
+        BatchRunner runner(settings, debug);
+        runner.setMakePreviews(true);
+        BatchRunner::Hooks hooks;
+        hooks.started = [this, debug](int, const RenderedPhoto& photo) {
+            mContext.ui.showStatus(FixedTexts::kProcessingStatus.arg(lastComponent(photo.source)));
+            if (debug && !photo.render.bitmap.isNull()) {
+                systemLog(QStringLiteral("rectOutput %1 x %2\n")
+                              .arg(static_cast<int>(photo.render.rect.width()))
+                              .arg(static_cast<int>(photo.render.rect.height())));
+            }
+            if (mContext.showProcessing) {
+                mContext.showProcessing(photo);
+            }
+        };
+        hooks.finished = [this, &rows, &logFile](int index, const PhotoOutcome& outcome, int, int) {
+            showOutcome(rows[static_cast<size_t>(index)], outcome, logFile);
+        };
+        runner.run(photos, hooks);
         mContext.ui.reloadRows();
     }
     finish();
@@ -78,12 +109,12 @@ FileEntryList OptimizeWorker::collect(const QStringList& paths)
         if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
             const QString error = errorDescription(errno);
             systemLog(QStringLiteral("getBasicMetaDataForFile, error: %1").arg(error));
-            notice(QStringLiteral("getBasicMetaDataForFile"), error);
+            notice(FixedTexts::kNoticeCannotStat, error);
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
             systemLog(QStringLiteral("ignoring directory: %1").arg(path));
-            notice(QStringLiteral("Please drop Photos, ignoring directory:"), path);
+            notice(FixedTexts::kNoticeIgnoringFolder, path);
             continue;
         }
         items.push_back(FileEntry::create(path, static_cast<quint64>(st.st_size)));
@@ -91,52 +122,44 @@ FileEntryList OptimizeWorker::collect(const QStringList& paths)
     return items;
 }
 
-void OptimizeWorker::process(const FileEntryPtr& row, const QString& logFile,
-                             const PhotoPipeline::CameraData& cameraData)
+void OptimizeWorker::showOutcome(const FileEntryPtr& row, const PhotoOutcome& outcome,
+                                 const QString& logFile)
 {
-    const QString path = row->text(FileEntryKey::path);
-    QElapsedTimer clock;
-    clock.start();
-    mContext.ui.showStatus(QStringLiteral("Processing: %1").arg(lastComponent(path)));
-    const QString setting = mContext.prefs.outputPath();
-    const std::optional<QString> outputFolder =
-        setting.isNull() ? std::nullopt : std::optional(Paths::expandTilde(setting));
-
-    std::optional<QString> result;
-    QString reason;
-    QString writeReason; // why the engine could not write, in the system's words
-    {
-        std::lock_guard render(mContext.renderLock);
-        RenderResult rendered = mContext.render(path);
-        reason = rendered.error;
-        if (!rendered.bitmap.isNull()) {
-            if (mContext.prefs.debug()) {
-                systemLog(QStringLiteral("rectOutput %1 x %2\n")
-                              .arg(static_cast<int>(rendered.rect.width()))
-                              .arg(static_cast<int>(rendered.rect.height())));
-            }
-            result = PhotoPipeline::filterAndWrite(rendered.bitmap, rendered.rect, path,
-                                                   outputFolder, cameraData);
-            writeReason = QString::fromLocal8Bit(lastWriteError());
-        }
-    }
-    if (!result) {
-        finishUnreadable(row, logFile, reason);
+    if (outcome.failure == PhotoOutcome::Failure::Unreadable) {
+        showUnreadable(row, outcome, logFile);
         return;
-    }
-    if (mContext.prefs.keepFileDates() && !PhotoPipeline::isEngineError(*result)) {
-        PhotoPipeline::copyFileDates(path, *result);
     }
     row->setValues({{FileEntryKey::startStopAnimation, false},
                     {FileEntryKey::indeterminateAnimation, false},
                     {FileEntryKey::showHideProgressControl, true}});
     mContext.ui.rowChanged(row);
     QString record;
-    if (PhotoPipeline::isEngineError(*result)) {
-        finishEngineError(row, *result, writeReason, record);
-    } else {
-        finishWritten(row, *result, static_cast<double>(clock.nsecsElapsed()) / 1e9, cameraData,
-                      record);
+    const QString path = row->text(FileEntryKey::path);
+    switch (outcome.failure) {
+    case PhotoOutcome::Failure::NotWritten:
+        showNotWritten(row, outcome.engineText, outcome.reason, record);
+        break;
+    case PhotoOutcome::Failure::OutputUnreadable: {
+        const QString text = QStringLiteral("get attributes: %1").arg(outcome.reason);
+        row->setValues({{FileEntryKey::time, timeText(outcome.seconds)},
+                        {FileEntryKey::optimized, QStringLiteral("-")},
+                        {FileEntryKey::sizeOpt, QStringLiteral("-")},
+                        {FileEntryKey::savings, QStringLiteral("-")},
+                        {FileEntryKey::imageStatusIcon, kErrorIcon}});
+        notice(FixedTexts::kNoticeOutputFailed, text);
+        record = text;
+        break;
+    }
+    case PhotoOutcome::Failure::CopyFailed:
+        // The JPEG was not smaller and the source could not take its place:
+        // no output, and a failure, not a tick.
+        systemLog(QStringLiteral("copied file:%1, error %2").arg(path, outcome.reason));
+        showNotWritten(row, QStringLiteral("copy failed: ") + outcome.reason, QString(), record);
+        break;
+    case PhotoOutcome::Failure::None:
+    case PhotoOutcome::Failure::Unreadable:
+        showWritten(row, outcome, record);
+        break;
     }
     mContext.ui.rowChanged(row);
     if (mContext.prefs.logEnabled()) {
@@ -144,8 +167,8 @@ void OptimizeWorker::process(const FileEntryPtr& row, const QString& logFile,
     }
 }
 
-void OptimizeWorker::finishEngineError(const FileEntryPtr& row, const QString& message,
-                                       const QString& reason, QString& record)
+void OptimizeWorker::showNotWritten(const FileEntryPtr& row, const QString& message,
+                                    const QString& reason, QString& record)
 {
     const QString path = row->text(FileEntryKey::path);
     const QString failure = QStringLiteral("File: %1\n\t%2\n").arg(path, message);
@@ -153,82 +176,51 @@ void OptimizeWorker::finishEngineError(const FileEntryPtr& row, const QString& m
     row->setValues({{FileEntryKey::imageStatusIcon, kErrorIcon},
                     {FileEntryKey::optimized, failure},
                     {FileEntryKey::sizeOpt, QStringLiteral("-")},
-                    {FileEntryKey::savings, QStringLiteral("Error!")}});
+                    {FileEntryKey::savings, FixedTexts::kRowError}});
     if (!reason.isEmpty()) {
         // The engine's text guesses ("already exists?"); this is what happened.
         const QString why = QStringLiteral("%1: %2").arg(path, reason);
         row->setValue(FileEntryKey::reason, why);
         systemLog(why);
     }
-    notice(QStringLiteral("Error optimization failed"), failure);
+    notice(FixedTexts::kNoticeOptimizationFailed, failure);
     record = failure;
 }
 
-void OptimizeWorker::finishWritten(const FileEntryPtr& row, const QString& outputPath,
-                                   double elapsed, const PhotoPipeline::CameraData& cameraData,
-                                   QString& record)
+void OptimizeWorker::showWritten(const FileEntryPtr& row, const PhotoOutcome& outcome,
+                                 QString& record)
 {
-    row->setValues({{FileEntryKey::time, QString::asprintf("%0.2f sec", elapsed)},
-                    {FileEntryKey::optimized, outputPath}});
-    struct stat output {
-    };
-    if (::stat(QFile::encodeName(outputPath).constData(), &output) != 0) {
-        const QString text = QStringLiteral("get attributes: %1").arg(errorDescription(errno));
-        row->setValues({{FileEntryKey::optimized, QStringLiteral("-")},
-                        {FileEntryKey::sizeOpt, QStringLiteral("-")},
-                        {FileEntryKey::savings, QStringLiteral("-")},
-                        {FileEntryKey::imageStatusIcon, kErrorIcon}});
-        notice(QStringLiteral("Error output failed"), text);
-        record = text;
-        return;
+    row->setValues(
+        {{FileEntryKey::time, timeText(outcome.seconds)},
+         {FileEntryKey::optimized, outcome.output},
+         {FileEntryKey::imageStatusIcon, kCheckIcon},
+         {FileEntryKey::sizeOpt, StatusTexts::formatNumber(static_cast<uint64_t>(outcome.after))},
+         {FileEntryKey::savings, QStringLiteral("%1%").arg(outcome.savingPercent)}});
+    mContext.totals.addSaving(outcome.before, outcome.after);
+    if (outcome.status == PhotoOutcome::Status::Kept) {
+        systemLog(QStringLiteral("copied file:%1").arg(outcome.source));
     }
-    const auto sourceSize = static_cast<qint64>(row->value(FileEntryKey::sizeNum).toULongLong());
-    const qint64 outputSize = output.st_size;
-    row->setValue(FileEntryKey::imageStatusIcon, kCheckIcon);
-    int p = 0;
-    if (sourceSize > outputSize) {
-        mContext.totals.addSaving(sourceSize, outputSize);
-        p = PhotoPipeline::percentOfSource(sourceSize, outputSize);
-        row->setValues(
-            {{FileEntryKey::sizeOpt, StatusTexts::formatNumber(static_cast<uint64_t>(outputSize))},
-             {FileEntryKey::savings, QStringLiteral("%1%").arg(100 - p)}});
-    } else {
-        const QString path = row->text(FileEntryKey::path);
-        PhotoPipeline::Kept kept = PhotoPipeline::Kept::Source;
-        const QString error = PhotoPipeline::keepSmaller(path, outputPath, cameraData, kept);
-        // A copy without the location, or the JPEG kept instead of a copy
-        // that would give it away, has a size of its own.
-        const qint64 keptSize =
-            kept == PhotoPipeline::Kept::Source ? sourceSize : QFileInfo(outputPath).size();
-        row->setValues(
-            {{FileEntryKey::sizeOpt, StatusTexts::formatNumber(static_cast<uint64_t>(keptSize))},
-             {FileEntryKey::savings, QStringLiteral("0%")}});
-        if (kept != PhotoPipeline::Kept::Jpeg) {
-            systemLog(error.isEmpty()
-                          ? QStringLiteral("copied file:%1").arg(path)
-                          : QStringLiteral("copied file:%1, error %2").arg(path, error));
-        }
-    }
-    record = HistoryLog::fileOptimizedRecord(outputPath, p, elapsed);
+    record =
+        HistoryLog::fileOptimizedRecord(outcome.output, outcome.percentOfSource(), outcome.seconds);
 }
 
-void OptimizeWorker::finishUnreadable(const FileEntryPtr& row, const QString& logFile,
-                                      const QString& reason)
+void OptimizeWorker::showUnreadable(const FileEntryPtr& row, const PhotoOutcome& outcome,
+                                    const QString& logFile)
 {
-    const QString failure = QStringLiteral("%1: %2").arg(QStringLiteral("Unable to read image"),
-                                                         row->text(FileEntryKey::path));
+    const QString reason = outcome.reason;
+    const QString failure =
+        QStringLiteral("%1: %2").arg(FixedTexts::kUnableToRead, row->text(FileEntryKey::path));
     // The decoder's reason follows on a line of its own, so that the failure
     // line keeps its form; a cut-short photo is named incomplete there.
-    const QString why = reason.isEmpty() ? QString()
-                                         : QStringLiteral("%1: %2%3")
-                                               .arg(row->text(FileEntryKey::path),
-                                                    kalvio::isIncompleteFileError(reason)
-                                                        ? QStringLiteral("incomplete: ")
-                                                        : QString(),
-                                                    reason);
+    const QString why =
+        reason.isEmpty()
+            ? QString()
+            : QStringLiteral("%1: %2%3")
+                  .arg(row->text(FileEntryKey::path),
+                       outcome.incomplete ? QStringLiteral("incomplete: ") : QString(), reason);
     row->setValues({{FileEntryKey::reason, why},
                     {FileEntryKey::sizeOpt, QStringLiteral("-")},
-                    {FileEntryKey::savings, QStringLiteral("Error! 2")},
+                    {FileEntryKey::savings, FixedTexts::kRowUnreadable},
                     {FileEntryKey::startStopAnimation, false},
                     {FileEntryKey::indeterminateAnimation, false},
                     {FileEntryKey::showHideProgressControl, true},
@@ -245,7 +237,7 @@ void OptimizeWorker::finishUnreadable(const FileEntryPtr& row, const QString& lo
             HistoryLog::addToLog(why, logFile);
         }
     }
-    notice(QStringLiteral("Processing error"), failure);
+    notice(FixedTexts::kNoticeProcessingError, failure);
 }
 
 void OptimizeWorker::finish()
@@ -268,7 +260,7 @@ void OptimizeWorker::finish()
 
 void OptimizeWorker::notice(const QString& subtitle, const QString& text)
 {
-    mContext.reporter.postNotice(kTitle, subtitle, text);
+    mContext.reporter.postNotice(FixedTexts::kNoticeTitle, subtitle, text);
 }
 
 } // namespace kalvio

@@ -1,13 +1,13 @@
-// The batch driver: turns dropped paths into rows, waits its turn, and
-// optimizes every row not processed yet, one file after the other.
+// The window's batch: turns dropped paths into rows, waits its turn, runs
+// every row not processed yet through the shared BatchRunner, and shows each
+// outcome in its row, the status line, the history log and the notices.
 //
 // Threads: run() is called on a worker thread of its own (one per drop); it
 // talks to the main thread only through WorkerUi.
 #pragma once
 
+#include "pipeline/BatchRunner.h"
 #include "pipeline/FileEntry.h"
-#include "pipeline/PhotoPipeline.h"
-#include "pipeline/SourceRenderer.h"
 
 #include <QStringList>
 #include <functional>
@@ -26,15 +26,15 @@ class WorkerUi;
 struct WorkerContext {
     Preferences& prefs;
     FileList& fileList;
+    // Held for a whole batch, so batches run one after another.
     std::mutex& batchLock;
-    std::mutex& renderLock;
     SavingsTotals& totals;
     CompletionReporter& reporter;
     FileManagerReveal& reveal;
     WorkerUi& ui;
-    // Renders a source upright (the controller's renderSource,
-    // with its side effects on the views); called under renderLock.
-    std::function<RenderResult(const QString& path)> render;
+    // Shows the photo whose turn has come in the compare view and the
+    // information strip; called on the worker thread.
+    std::function<void(const RenderedPhoto& photo)> showProcessing;
 };
 
 class OptimizeWorker
@@ -42,17 +42,16 @@ class OptimizeWorker
 public:
     explicit OptimizeWorker(WorkerContext context) : mContext(std::move(context)) {}
 
-    void optimizeWorker(const QStringList& paths);
+    void run(const QStringList& paths);
 
 private:
     FileEntryList collect(const QStringList& paths);
-    void process(const FileEntryPtr& row, const QString& logFile,
-                 const PhotoPipeline::CameraData& cameraData);
-    void finishWritten(const FileEntryPtr& row, const QString& outputPath, double elapsed,
-                       const PhotoPipeline::CameraData& cameraData, QString& record);
-    void finishEngineError(const FileEntryPtr& row, const QString& message, const QString& reason,
-                           QString& record);
-    void finishUnreadable(const FileEntryPtr& row, const QString& logFile, const QString& reason);
+    void showOutcome(const FileEntryPtr& row, const PhotoOutcome& outcome, const QString& logFile);
+    void showWritten(const FileEntryPtr& row, const PhotoOutcome& outcome, QString& record);
+    void showNotWritten(const FileEntryPtr& row, const QString& message, const QString& reason,
+                        QString& record);
+    void showUnreadable(const FileEntryPtr& row, const PhotoOutcome& outcome,
+                        const QString& logFile);
     void finish();
     void notice(const QString& subtitle, const QString& text);
 

@@ -25,11 +25,6 @@ QString bytesText(qint64 bytes)
     return StatusTexts::formatNumber(static_cast<uint64_t>(std::max<qint64>(bytes, 0)));
 }
 
-int savingPercent(qint64 before, qint64 after)
-{
-    return before > 0 ? static_cast<int>((before - after) * 100 / before) : 0;
-}
-
 } // namespace
 
 CliReporter::CliReporter(const CliOptions& options, bool stderrIsTerminal, FILE* out, FILE* err)
@@ -40,12 +35,13 @@ CliReporter::CliReporter(const CliOptions& options, bool stderrIsTerminal, FILE*
     mClock.start();
 }
 
-void CliReporter::fileDone(const FileOutcome& outcome, int done, int total)
+void CliReporter::fileDone(const PhotoOutcome& outcome, int done, int total)
 {
     mSaved += outcome.saving();
     clearProgress();
     if (outcome.failed()) {
-        put(mErr, QStringLiteral("kalvio-optimize: %1: %2\n").arg(outcome.source, outcome.error));
+        put(mErr,
+            QStringLiteral("kalvio-optimize: %1: %2\n").arg(outcome.source, errorText(outcome)));
     }
     if (mOptions.json) {
         put(mOut, jsonLine(outcome) + QLatin1Char('\n'));
@@ -82,19 +78,38 @@ void CliReporter::clearProgress()
     }
 }
 
-QString CliReporter::jsonLine(const FileOutcome& o)
+QString CliReporter::errorText(const PhotoOutcome& o)
 {
-    QJsonObject object{{QStringLiteral("source"), o.source},
-                       {QStringLiteral("output"), o.output.isEmpty() ? QJsonValue() : o.output},
-                       {QStringLiteral("bytesBefore"), o.before},
-                       {QStringLiteral("bytesAfter"), o.failed() ? QJsonValue() : o.after},
-                       {QStringLiteral("saving"), o.saving()},
-                       {QStringLiteral("seconds"), o.seconds},
-                       {QStringLiteral("status"), FileOutcome::statusText(o.status)},
-                       {QStringLiteral("error"), o.error.isEmpty() ? QJsonValue() : o.error},
-                       // A cut-short photo is never a clean success; say so apart
-                       // from the error text, for scripts.
-                       {QStringLiteral("incomplete"), kalvio::isIncompleteFileError(o.error)}};
+    switch (o.failure) {
+    case PhotoOutcome::Failure::Unreadable:
+        return QStringLiteral("Unable to read image: %1").arg(o.reason);
+    case PhotoOutcome::Failure::NotWritten:
+        return o.reason.isEmpty() ? o.engineText
+                                  : QStringLiteral("%1 (%2)").arg(o.engineText, o.reason);
+    case PhotoOutcome::Failure::OutputUnreadable:
+        return QStringLiteral("get attributes: %1").arg(o.reason);
+    case PhotoOutcome::Failure::CopyFailed:
+        return QStringLiteral("copy failed: ") + o.reason;
+    case PhotoOutcome::Failure::None:
+        break;
+    }
+    return {};
+}
+
+QString CliReporter::jsonLine(const PhotoOutcome& o)
+{
+    QJsonObject object{
+        {QStringLiteral("source"), o.source},
+        {QStringLiteral("output"), o.output.isEmpty() ? QJsonValue() : o.output},
+        {QStringLiteral("bytesBefore"), o.before},
+        {QStringLiteral("bytesAfter"), o.failed() ? QJsonValue() : o.after},
+        {QStringLiteral("saving"), o.saving()},
+        {QStringLiteral("seconds"), o.seconds},
+        {QStringLiteral("status"), PhotoOutcome::statusText(o.status)},
+        {QStringLiteral("error"), o.failed() ? QJsonValue(errorText(o)) : QJsonValue()},
+        // A cut-short photo is never a clean success; say so apart
+        // from the error text, for scripts.
+        {QStringLiteral("incomplete"), o.incomplete}};
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
@@ -108,19 +123,19 @@ QString CliReporter::summaryJsonLine(const BatchSummary& s)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-QString CliReporter::textLine(const FileOutcome& o)
+QString CliReporter::textLine(const PhotoOutcome& o)
 {
     switch (o.status) {
-    case FileOutcome::Status::Planned:
+    case PhotoOutcome::Status::Planned:
         return QStringLiteral("%1 -> %2 (would write)").arg(o.source, o.output);
-    case FileOutcome::Status::Kept:
+    case PhotoOutcome::Status::Kept:
         return QStringLiteral("%1 -> %2 (%3, not smaller: source kept, %4 s)")
             .arg(o.source, o.output, bytesText(o.before))
             .arg(o.seconds, 0, 'f', 2);
     default:
         return QStringLiteral("%1 -> %2 (%3 -> %4, -%5%, %6 s)")
             .arg(o.source, o.output, bytesText(o.before), bytesText(o.after))
-            .arg(savingPercent(o.before, o.after))
+            .arg(o.savingPercent)
             .arg(o.seconds, 0, 'f', 2);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "cli/CliOptions.h"
 #include "pipeline/BatchRunner.h"
+#include "pipeline/PhotoOutcome.h"
 
 #include <QElapsedTimer>
 #include <cstdio>
@@ -16,13 +17,15 @@ class CliReporter
 public:
     CliReporter(const CliOptions& options, bool stderrIsTerminal, FILE* out, FILE* err);
 
-    void fileDone(const FileOutcome& outcome, int done, int total);
+    void fileDone(const PhotoOutcome& outcome, int done, int total);
     void refusedInput(const QString& path, const QString& reason);
     void summary(const BatchSummary& summary);
 
-    static QString jsonLine(const FileOutcome& outcome);
+    // The error text of a failed photo, as the tool prints it.
+    static QString errorText(const PhotoOutcome& outcome);
+    static QString jsonLine(const PhotoOutcome& outcome);
     static QString summaryJsonLine(const BatchSummary& summary);
-    static QString textLine(const FileOutcome& outcome);
+    static QString textLine(const PhotoOutcome& outcome);
     static QString summaryText(const BatchSummary& summary);
     static QString progressLine(int done, int total, qint64 saved, double elapsed);
 

@@ -78,13 +78,15 @@ int main(int argc, char** argv)
     for (const RefusedInput& input : refused) {
         reporter.refusedInput(input.path, input.reason);
     }
-    BatchRunner runner(folder, options.keepDates,
-                       {options.keepCameraData, options.keepCameraData && options.removeLocation});
-    auto observer = [&reporter](const FileOutcome& o, int done, int total) {
+    BatchRunner runner(OptimizeSettings{
+        folder,
+        options.keepDates,
+        {options.keepCameraData, options.keepCameraData && options.removeLocation}});
+    BatchRunner::Hooks hooks;
+    hooks.finished = [&reporter](int, const PhotoOutcome& o, int done, int total) {
         reporter.fileDone(o, done, total);
     };
-    BatchSummary summary =
-        options.dryRun ? runner.plan(photos, observer) : runner.run(photos, observer);
+    BatchSummary summary = options.dryRun ? runner.plan(photos, hooks) : runner.run(photos, hooks);
     summary.failures += static_cast<int>(refused.size());
     reporter.summary(summary);
     std::fflush(report);

@@ -1,101 +1,137 @@
 #include "pipeline/BatchRunner.h"
 
 #include "engine/Engine.h"
-#include "pipeline/PhotoPipeline.h"
-#include "pipeline/SourceRenderer.h"
+#include "platform/DecodedImage.h"
+#include "platform/PhotoFormats.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <future>
-#include <vector>
+#include <sys/stat.h>
 
 namespace kalvio
 {
-
 namespace
 {
 
 bool isPhotoName(const QString& name)
 {
-    static const QStringList suffixes = {
-        QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
-        QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("webp"),
-        QStringLiteral("bmp"),  QStringLiteral("gif"),  QStringLiteral("heic"),
-        QStringLiteral("heif"), QStringLiteral("nef"),  QStringLiteral("dng"),
-        QStringLiteral("cr2"),  QStringLiteral("sr2"),  QStringLiteral("pef"),
-        QStringLiteral("mrw"),  QStringLiteral("raw"),  QStringLiteral("nrw"),
-        QStringLiteral("erf"),  QStringLiteral("mos")};
     static const QRegularExpression earlierOutput(QStringLiteral("_optimized\\d*\\.jpg$"),
                                                   QRegularExpression::CaseInsensitiveOption);
     if (name.startsWith(QLatin1Char('.')) || earlierOutput.match(name).hasMatch()) {
         return false;
     }
-    return suffixes.contains(QFileInfo(name).suffix().toLower());
+    return PhotoFormats::hasPhotoExtension(name);
 }
 
-// A rendered photo on its way through the pipeline.
+// A photo on its way through the pipeline.
 struct InFlight {
     QString source;
     qint64 before = 0;
     QElapsedTimer clock;
     RenderResult rendered; // its bitmap holds `filtered` until the JPEG is written
+    QImage preview;
     cv::Mat filtered;
 };
 
-InFlight renderPhoto(const QString& source)
+InFlight renderPhoto(const QString& source, bool debug, bool makePreview)
 {
     InFlight item;
     item.clock.start();
     item.source = source;
     item.before = QFileInfo(source).size();
-    item.rendered = SourceRenderer::render(source, false);
+    item.rendered = SourceRenderer::render(source, debug);
+    if (makePreview && !item.rendered.bitmap.isNull()) {
+        item.preview = SourceRenderer::previewOf(item.rendered.bitmap);
+    }
     return item;
 }
 
-FileOutcome writePhoto(InFlight item, const std::optional<QString>& folder, bool keepDates,
-                       const PhotoPipeline::CameraData& cameraData)
+void filterPhoto(InFlight& item)
 {
-    FileOutcome outcome;
+    if (!item.rendered.bitmap.isNull()) {
+        item.filtered = PhotoPipeline::filterBitmap(item.rendered.bitmap, item.rendered.rect);
+    }
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The JPEG of a photo is written and measured; the steps after it.
+void finishWritten(PhotoOutcome& outcome, const QString& output, const OptimizeSettings& settings)
+{
+    if (settings.keepDates) {
+        PhotoPipeline::copyFileDates(outcome.source, output);
+    }
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(output).constData(), &st) != 0) {
+        outcome.failure = PhotoOutcome::Failure::OutputUnreadable;
+        outcome.reason = systemError(errno);
+        return;
+    }
+    outcome.output = output;
+    outcome.after = st.st_size;
+    if (outcome.after < outcome.before) {
+        outcome.status = PhotoOutcome::Status::Optimized;
+        outcome.savingPercent = savingPercent(outcome.before, outcome.after);
+        return;
+    }
+    PhotoPipeline::Kept kept = PhotoPipeline::Kept::Source;
+    const QString error =
+        PhotoPipeline::keepSmaller(outcome.source, output, settings.cameraData, kept);
+    if (!error.isEmpty()) {
+        // An output is never larger than its source: the JPEG, ours and
+        // written moments ago, goes again.
+        QFile::remove(output);
+        outcome.output.clear();
+        outcome.after = 0;
+        outcome.failure = PhotoOutcome::Failure::CopyFailed;
+        outcome.reason = error;
+        return;
+    }
+    outcome.status = kept == PhotoPipeline::Kept::Jpeg ? PhotoOutcome::Status::Optimized
+                                                       : PhotoOutcome::Status::Kept;
+    outcome.after = QFileInfo(output).size();
+}
+
+PhotoOutcome writePhoto(InFlight item, const OptimizeSettings& settings)
+{
+    PhotoOutcome outcome;
     outcome.source = item.source;
     outcome.before = item.before;
     if (item.filtered.empty()) {
-        outcome.error = QStringLiteral("Unable to read image: %1").arg(item.rendered.error);
-        outcome.seconds = static_cast<double>(item.clock.nsecsElapsed()) / 1e9;
-        return outcome;
-    }
-    const QString result =
-        PhotoPipeline::writeFiltered(item.filtered, item.source, folder, cameraData);
-    const QString reason = QString::fromLocal8Bit(lastWriteError());
-    item.filtered.release();
-    if (PhotoPipeline::isEngineError(result)) {
-        outcome.error = reason.isEmpty() ? result : QStringLiteral("%1 (%2)").arg(result, reason);
+        outcome.failure = PhotoOutcome::Failure::Unreadable;
+        outcome.reason = item.rendered.error;
+        outcome.incomplete = isIncompleteFileError(outcome.reason);
     } else {
-        outcome.output = result;
-        if (keepDates) {
-            PhotoPipeline::copyFileDates(item.source, result);
-        }
-        outcome.after = QFileInfo(result).size();
-        outcome.status = FileOutcome::Status::Optimized;
-        if (outcome.after >= outcome.before) {
-            PhotoPipeline::Kept kept = PhotoPipeline::Kept::Source;
-            const QString error = PhotoPipeline::keepSmaller(item.source, result, cameraData, kept);
-            outcome.status = !error.isEmpty()                    ? FileOutcome::Status::Failed
-                             : kept == PhotoPipeline::Kept::Jpeg ? FileOutcome::Status::Optimized
-                                                                 : FileOutcome::Status::Kept;
-            outcome.error = error.isEmpty() ? QString() : QStringLiteral("copy failed: ") + error;
-            outcome.after = QFileInfo(result).size();
+        const QString result = PhotoPipeline::writeFiltered(
+            item.filtered, item.source, settings.outputFolder, settings.cameraData);
+        const QString reason = QString::fromLocal8Bit(lastWriteError());
+        item.filtered.release();
+        item.rendered.bitmap = QImage();
+        if (PhotoPipeline::isEngineError(result)) {
+            outcome.failure = PhotoOutcome::Failure::NotWritten;
+            outcome.engineText = result;
+            outcome.reason = reason;
+        } else {
+            finishWritten(outcome, result, settings);
         }
     }
     outcome.seconds = static_cast<double>(item.clock.nsecsElapsed()) / 1e9;
     return outcome;
 }
 
-void addUp(BatchSummary& summary, const FileOutcome& outcome)
+void addUp(BatchSummary& summary, const PhotoOutcome& outcome)
 {
     ++summary.files;
     summary.failures += outcome.failed() ? 1 : 0;
@@ -105,7 +141,7 @@ void addUp(BatchSummary& summary, const FileOutcome& outcome)
 
 } // namespace
 
-QString FileOutcome::statusText(Status status)
+QString PhotoOutcome::statusText(Status status)
 {
     switch (status) {
     case Status::Optimized:
@@ -118,6 +154,14 @@ QString FileOutcome::statusText(Status status)
         break;
     }
     return QStringLiteral("failed");
+}
+
+int savingPercent(qint64 sourceSize, qint64 outputSize)
+{
+    if (sourceSize <= 0 || outputSize >= sourceSize) {
+        return 0;
+    }
+    return 100 - PhotoPipeline::percentOfSource(sourceSize, outputSize);
 }
 
 QStringList collectPhotos(const QStringList& inputs, QList<RefusedInput>& refused)
@@ -171,80 +215,88 @@ QStringList collectPhotos(const QStringList& inputs, QList<RefusedInput>& refuse
     return photos;
 }
 
-BatchSummary BatchRunner::run(const QStringList& photos, const Observer& observer)
+PhotoOutcome BatchRunner::optimizePhoto(const QString& source, const OptimizeSettings& settings)
+{
+    InFlight item = renderPhoto(source, false, false);
+    filterPhoto(item);
+    return writePhoto(std::move(item), settings);
+}
+
+BatchSummary BatchRunner::run(const QStringList& photos, const Hooks& hooks)
 {
     QElapsedTimer clock;
     clock.start();
     BatchSummary summary;
     const int total = static_cast<int>(photos.size());
-    // Up to three photos decode at once and are filtered in the order they
-    // are ready: one slow decode (a HEIC, a CMYK profile) then does not leave
-    // the filter and the encoder without work.
-    constexpr int kRenderAhead = 3;
-    std::vector<std::future<InFlight>> rendering;
+    // Two photos render ahead while one is filtered and the one before it
+    // encoded: a slow decode (a HEIC, a CMYK profile) then rarely leaves the
+    // filter waiting, and no more than four bitmaps are alive at once.
+    constexpr size_t kRenderAhead = 2;
+    std::deque<std::future<InFlight>> rendering;
     int next = 0;
     auto renderMore = [&] {
-        while (next < total && static_cast<int>(rendering.size()) < kRenderAhead) {
-            rendering.push_back(std::async(std::launch::async, renderPhoto, photos[next++]));
+        while (next < total && rendering.size() < kRenderAhead) {
+            rendering.push_back(
+                std::async(std::launch::async, renderPhoto, photos[next++], mDebug, mMakePreviews));
         }
     };
-    auto takeReady = [&rendering] {
-        for (;;) {
-            for (auto it = rendering.begin(); it != rendering.end(); ++it) {
-                if (it->wait_for(std::chrono::milliseconds(2)) == std::future_status::ready) {
-                    InFlight item = it->get();
-                    rendering.erase(it);
-                    return item;
-                }
-            }
-        }
-    };
-    std::future<FileOutcome> writing;
+    std::future<PhotoOutcome> writing;
+    int writingIndex = -1;
     auto collectWrite = [&] {
         if (writing.valid()) {
-            const FileOutcome outcome = writing.get();
+            const PhotoOutcome outcome = writing.get();
             addUp(summary, outcome);
-            observer(outcome, summary.files, total);
+            if (hooks.finished) {
+                hooks.finished(writingIndex, outcome, summary.files, total);
+            }
         }
     };
     renderMore();
     for (int i = 0; i < total; ++i) {
-        InFlight item = takeReady();
+        InFlight item = rendering.front().get();
+        rendering.pop_front();
         renderMore();
-        if (!item.rendered.bitmap.isNull()) {
-            item.filtered = PhotoPipeline::filterBitmap(item.rendered.bitmap, item.rendered.rect);
+        if (hooks.started) {
+            hooks.started(i, RenderedPhoto{item.source, item.rendered, item.preview});
         }
+        item.preview = QImage();
+        filterPhoto(item);
         // One encoder at a time, so two outputs never race for one free name.
         collectWrite();
-        writing = std::async(std::launch::async, writePhoto, std::move(item), mOutputFolder,
-                             mKeepDates, mCameraData);
+        writing = std::async(std::launch::async, writePhoto, std::move(item), mSettings);
+        writingIndex = i;
     }
     collectWrite();
     summary.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     return summary;
 }
 
-BatchSummary BatchRunner::plan(const QStringList& photos, const Observer& observer)
+BatchSummary BatchRunner::plan(const QStringList& photos, const Hooks& hooks)
 {
     BatchSummary summary;
     const int total = static_cast<int>(photos.size());
-    const QByteArray folder = mOutputFolder ? mOutputFolder->toUtf8() : QByteArray();
-    for (const QString& photo : photos) {
-        FileOutcome outcome;
+    const std::optional<QString>& folder = mSettings.outputFolder;
+    const QByteArray folderBytes = folder ? folder->toUtf8() : QByteArray();
+    for (int i = 0; i < total; ++i) {
+        const QString& photo = photos[i];
+        PhotoOutcome outcome;
         outcome.source = photo;
         outcome.before = QFileInfo(photo).size();
-        outcome.status = FileOutcome::Status::Planned;
-        if (!mOutputFolder || (!folder.isEmpty() && !QFileInfo(*mOutputFolder).isDir() &&
-                               QFileInfo::exists(*mOutputFolder))) {
-            outcome.status = FileOutcome::Status::Failed;
-            outcome.error = QStringLiteral("Error: Bad Export Path!");
+        outcome.status = PhotoOutcome::Status::Planned;
+        if (!folder ||
+            (!folderBytes.isEmpty() && !QFileInfo(*folder).isDir() && QFileInfo::exists(*folder))) {
+            outcome.status = PhotoOutcome::Status::Failed;
+            outcome.failure = PhotoOutcome::Failure::NotWritten;
+            outcome.engineText = QStringLiteral("Error: Bad Export Path!");
         } else {
             std::string path;
-            makeOptimizedPath(photo.toUtf8().constData(), 0, folder.constData(), path);
+            makeOptimizedPath(photo.toUtf8().constData(), 0, folderBytes.constData(), path);
             outcome.output = QString::fromStdString(path);
         }
         addUp(summary, outcome);
-        observer(outcome, summary.files, total);
+        if (hooks.finished) {
+            hooks.finished(i, outcome, summary.files, total);
+        }
     }
     return summary;
 }

@@ -1,14 +1,20 @@
-// The command-line tool's batch: the same per-file pipeline as the window's
-// worker (render upright, filter, write, keep the source when not smaller),
-// with the decoding of the next photo overlapped with the filtering of the
-// current one and the encoding of the one before. The filter itself runs one
-// photo at a time.
+// The batch both front ends run: every photo rendered upright, filtered,
+// written, and kept as the source when the JPEG is not smaller, one outcome
+// per photo. Rendering runs ahead of the filter on threads of its own, and
+// the encoding of one photo overlaps the filtering of the next; the filter
+// itself runs one photo at a time. Photos finish in the order given.
 //
-// Threads: run() is called on one thread and calls its observer on that thread.
+// Threads: run() and plan() are called on one thread and call the hooks on
+// that thread. optimizePhoto() runs on the caller's thread. Only one filter
+// run may be in progress in a process, so neither may overlap another run.
 #pragma once
 
+#include "pipeline/PhotoOutcome.h"
 #include "pipeline/PhotoPipeline.h"
+#include "pipeline/SourceRenderer.h"
 
+#include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -17,26 +23,29 @@
 namespace kalvio
 {
 
-struct FileOutcome {
-    enum class Status { Optimized, Kept, Failed, Planned };
-    QString source;
-    QString output;
-    qint64 before = 0;
-    qint64 after = 0;
-    double seconds = 0;
-    Status status = Status::Failed;
-    QString error;
+// How a batch writes its outputs; read once, so every photo of a batch is
+// written alike even when the settings change meanwhile.
+struct OptimizeSettings {
+    // Null: no folder setting at all (every photo fails with the engine's
+    // "Error: Bad Export Path!"); empty: next to each source.
+    std::optional<QString> outputFolder;
+    // Outputs take the source's access and modification times and permission bits.
+    bool keepDates = false;
+    PhotoPipeline::CameraData cameraData;
+};
 
-    qint64 saving() const { return status == Status::Optimized ? before - after : 0; }
-    bool failed() const { return status == Status::Failed; }
-    static QString statusText(Status status);
+// A photo's render, handed over when its turn comes.
+struct RenderedPhoto {
+    QString source;
+    const RenderResult& render; // its bitmap is about to be filtered in place
+    QImage preview;             // a small copy for the compare view, when asked for
 };
 
 struct BatchSummary {
     int files = 0;
     int failures = 0;
     qint64 before = 0;
-    qint64 after = 0;
+    qint64 after = 0; // a failed photo counts with its source's size
     double seconds = 0;
 };
 
@@ -47,32 +56,42 @@ struct RefusedInput {
 };
 
 // The photos named by `inputs`: files as given, folders walked recursively
-// for image files (hidden files and earlier "_optimized" outputs skipped),
-// in a stable order. Inputs that do not exist, and files whose names cannot
-// be opened again from text (bytes that are not UTF-8), come back in `refused`.
+// for the types Kalvio reads (hidden files and earlier "_optimized" outputs
+// skipped), in a stable order. Inputs that do not exist, and files whose
+// names cannot be opened again from text (bytes that are not UTF-8), come
+// back in `refused`.
 QStringList collectPhotos(const QStringList& inputs, QList<RefusedInput>& refused);
 
 class BatchRunner
 {
 public:
-    using Observer = std::function<void(const FileOutcome& outcome, int done, int total)>;
+    struct Hooks {
+        // A photo's turn begins: it is rendered and about to be filtered.
+        std::function<void(int index, const RenderedPhoto& photo)> started;
+        // A photo is done (in the order given); `done` of `total`.
+        std::function<void(int index, const PhotoOutcome& outcome, int done, int total)> finished;
+    };
 
-    // `outputFolder` null: no folder (every file fails with the engine's error);
-    // empty: next to each source.
-    BatchRunner(std::optional<QString> outputFolder, bool keepDates,
-                PhotoPipeline::CameraData cameraData = {})
-        : mOutputFolder(std::move(outputFolder)), mKeepDates(keepDates), mCameraData(cameraData)
+    explicit BatchRunner(OptimizeSettings settings, bool debug = false)
+        : mSettings(std::move(settings)), mDebug(debug)
     {
     }
 
-    BatchSummary run(const QStringList& photos, const Observer& observer);
+    // Also makes each photo's preview (SourceRenderer::previewOf) while it
+    // renders, for a window that shows the photo being processed.
+    void setMakePreviews(bool on) { mMakePreviews = on; }
+
+    BatchSummary run(const QStringList& photos, const Hooks& hooks);
     // What run() would write, writing nothing.
-    BatchSummary plan(const QStringList& photos, const Observer& observer);
+    BatchSummary plan(const QStringList& photos, const Hooks& hooks);
+
+    // One photo, start to end, on the calling thread.
+    static PhotoOutcome optimizePhoto(const QString& source, const OptimizeSettings& settings);
 
 private:
-    std::optional<QString> mOutputFolder;
-    bool mKeepDates;
-    PhotoPipeline::CameraData mCameraData;
+    OptimizeSettings mSettings;
+    bool mDebug = false;
+    bool mMakePreviews = false;
 };
 
 } // namespace kalvio

@@ -1,5 +1,7 @@
 #include "platform/ImageSourceFormat.h"
 
+#include "platform/PhotoFormats.h"
+
 #include <QFileInfo>
 #include <QStringList>
 #include <cstring>
@@ -30,15 +32,6 @@ bool isRawMagic(const QByteArray& head)
 }
 
 } // namespace
-
-bool ImageSourceFormat::isRawExtension(const QString& path)
-{
-    static const QStringList kRaw = {
-        QStringLiteral("nef"), QStringLiteral("dng"), QStringLiteral("cr2"), QStringLiteral("sr2"),
-        QStringLiteral("pef"), QStringLiteral("mrw"), QStringLiteral("raw"), QStringLiteral("nrw"),
-        QStringLiteral("erf"), QStringLiteral("mos")};
-    return kRaw.contains(QFileInfo(path).suffix().toLower());
-}
 
 bool ImageSourceFormat::isHeifBrand(const QByteArray& brand)
 {
@@ -78,7 +71,7 @@ ImageFormat ImageSourceFormat::detect(const QByteArray& head, const QString& pat
     // TIFF-based raw files (NEF, DNG, CR2, PEF, ...) share the TIFF signature;
     // only the extension tells them from a plain TIFF.
     if (isTiffMagic(head)) {
-        if (isRawExtension(path)) {
+        if (PhotoFormats::isRawExtension(path)) {
             return {ImageFormatKind::Raw, {}};
         }
         return {ImageFormatKind::Qt, "tiff"};
@@ -87,7 +80,7 @@ ImageFormat ImageSourceFormat::detect(const QByteArray& head, const QString& pat
     if (byContent.kind != ImageFormatKind::Unknown) {
         return byContent;
     }
-    if (isRawExtension(path) && head.size() >= 16) {
+    if (PhotoFormats::isRawExtension(path) && head.size() >= 16) {
         return {ImageFormatKind::Raw, {}};
     }
     return {};

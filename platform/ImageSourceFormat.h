@@ -20,8 +20,6 @@ class ImageSourceFormat
 public:
     // head: at least the first 32 bytes of the file (fewer when it is shorter).
     static ImageFormat detect(const QByteArray& head, const QString& path);
-    // The camera raw extensions of the open dialog, lower case, no dot.
-    static bool isRawExtension(const QString& path);
 
 private:
     static ImageFormat fromMagic(const QByteArray& head);

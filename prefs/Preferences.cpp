@@ -1,5 +1,6 @@
 #include "prefs/Preferences.h"
 
+#include "platform/FixedTexts.h"
 #include "platform/SettingsStore.h"
 #include "platform/SystemLog.h"
 
@@ -18,18 +19,11 @@ struct ApplyFailure {
     QString reason;
 };
 
-const QString kFileList = QStringLiteral("mFileList");
-const QString kOutputPath = QStringLiteral("mOutputPath");
-const QString kLogEnable = QStringLiteral("mLogEnable");
-const QString kShowOutputOnComplete = QStringLiteral("mShowOutputOnComplete");
-const QString kPlaySoundOnComplete = QStringLiteral("mPlaySoundOnComplete");
-const QString kShowOnCreationDate = QStringLiteral("mShowOnCreationDate");
-const QString kKeepCameraData = QStringLiteral("keepCameraData");
-const QString kRemoveLocation = QStringLiteral("removeLocation");
-const QString kDebug = QStringLiteral("mDebug");
-const QString kZipFilePath = QStringLiteral("mZipFilePath");
-const QString kConsectiveNo = QStringLiteral("mConsectiveNo");
-const QString kTotalSaved = QStringLiteral("mTotalSaved");
+using FixedTexts::kConsectiveNoKey, FixedTexts::kDebugKey, FixedTexts::kFileListKey,
+    FixedTexts::kKeepCameraDataKey, FixedTexts::kLogEnableKey, FixedTexts::kOutputPathKey,
+    FixedTexts::kPlaySoundOnCompleteKey, FixedTexts::kRemoveLocationKey,
+    FixedTexts::kShowOnCreationDateKey, FixedTexts::kShowOutputOnCompleteKey,
+    FixedTexts::kTotalSavedKey, FixedTexts::kZipFilePathKey;
 
 QString describe(const QVariant& value)
 {
@@ -111,7 +105,7 @@ void Preferences::load()
 {
     std::lock_guard lock(mLoadSaveLock);
     try {
-        const QVariant stored = mStore.value(QLatin1String(StoreKey));
+        const QVariant stored = mStore.value(FixedTexts::kPrefsKey);
         if (stored.isValid()) {
             if (stored.typeId() != QMetaType::QVariantMap) {
                 throw ApplyFailure{QStringLiteral("InvalidArgumentException"),
@@ -139,29 +133,29 @@ void Preferences::applyStoredDictionary(const QVariantMap& dict)
 
 void Preferences::applyValue(const QString& key, const QVariant& value)
 {
-    if (key == kFileList) {
+    if (key == kFileListKey) {
         setFileList(toList(key, value));
-    } else if (key == kOutputPath) {
+    } else if (key == kOutputPathKey) {
         setOutputPath(toText(key, value));
-    } else if (key == kZipFilePath) {
+    } else if (key == kZipFilePathKey) {
         setZipBaseName(toText(key, value));
-    } else if (key == kConsectiveNo) {
+    } else if (key == kConsectiveNoKey) {
         setZipStartNumber(toText(key, value));
-    } else if (key == kLogEnable) {
+    } else if (key == kLogEnableKey) {
         setLogEnabled(toInteger(key, value) != 0);
-    } else if (key == kShowOutputOnComplete) {
+    } else if (key == kShowOutputOnCompleteKey) {
         setShowOutputOnComplete(toInteger(key, value) != 0);
-    } else if (key == kPlaySoundOnComplete) {
+    } else if (key == kPlaySoundOnCompleteKey) {
         setPlaySoundOnComplete(toInteger(key, value) != 0);
-    } else if (key == kShowOnCreationDate) {
+    } else if (key == kShowOnCreationDateKey) {
         setKeepFileDates(toInteger(key, value) != 0);
-    } else if (key == kKeepCameraData) {
+    } else if (key == kKeepCameraDataKey) {
         setKeepCameraData(toInteger(key, value) != 0);
-    } else if (key == kRemoveLocation) {
+    } else if (key == kRemoveLocationKey) {
         setRemoveLocation(toInteger(key, value) != 0);
-    } else if (key == kDebug) {
+    } else if (key == kDebugKey) {
         setDebug(toInteger(key, value) != 0);
-    } else if (key == kTotalSaved) {
+    } else if (key == kTotalSavedKey) {
         setTotalSaved(toInteger(key, value));
     } else {
         throw ApplyFailure{QStringLiteral("UnknownKeyException"),
@@ -185,7 +179,7 @@ void Preferences::fillAbsentTexts()
 void Preferences::save()
 {
     std::lock_guard lock(mLoadSaveLock);
-    mStore.setValue(QLatin1String(StoreKey), storedValues());
+    mStore.setValue(FixedTexts::kPrefsKey, storedValues());
     mStore.sync();
 }
 
@@ -227,17 +221,17 @@ QVariantMap Preferences::storedValues() const
         return text.isNull() ? QVariant() : QVariant(text);
     };
     QVariantMap dict;
-    dict.insert(kFileList, columns ? QVariant(*columns) : QVariant());
-    dict.insert(kOutputPath, textOrNothing(outputPath()));
-    dict.insert(kLogEnable, int(logEnabled()));
-    dict.insert(kShowOutputOnComplete, int(showOutputOnComplete()));
-    dict.insert(kPlaySoundOnComplete, int(playSoundOnComplete()));
-    dict.insert(kDebug, int(debug()));
-    dict.insert(kTotalSaved, qint64(totalSaved()));
-    dict.insert(kZipFilePath, textOrNothing(zipBaseName()));
-    dict.insert(kShowOnCreationDate, int(keepFileDates()));
-    dict.insert(kKeepCameraData, int(keepCameraData()));
-    dict.insert(kRemoveLocation, int(removeLocation()));
+    dict.insert(kFileListKey, columns ? QVariant(*columns) : QVariant());
+    dict.insert(kOutputPathKey, textOrNothing(outputPath()));
+    dict.insert(kLogEnableKey, int(logEnabled()));
+    dict.insert(kShowOutputOnCompleteKey, int(showOutputOnComplete()));
+    dict.insert(kPlaySoundOnCompleteKey, int(playSoundOnComplete()));
+    dict.insert(kDebugKey, int(debug()));
+    dict.insert(kTotalSavedKey, qint64(totalSaved()));
+    dict.insert(kZipFilePathKey, textOrNothing(zipBaseName()));
+    dict.insert(kShowOnCreationDateKey, int(keepFileDates()));
+    dict.insert(kKeepCameraDataKey, int(keepCameraData()));
+    dict.insert(kRemoveLocationKey, int(removeLocation()));
     return validEntries(dict, QStringLiteral("Prefs"));
 }
 

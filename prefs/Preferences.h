@@ -34,7 +34,6 @@ public:
     // table doesn't have is skipped. The main window registers it.
     using ColumnMover = std::function<void(const QString& identifier, int position)>;
 
-    static constexpr const char* StoreKey = "Prefs";
     static constexpr const char* DefaultOutputPath = "~/Pictures/Kalvio/";
     static constexpr const char* DefaultZipBaseName = "Kalvio Archive";
     static constexpr const char* DefaultZipStartNumber = "11";

@@ -135,7 +135,7 @@ TEST(Faults, OutputFolderRemovedDuringABatchFailsTheRestCleanly)
     } ui(delegate.fileList());
     ui.out = out;
     delegate.setWorkerUi(&ui);
-    delegate.optimizeWorker(sources);
+    delegate.runBatch(sources);
     qunsetenv("XDG_STATE_HOME");
 
     const FileEntryList rows = delegate.fileList().snapshot();

@@ -10,6 +10,7 @@
 #include "fakes/SettingsStoreFake.h"
 #include "fakes/SystemLogCapture.h"
 #include "pipeline/SourceRenderer.h"
+#include "platform/PhotoFormats.h"
 #include "support/TestPhotos.h"
 #include "views/PictureCompareView.h"
 #include "views/PictureInfoView.h"
@@ -272,7 +273,7 @@ TEST_F(MainWindowFixture, ClearingWhileAPhotoIsDrawnEndsEmpty)
 
 TEST(OpenDialog, EveryTypeInBothCasesWithItsOtherSpellings)
 {
-    const QStringList patterns = AppController::openDialogPatterns();
+    const QStringList patterns = PhotoFormats::openDialogPatterns();
     for (const char* pattern : {"*.jpg",  "*.JPG",  "*.jpeg", "*.JPEG", "*.png", "*.PNG", "*.tif",
                                 "*.tiff", "*.TIFF", "*.nef",  "*.NEF",  "*.dng", "*.cr2", "*.sr2",
                                 "*.pef",  "*.mrw",  "*.raw",  "*.nrw",  "*.erf", "*.mos"}) {

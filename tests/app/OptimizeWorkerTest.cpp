@@ -56,7 +56,7 @@ protected:
 
     QString outDir() const { return q(mTmp.file("out")); }
     FileEntryList rows() { return mDelegate.fileList().snapshot(); }
-    void run(const QStringList& paths) { mDelegate.optimizeWorker(paths); }
+    void run(const QStringList& paths) { mDelegate.runBatch(paths); }
 
     TempDir mTmp;
     TempDir mState;

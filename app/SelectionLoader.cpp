@@ -1,0 +1,140 @@
+#include "app/SelectionLoader.h"
+
+#include "app/ViewRenderer.h"
+#include "pipeline/SourceRenderer.h"
+#include "pipeline/StatusTexts.h"
+#include "platform/ColorConverter.h"
+#include "platform/ImageSource.h"
+#include "platform/MainThreadCall.h"
+#include "views/PictureCompareView.h"
+#include "views/PictureInfoView.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+namespace kalvio
+{
+namespace
+{
+
+QString fileSizeText(const QString& path)
+{
+    // A file whose attributes cannot be read counts as 0 bytes.
+    const QFileInfo info(path);
+    return StatusTexts::formatNumber(info.exists() ? static_cast<uint64_t>(info.size()) : 0);
+}
+
+// Our JPEGs are written upright and carry no orientation; a kept copy of the
+// source does, and must be turned like the "before" picture to line up.
+QImage decodeOptimized(const QString& path)
+{
+    QString error;
+    std::unique_ptr<ImageSource> source = ImageSource::open(path, &error);
+    DecodedImage decoded;
+    if (!source || !source->decode(decoded, &error)) {
+        return {};
+    }
+    const QVariantMap properties = source->properties();
+    return SourceRenderer::upright(ColorConverter::toSrgb(std::move(decoded), &error),
+                                   SourceRenderer::orientation(&properties));
+}
+
+} // namespace
+
+void SelectionLoader::setViews(PictureCompareView* picture, PictureInfoView* info)
+{
+    mPicture = picture;
+    mInfoView = info;
+}
+
+void SelectionLoader::show(const QString& source, const QString& optimized)
+{
+    const quint64 generation = ++mLoadGeneration;
+    {
+        std::lock_guard lock(mLoadersLock);
+        ++mLoadersRunning;
+    }
+    QThread* loader = QThread::create([this, source, optimized, generation] {
+        load(source, optimized, generation);
+        std::lock_guard lock(mLoadersLock);
+        --mLoadersRunning;
+        mLoadersDone.notify_all();
+    });
+    loader->setObjectName(QStringLiteral("com.app.imageload"));
+    QObject::connect(loader, &QThread::finished, loader, &QObject::deleteLater);
+    loader->start();
+}
+
+void SelectionLoader::clear()
+{
+    show(QString(), QString());
+    if (!mPicture || !mInfoView) {
+        return;
+    }
+    mPicture->setImage(QImage());
+    mInfoView->setMetadata(std::nullopt);
+    mInfoView->update();
+    mPicture->setBeforeImage(QImage());
+    mPicture->setAfterImage(QImage());
+    mPicture->setBeforeSize(QString());
+    mPicture->setAfterSize(QString());
+    mPicture->updateImage();
+}
+
+void SelectionLoader::load(const QString& source, const QString& optimized, quint64 generation)
+{
+    auto current = [this, generation] {
+        return mLoadGeneration.load() == generation;
+    };
+    {
+        std::lock_guard lock(mRenderLock);
+        if (!current()) {
+            return;
+        }
+        if (!source.isEmpty()) {
+            mRenderer.render(source);
+        } else {
+            // The selection was cleared. A loader that was still rendering
+            // then has published its picture and metadata by now (it held this
+            // lock): take them away again.
+            if (mPicture) {
+                mPicture->setBeforeImage(QImage());
+            }
+            if (mInfoView) {
+                mInfoView->setMetadata(std::nullopt);
+            }
+        }
+    }
+    // The view composes both halves from the rectangles of the "before"
+    // picture, which is a preview of at most kPreviewEdge pixels: the "after"
+    // picture must be reduced the same way to line up with it.
+    const QImage after =
+        optimized.isEmpty() ? QImage() : SourceRenderer::previewOf(decodeOptimized(optimized));
+    const QString beforeSize = source.isEmpty() ? QString() : fileSizeText(source);
+    const QString afterSize = optimized.isEmpty() ? QString() : fileSizeText(optimized);
+    std::lock_guard publish(mPublishLock);
+    if (!current() || !mPicture) {
+        return;
+    }
+    mPicture->setBeforeSize(beforeSize);
+    mPicture->setAfterSize(afterSize);
+    mPicture->setAfterImage(after);
+    QPointer<PictureCompareView> view = mPicture;
+    QPointer<PictureInfoView> info = mInfoView;
+    MainThreadCall::post(mContext, [view, info] {
+        if (info) {
+            info->update();
+        }
+        if (view) {
+            view->updateImage();
+        }
+    });
+}
+
+void SelectionLoader::waitForLoaders()
+{
+    std::unique_lock lock(mLoadersLock);
+    mLoadersDone.wait(lock, [this] { return mLoadersRunning == 0; });
+}
+
+} // namespace kalvio

@@ -1,0 +1,57 @@
+// What became of one photo: the single answer of the pipeline, which the
+// window's rows and the command-line tool's lines only format.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace kalvio
+{
+
+struct PhotoOutcome {
+    enum class Status {
+        Optimized, // the JPEG is the output (smaller, or kept since a copy would give the
+                   // location away)
+        Kept,      // the JPEG was not smaller: the output is the source, copied
+        Failed,
+        Planned, // a dry run: `output` is where it would go
+    };
+    enum class Failure {
+        None,
+        Unreadable,       // the source could not be opened, decoded or drawn
+        NotWritten,       // the engine wrote no JPEG (engineText says what it said)
+        OutputUnreadable, // the written output's attributes could not be read
+        CopyFailed,       // the JPEG was not smaller and the source could not be copied
+    };
+
+    QString source;
+    QString output; // the output file; empty when failed
+    Status status = Status::Failed;
+    Failure failure = Failure::None;
+    qint64 before = 0; // the source's bytes, as read
+    qint64 after = 0;  // the output's bytes (0 when failed)
+    // The saving in percent, as both front ends show it: 100 - p, where p is
+    // the output's size in percent of the source's, truncated; 0 when the
+    // output is not smaller.
+    int savingPercent = 0;
+    double seconds = 0;
+    // The engine's text for NotWritten ("Error: ...").
+    QString engineText;
+    // Why it failed in the decoder's or the system's words; may be empty.
+    QString reason;
+    // The source ends before its picture does.
+    bool incomplete = false;
+
+    bool failed() const { return status == Status::Failed; }
+    // Bytes saved; nothing for a failure, a copy or a larger JPEG.
+    qint64 saving() const { return !failed() && after < before ? before - after : 0; }
+    // p of savingPercent (0 when not smaller): the history log records it.
+    int percentOfSource() const { return savingPercent > 0 ? 100 - savingPercent : 0; }
+    static QString statusText(Status status);
+};
+
+// The saving shown for a `sourceSize` byte photo whose output has
+// `outputSize` bytes (see PhotoOutcome::savingPercent).
+int savingPercent(qint64 sourceSize, qint64 outputSize);
+
+} // namespace kalvio

@@ -1,0 +1,48 @@
+// Texts that others rely on exactly as they stand, kept in one place so that
+// no rename or tidy-up changes them by accident:
+// - the keys of the settings file, which earlier versions wrote and later
+//   ones must read (users' settings survive an update only through them);
+// - the row, status and notice texts of a batch, which users, their scripts
+//   and the manual refer to, and admins find in the system log.
+// The history log's records are built by HistoryLog alone, and the engine's
+// "Error: ..." texts and output names live in the engine, which sees no Qt.
+//
+// Never translate these: translations go through tr() at the place shown.
+#pragma once
+
+#include <QString>
+
+namespace kalvio::FixedTexts
+{
+
+// Settings file: the dictionary the preferences are stored in, and its keys.
+inline const QString kPrefsKey = QStringLiteral("Prefs");
+inline const QString kFileListKey = QStringLiteral("mFileList");
+inline const QString kOutputPathKey = QStringLiteral("mOutputPath");
+inline const QString kLogEnableKey = QStringLiteral("mLogEnable");
+inline const QString kShowOutputOnCompleteKey = QStringLiteral("mShowOutputOnComplete");
+inline const QString kPlaySoundOnCompleteKey = QStringLiteral("mPlaySoundOnComplete");
+inline const QString kShowOnCreationDateKey = QStringLiteral("mShowOnCreationDate");
+inline const QString kKeepCameraDataKey = QStringLiteral("keepCameraData");
+inline const QString kRemoveLocationKey = QStringLiteral("removeLocation");
+inline const QString kDebugKey = QStringLiteral("mDebug");
+inline const QString kZipFilePathKey = QStringLiteral("mZipFilePath");
+inline const QString kConsectiveNoKey = QStringLiteral("mConsectiveNo");
+inline const QString kTotalSavedKey = QStringLiteral("mTotalSaved");
+// Settings file, beside the dictionary: the window's state between starts.
+inline const QString kSlitLocationKey = QStringLiteral("slitlocation");
+inline const QString kLastUpdateKey = QStringLiteral("LastUpdate");
+
+// A batch in the window.
+inline const QString kNoticeTitle = QStringLiteral("Kalvio");
+inline const QString kProcessingStatus = QStringLiteral("Processing: %1");
+inline const QString kUnableToRead = QStringLiteral("Unable to read image");
+inline const QString kRowError = QStringLiteral("Error!");
+inline const QString kRowUnreadable = QStringLiteral("Error! 2");
+inline const QString kNoticeProcessingError = QStringLiteral("Processing error");
+inline const QString kNoticeOptimizationFailed = QStringLiteral("Error optimization failed");
+inline const QString kNoticeOutputFailed = QStringLiteral("Error output failed");
+inline const QString kNoticeCannotStat = QStringLiteral("getBasicMetaDataForFile");
+inline const QString kNoticeIgnoringFolder = QStringLiteral("Please drop Photos, ignoring directory:");
+
+} // namespace kalvio::FixedTexts

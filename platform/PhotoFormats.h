@@ -1,0 +1,29 @@
+// The one list of the file types Kalvio reads. The open dialog, the
+// command-line tool's folder walk and the image source's choice of decoder
+// all answer from it, so a type added here is read everywhere.
+//
+// Stateless; any thread.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kalvio
+{
+
+class PhotoFormats
+{
+public:
+    // Every extension Kalvio reads, lower case, without the dot.
+    static QStringList extensions();
+    // The camera raw ones among them (TIFF inside, read by LibRaw).
+    static bool isRawExtension(const QString& path);
+    // True for a name with one of the extensions (any case).
+    static bool hasPhotoExtension(const QString& name);
+    // The open dialog's name patterns: its types in their order, each in
+    // lower and upper case, with the other spellings of the extension
+    // ("*.jpg *.JPG *.jpeg *.JPEG ...").
+    static QStringList openDialogPatterns();
+};
+
+} // namespace kalvio
