@@ -37,21 +37,19 @@ asan: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j$(JOBS)
 
-# Under ThreadSanitizer: the engine's tests (its filter runs on six threads),
-# the worker, the selection loader and the compare view, and the history log.
-# Debian's Qt is not built for it: tests/support/tsan.supp says how calls
-# inside Qt are left out, and MainThreadCall marks our hand-offs through Qt.
-TSAN_APP_TESTS = WorkerFixture.*:MainWindowFixture.*:Faults.Output*:SavingsTotals*:CompletionReporter*
+# Under ThreadSanitizer: the test programs labelled "tsan" (the engine, the
+# batch runner and totals, the window's worker, selection loader and views,
+# the history log). Debian's Qt is not built for it: tests/support/tsan.supp
+# says how calls inside Qt are left out, and MainThreadCall marks our
+# hand-offs through Qt.
+TSAN_TARGETS = engineTests pipelineThreadTests prefsThreadTests viewsTests appThreadTests
 tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVIO_TSAN=ON \
 	  -DKALVIO_BUILD_APP=ON -DKALVIO_BUILD_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build $(TSAN_BUILD) -j$(JOBS) --target KalviolibTests prefsTests viewsTests appTests
-	cd $(TSAN_BUILD) && export QT_QPA_PLATFORM=offscreen \
-	  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/support/tsan.supp && \
-	  ./tests/Kalviolib/KalviolibTests && \
-	  ./tests/prefs/prefsTests --gtest_filter='kvLogging*' && \
-	  ./tests/views/viewsTests && \
-	  ./tests/app/appTests --gtest_filter='$(TSAN_APP_TESTS)'
+	cmake --build $(TSAN_BUILD) -j$(JOBS) --target $(TSAN_TARGETS)
+	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen \
+	  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/support/tsan.supp \
+	  ctest -L tsan --output-on-failure -j$(JOBS)
 
 # The fuzz targets under libFuzzer (clang) with ASan + UBSan, each for
 # FUZZ_SECONDS; what they find is kept in build-fuzz/fuzz-artifacts.

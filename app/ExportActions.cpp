@@ -16,8 +16,8 @@ ExportActions::ExportActions(const Preferences& prefs, FileManagerReveal& reveal
                              ViewRenderer& renderer, QObject* parent)
     : QObject(parent), mPrefs(prefs), mReveal(reveal)
 {
-    mHeifConverter = new HeifConverter(
-        [&renderer](const QString& path) { return renderer.render(path); }, this);
+    mHeifConverter =
+        new HeifConverter([&renderer](const QString& path) { return renderer.render(path); }, this);
     connect(mHeifConverter, &HeifConverter::finished, this, [this](const HeifResult& result) {
         if (mWindow) {
             mWindow->setHeifBusy(mHeifConverter->pending() > 0);

@@ -18,8 +18,7 @@ RenderResult ViewRenderer::render(const QString& path)
     RenderResult result = SourceRenderer::render(path, mPrefs.debug());
     // The view gets a picture of its own: the caller then still holds the only
     // reference to the bitmap and can filter it in place without a copy.
-    publish(result,
-            result.bitmap.isNull() ? QImage() : SourceRenderer::previewOf(result.bitmap));
+    publish(result, result.bitmap.isNull() ? QImage() : SourceRenderer::previewOf(result.bitmap));
     return result;
 }
 

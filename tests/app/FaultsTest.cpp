@@ -2,8 +2,8 @@
 // removed under a batch, a full disk, the process killed. Whatever happens,
 // no partial file stands under a result name, no source is touched, the
 // settings survive and the next start works.
+#include "PhotoCopies.h"
 #include "app/AppController.h"
-#include "fakes/DirectWorkerUi.h"
 #include "fakes/FileManagerRevealFake.h"
 #include "fakes/NotifierFake.h"
 #include "fakes/SettingsStoreFake.h"
@@ -29,7 +29,9 @@
 using namespace kalvio;
 
 namespace fs = std::filesystem;
+using kalvio::test::expectOnlyWholeJpegs;
 using kalvio::test::listFolder;
+using kalvio::test::photoCopies;
 using kalvio::test::readFile;
 using kalvio::test::snapshotFolder;
 using kalvio::test::TempDir;
@@ -40,38 +42,6 @@ namespace
 QString q(const fs::path& p)
 {
     return QString::fromStdString(p.string());
-}
-
-// Copies of the shared JPEG photos, `rounds` times over, into `folder`: a
-// batch long enough to be interrupted.
-QStringList photoCopies(const fs::path& folder, int rounds)
-{
-    fs::create_directories(folder);
-    QStringList paths;
-    for (int round = 0; round < rounds; ++round) {
-        for (const char* name : {"nikon_d750_small.jpg", "canon_eos_50d_adobe_rgb.jpg",
-                                 "orientation_6.jpg", "nikon_d800e_display_p3.jpg"}) {
-            const fs::path copy = folder / (std::to_string(round) + "_" + name);
-            fs::copy_file(kalvio::test::photo(name), copy);
-            paths << q(copy);
-        }
-    }
-    return paths;
-}
-
-// Every file in `folder` is a whole JPEG (or, for a kept source, a copy of a
-// JPEG source, so also whole), and nothing hidden is left behind.
-void expectOnlyWholeJpegs(const fs::path& folder)
-{
-    for (const std::string& name : listFolder(folder)) {
-        SCOPED_TRACE(name);
-        EXPECT_NE(name.front(), '.') << "a temporary file was left behind";
-        EXPECT_NE(name.find("_optimized"), std::string::npos);
-        const std::string bytes = readFile(folder / name);
-        ASSERT_GE(bytes.size(), 4u);
-        EXPECT_EQ(bytes.substr(0, 2), "\xFF\xD8");
-        EXPECT_EQ(bytes.substr(bytes.size() - 2), "\xFF\xD9") << "a partial JPEG";
-    }
 }
 
 bool waitFor(const std::function<bool()>& done, int ms = 60000)
@@ -102,55 +72,6 @@ QProcessEnvironment isolatedEnvironment(const TempDir& home)
 
 } // namespace
 
-// The worker: the output folder vanishes after the first photo. The rest
-// fail one by one with the reason; nothing is recreated half-way.
-TEST(Faults, OutputFolderRemovedDuringABatchFailsTheRestCleanly)
-{
-    KALVIO_REQUIRE_PHOTOS();
-    TempDir tmp;
-    TempDir state;
-    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(state.str()));
-    const QStringList sources = photoCopies(tmp.path() / "in", 2);
-    const auto before = snapshotFolder(tmp.path() / "in");
-    const fs::path out = tmp.path() / "out";
-    fs::create_directories(out);
-
-    SettingsStoreFake store;
-    NotifierFake notifier;
-    FileManagerRevealFake reveal;
-    AppController delegate(store, notifier, reveal);
-    delegate.preferences().load();
-    delegate.preferences().setOutputPath(q(out));
-    struct RemovingUi : DirectWorkerUi {
-        using DirectWorkerUi::DirectWorkerUi;
-        fs::path out;
-        bool removed = false;
-        void rowChanged(const FileEntryPtr& row) override
-        {
-            if (!removed && row->text(FileEntryKey::imageStatusIcon) == kCheckIcon) {
-                removed = true;
-                fs::remove_all(out);
-            }
-        }
-    } ui(delegate.fileList());
-    ui.out = out;
-    delegate.setWorkerUi(&ui);
-    delegate.runBatch(sources);
-    qunsetenv("XDG_STATE_HOME");
-
-    const FileEntryList rows = delegate.fileList().snapshot();
-    ASSERT_EQ(rows.size(), size_t(sources.size()));
-    EXPECT_EQ(rows[0]->text(FileEntryKey::imageStatusIcon), kCheckIcon);
-    for (size_t i = 1; i < rows.size(); ++i) {
-        SCOPED_TRACE(rows[i]->text(FileEntryKey::name).toStdString());
-        EXPECT_EQ(rows[i]->text(FileEntryKey::imageStatusIcon), kErrorIcon);
-    }
-    EXPECT_FALSE(fs::exists(out)) << "the removed folder was made again";
-    EXPECT_EQ(snapshotFolder(tmp.path() / "in"), before);
-}
-
-// A real full disk: a 300 KB tmpfs as the output folder, in a mount namespace
-// of a child process (needs user namespaces, or root). Photos that do not
 // fit fail with the system's reason; what is there is whole.
 TEST(Faults, AFullDiskFailsPhotosWithoutPartialFiles)
 {

@@ -11,6 +11,7 @@
 #include "fakes/SystemLogCapture.h"
 #include "pipeline/SourceRenderer.h"
 #include "platform/PhotoFormats.h"
+#include "support/ControllerWithFakes.h"
 #include "support/TestPhotos.h"
 #include "views/PictureCompareView.h"
 #include "views/PictureInfoView.h"
@@ -52,30 +53,23 @@ template <typename F> bool spinUntil(F done)
 class MainWindowFixture : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        initResources();
-        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(mState.str()));
-    }
     void TearDown() override
     {
-        if (mDelegate) {
+        if (mApp) {
             mDelegate->waitForWorkers();
             settle();
         }
-        mWindow.reset();
-        mDelegate.reset();
-        qunsetenv("XDG_STATE_HOME");
+        mApp.reset();
     }
 
     void start()
     {
-        mDelegate = std::make_unique<AppController>(mStore, mNotifier, mReveal);
-        mWindow = std::make_unique<MainWindow>(*mDelegate);
-        mDelegate->attachWindow(mWindow.get());
-        mDelegate->preferences().load();
+        mApp = std::make_unique<kalvio::test::ControllerWithFakes>(
+            kalvio::test::ControllerWithFakes::Window::Attached, &mStore);
+        mDelegate = &mApp->controller();
+        mWindow = mApp->window();
         mDelegate->start();
-        mDelegate->preferences().setOutputPath(q(mOut.str()));
+        mDelegate->preferences().setOutputPath(mApp->outDir());
     }
 
     void runBatch(const QStringList& paths)
@@ -85,7 +79,7 @@ protected:
         // The queued hand-offs of the batch's end select the last row, which
         // starts the selection loader.
         ASSERT_TRUE(spinUntil([this] {
-            return mWindow->zipButton()->isVisibleTo(mWindow.get()) &&
+            return mWindow->zipButton()->isVisibleTo(mWindow) &&
                    mWindow->fileTable()->selectionModel()->hasSelection();
         }));
         settle();
@@ -113,13 +107,10 @@ protected:
         mWindow->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
-    TempDir mOut;
-    TempDir mState;
     SettingsStoreFake mStore;
-    NotifierFake mNotifier;
-    FileManagerRevealFake mReveal;
-    std::unique_ptr<AppController> mDelegate;
-    std::unique_ptr<MainWindow> mWindow;
+    std::unique_ptr<kalvio::test::ControllerWithFakes> mApp;
+    AppController* mDelegate = nullptr;
+    MainWindow* mWindow = nullptr;
 };
 
 } // namespace
@@ -154,8 +145,7 @@ TEST_F(MainWindowFixture, LaterStartsKeepTheStoredSlit)
         start();
         EXPECT_EQ(mWindow->picture()->slitPosition(), c.expected)
             << c.stored.toString().toStdString();
-        mWindow.reset();
-        mDelegate.reset();
+        mApp.reset();
     }
 }
 
@@ -168,7 +158,7 @@ TEST_F(MainWindowFixture, ABatchEndsWithItsSummaryAndTheLastRowShown)
     FileTableModel* model = mDelegate->fileTableModel();
     ASSERT_EQ(model->rowCount(), 2);
     EXPECT_TRUE(mWindow->status()->text().contains(QStringLiteral("Batch saved")));
-    EXPECT_TRUE(mWindow->zipButton()->isVisibleTo(mWindow.get()));
+    EXPECT_TRUE(mWindow->zipButton()->isVisibleTo(mWindow));
     const QModelIndexList selected = mWindow->fileTable()->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected[0].row(), 1);
@@ -208,7 +198,7 @@ TEST_F(MainWindowFixture, ClearingTheSelectionEmptiesTheViews)
     ASSERT_FALSE(mWindow->picture()->beforeImage().isNull());
     mWindow->fileTable()->clearSelection();
     settle();
-    EXPECT_FALSE(mWindow->zipButton()->isVisibleTo(mWindow.get()));
+    EXPECT_FALSE(mWindow->zipButton()->isVisibleTo(mWindow));
     EXPECT_TRUE(mWindow->picture()->beforeImage().isNull());
     EXPECT_TRUE(mWindow->picture()->afterImage().isNull());
     EXPECT_TRUE(mWindow->picture()->beforeSize().isEmpty());
@@ -313,11 +303,11 @@ TEST_F(MainWindowFixture, DoubleClickRevealsTheSourceNotTheOutput)
     SystemLogCapture log;
     QTest::mouseDClick(rows, Qt::LeftButton, {}, QPoint(first.center().x(), first.bottom() + 30));
     EXPECT_TRUE(log.contains(QStringLiteral("Row num is called:-1")));
-    EXPECT_TRUE(mReveal.reveals().isEmpty());
+    EXPECT_TRUE(mApp->reveal.reveals().isEmpty());
     QTest::mouseDClick(rows, Qt::LeftButton, {}, first.center());
     EXPECT_TRUE(log.contains(QStringLiteral("Row num is called:0")));
-    ASSERT_EQ(mReveal.reveals().size(), 1);
-    EXPECT_EQ(mReveal.reveals()[0], QStringList{photo});
+    ASSERT_EQ(mApp->reveal.reveals().size(), 1);
+    EXPECT_EQ(mApp->reveal.reveals()[0], QStringList{photo});
 }
 
 // The HEIF encode runs off the main thread: the window keeps answering and
@@ -334,7 +324,7 @@ TEST_F(MainWindowFixture, HeifConversionRunsInTheBackgroundWithABusyIndicator)
 
     QTest::mouseClick(mWindow->heifButton(), Qt::LeftButton);
     EXPECT_TRUE(mWindow->heifBusy()->isVisible());
-    const QString heif = q((mOut.path() / "HEIF" / "orientation_6.heic").string());
+    const QString heif = mApp->outDir() + QStringLiteral("/HEIF/orientation_6.heic");
     ASSERT_TRUE(spinUntil([this] { return !mWindow->heifBusy()->isVisible(); }));
     EXPECT_TRUE(QFileInfo(heif).isFile());
     EXPECT_GT(QFileInfo(heif).size(), 1000);

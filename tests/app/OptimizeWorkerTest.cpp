@@ -1,12 +1,15 @@
 // The batch worker end to end, headless, on real photos and hostile inputs.
+#include "app/OptimizeWorker.h"
 #include "app/AppController.h"
 #include "fakes/DirectWorkerUi.h"
 #include "fakes/FileManagerRevealFake.h"
 #include "fakes/NotifierFake.h"
 #include "fakes/SettingsStoreFake.h"
 #include "fakes/SystemLogCapture.h"
+#include "pipeline/PhotoOutcome.h"
 #include "prefs/HistoryLog.h"
 #include "support/BadInputs.h"
+#include "support/ControllerWithFakes.h"
 #include "support/ExifFixture.h"
 #include "support/FolderListing.h"
 #include "support/FolderSnapshot.h"
@@ -39,31 +42,23 @@ QByteArray readAll(const QString& path)
     return f.readAll();
 }
 
-// A controller with fakes around it, its output folder in a temporary folder
-// and its history log under a temporary state folder.
+// A controller with fakes around it whose batches run on the test's thread
+// and hand off to the rows directly.
 class WorkerFixture : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(mState.str()));
-        fs::create_directories(mTmp.path() / "out");
-        mDelegate.preferences().load();
-        mDelegate.preferences().setOutputPath(outDir());
-        mDelegate.setWorkerUi(&mUi);
-    }
-    void TearDown() override { qunsetenv("XDG_STATE_HOME"); }
+    void SetUp() override { mDelegate.setWorkerUi(&mUi); }
 
-    QString outDir() const { return q(mTmp.file("out")); }
+    QString outDir() const { return mApp.outDir(); }
     FileEntryList rows() { return mDelegate.fileList().snapshot(); }
     void run(const QStringList& paths) { mDelegate.runBatch(paths); }
 
-    TempDir mTmp;
-    TempDir mState;
-    SettingsStoreFake mStore;
-    NotifierFake mNotifier;
-    FileManagerRevealFake mReveal;
-    AppController mDelegate{mStore, mNotifier, mReveal};
+    kalvio::test::ControllerWithFakes mApp;
+    const TempDir& mTmp = mApp.tmp();
+    SettingsStoreFake& mStore = mApp.store;
+    NotifierFake& mNotifier = mApp.notifier;
+    FileManagerRevealFake& mReveal = mApp.reveal;
+    AppController& mDelegate = mApp.controller();
     DirectWorkerUi mUi{mDelegate.fileList()};
 };
 
@@ -120,6 +115,50 @@ TEST_F(WorkerFixture, KeepsTheSourceWhenTheJpegIsNotSmaller)
     EXPECT_EQ(mDelegate.totals().batchTotalsSaved(), 0);
     EXPECT_TRUE(log.contains(QStringLiteral("copied file:") + png));
     EXPECT_EQ(QDir(outDir()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// The JPEG is not smaller and the source cannot take its place (it went
+// while its turn ran): the row fails like an unwritten photo, and no output
+// larger than its source is left.
+TEST_F(WorkerFixture, AFailedCopyOfTheSourceFailsTheRow)
+{
+    const QString png = q(mTmp.file("flat.png"));
+    QImage flat(16, 16, QImage::Format_RGB32);
+    flat.fill(Qt::darkCyan);
+    ASSERT_TRUE(flat.save(png));
+    SystemLogCapture log;
+    std::mutex batchLock;
+    OptimizeWorker worker(WorkerContext{mDelegate.preferences(), mDelegate.fileList(), batchLock,
+                                        mDelegate.totals(), mDelegate.reporter(), mReveal, mUi,
+                                        [](const RenderedPhoto& photo) {
+                                            QFile::remove(photo.source);
+                                        }});
+    worker.run({png});
+
+    const FileEntryPtr row = rows().at(0);
+    EXPECT_EQ(row->text(FileEntryKey::imageStatusIcon), kErrorIcon);
+    EXPECT_EQ(row->text(FileEntryKey::savings), QStringLiteral("Error!"));
+    EXPECT_EQ(row->text(FileEntryKey::sizeOpt), QStringLiteral("-"));
+    EXPECT_TRUE(row->text(FileEntryKey::optimized).startsWith(QStringLiteral("File: ") + png))
+        << row->text(FileEntryKey::optimized).toStdString();
+    EXPECT_TRUE(row->text(FileEntryKey::optimized).contains(QStringLiteral("copy failed: ")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("copied file:%1, error No such file or directory").arg(png)))
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(mDelegate.totals().batchTotalsSaved(), 0);
+    EXPECT_TRUE(QDir(outDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Rows show the saving the tool prints: one formula, computed once.
+TEST_F(WorkerFixture, TheRowShowsTheOutcomesSaving)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    const QString photo = q(kalvio::test::photo("canon_eos_5d_mark_iii_22mp.jpg"));
+    run({photo});
+    const FileEntryPtr row = rows().at(0);
+    const qint64 after = QFileInfo(row->text(FileEntryKey::optimized)).size();
+    EXPECT_EQ(row->text(FileEntryKey::savings),
+              QStringLiteral("%1%").arg(savingPercent(QFileInfo(photo).size(), after)));
 }
 
 TEST_F(WorkerFixture, UnreadableSourceFailsWithErrorTwo)

@@ -19,6 +19,7 @@
 #include "pipeline/StatusTexts.h"
 #include "platform/TextLookup.h"
 #include "prefs/PreferencesDialog.h"
+#include "support/ControllerWithFakes.h"
 #include "support/TestPhotos.h"
 #include "views/PictureCompareView.h"
 
@@ -216,42 +217,19 @@ template <typename W> W* childWithText(QWidget& parent, const QString& text)
 class WindowInLocale
 {
 public:
-    explicit WindowInLocale(const QLocale& locale) : mLocale(locale)
+    explicit WindowInLocale(const QLocale& locale)
+        : mLocale(locale), mApp(kalvio::test::ControllerWithFakes::Window::Attached)
     {
-        initResources();
-        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(mState.str()));
-        mDelegate = std::make_unique<AppController>(mStore, mNotifier, mReveal);
-        mWindow = std::make_unique<MainWindow>(*mDelegate);
-        mDelegate->attachWindow(mWindow.get());
-        mDelegate->preferences().load();
-        mDelegate->preferences().setOutputPath(QString::fromStdString(mOut.str()));
     }
-    ~WindowInLocale()
-    {
-        mDelegate->waitForWorkers();
-        mDelegate->waitForLoaders();
-        QApplication::processEvents();
-        mWindow.reset();
-        mDelegate.reset();
-        qunsetenv("XDG_STATE_HOME");
-    }
-    WindowInLocale(const WindowInLocale&) = delete;
-    WindowInLocale& operator=(const WindowInLocale&) = delete;
 
     bool translated() const { return mLocale.installed(); }
-    MainWindow& window() const { return *mWindow; }
-    AppController& delegate() const { return *mDelegate; }
+    MainWindow& window() const { return *mApp.window(); }
+    AppController& delegate() const { return mApp.controller(); }
 
 private:
     // Destroyed last: the windows go while the translation is still there.
     LocaleScope mLocale;
-    TempDir mOut;
-    TempDir mState;
-    SettingsStoreFake mStore;
-    NotifierFake mNotifier;
-    FileManagerRevealFake mReveal;
-    std::unique_ptr<AppController> mDelegate;
-    std::unique_ptr<MainWindow> mWindow;
+    kalvio::test::ControllerWithFakes mApp;
 };
 
 class Localized : public testing::TestWithParam<LocaleCase>

@@ -1,0 +1,170 @@
+// The batch both front ends run: the order photos finish in, the one outcome
+// per photo, and the steps after the JPEG is written.
+#include "pipeline/BatchRunner.h"
+#include "support/FolderListing.h"
+#include "support/TestPhotos.h"
+
+#include <QFile>
+#include <QImage>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace kalvio;
+
+namespace fs = std::filesystem;
+using kalvio::test::TempDir;
+
+namespace
+{
+
+QString q(const fs::path& p)
+{
+    return QString::fromStdString(p.string());
+}
+
+// A tiny flat PNG: a JPEG of it, headers and tables included, is larger, so
+// the source is what gets kept.
+QString writeFlatPng(const fs::path& path)
+{
+    QImage flat(16, 16, QImage::Format_RGB32);
+    flat.fill(Qt::darkCyan);
+    flat.save(q(path), "PNG");
+    return q(path);
+}
+
+QString writeText(const fs::path& path)
+{
+    QFile file(q(path));
+    file.open(QIODevice::WriteOnly);
+    file.write("not a photo at all");
+    return q(path);
+}
+
+OptimizeSettings into(const fs::path& folder)
+{
+    OptimizeSettings settings;
+    settings.outputFolder = q(folder);
+    return settings;
+}
+
+} // namespace
+
+TEST(SavingPercent, OneFormulaForEveryFrontEnd)
+{
+    struct Case {
+        qint64 before;
+        qint64 after;
+        int expected;
+    };
+    // 2,270,597 -> 1,262,087 is the 22 MP shared photo: 100 - trunc(55.58) = 45;
+    // the tool's old formula, trunc(44.41), said 44.
+    for (const Case& c : {Case{2270597, 1262087, 45}, Case{1000, 560, 44}, Case{1000, 999, 1},
+                          Case{100, 100, 0}, Case{100, 150, 0}, Case{0, 0, 0}, Case{10, 0, 100}}) {
+        EXPECT_EQ(savingPercent(c.before, c.after), c.expected) << c.before << " -> " << c.after;
+    }
+}
+
+TEST(BatchRunner, EveryKindOfOutcomeInTheOrderGiven)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir tmp;
+    fs::create_directories(tmp.path() / "in");
+    fs::create_directories(tmp.path() / "out");
+    const QString camera = q(kalvio::test::photo("nikon_d750_small.jpg"));
+    const QString tiny = writeFlatPng(tmp.path() / "in" / "flat.png");
+    const QString text = writeText(tmp.path() / "in" / "text.jpg");
+    const QString orientation = q(kalvio::test::photo("orientation_6.jpg"));
+    const QStringList photos = {camera, tiny, text, orientation};
+
+    BatchRunner runner(into(tmp.path() / "out"));
+    runner.setMakePreviews(true);
+    QStringList started;
+    std::vector<PhotoOutcome> outcomes;
+    BatchRunner::Hooks hooks;
+    hooks.started = [&](int index, const RenderedPhoto& photo) {
+        EXPECT_EQ(index, started.size());
+        started << photo.source;
+        // A preview only for what rendered, never larger than the view needs.
+        EXPECT_EQ(photo.preview.isNull(), photo.render.bitmap.isNull());
+        EXPECT_LE(std::max(photo.preview.width(), photo.preview.height()),
+                  SourceRenderer::kPreviewEdge);
+    };
+    hooks.finished = [&](int index, const PhotoOutcome& outcome, int done, int total) {
+        EXPECT_EQ(index, static_cast<int>(outcomes.size()));
+        EXPECT_EQ(done, index + 1);
+        EXPECT_EQ(total, 4);
+        outcomes.push_back(outcome);
+    };
+    const BatchSummary summary = runner.run(photos, hooks);
+
+    EXPECT_EQ(started, photos);
+    ASSERT_EQ(outcomes.size(), 4u);
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        EXPECT_EQ(outcomes[i].source, photos[static_cast<int>(i)]);
+    }
+    const PhotoOutcome& optimized = outcomes[0];
+    EXPECT_EQ(optimized.status, PhotoOutcome::Status::Optimized);
+    EXPECT_EQ(optimized.before, QFile(camera).size());
+    EXPECT_EQ(optimized.after, QFile(optimized.output).size());
+    EXPECT_EQ(optimized.savingPercent, savingPercent(optimized.before, optimized.after));
+    EXPECT_GT(optimized.saving(), 0);
+
+    const PhotoOutcome& kept = outcomes[1];
+    EXPECT_EQ(kept.status, PhotoOutcome::Status::Kept);
+    EXPECT_EQ(kept.savingPercent, 0);
+    EXPECT_EQ(kept.saving(), 0);
+    EXPECT_EQ(kalvio::test::readFile(fs::path(kept.output.toStdString())),
+              kalvio::test::readFile(fs::path(tiny.toStdString())))
+        << "a kept output is the source, byte for byte";
+
+    const PhotoOutcome& unreadable = outcomes[2];
+    EXPECT_TRUE(unreadable.failed());
+    EXPECT_EQ(unreadable.failure, PhotoOutcome::Failure::Unreadable);
+    EXPECT_FALSE(unreadable.reason.isEmpty());
+    EXPECT_TRUE(unreadable.output.isEmpty());
+
+    EXPECT_EQ(outcomes[3].status, PhotoOutcome::Status::Optimized);
+
+    EXPECT_EQ(summary.files, 4);
+    EXPECT_EQ(summary.failures, 1);
+    EXPECT_EQ(summary.after, optimized.after + kept.after + unreadable.before + outcomes[3].after);
+    EXPECT_EQ(kalvio::test::listFolder(tmp.path() / "out").size(), 3u);
+}
+
+TEST(BatchRunner, NoFolderSettingFailsEveryPhotoWithTheEnginesText)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    const PhotoOutcome outcome = BatchRunner::optimizePhoto(
+        q(kalvio::test::photo("orientation_1.jpg")), OptimizeSettings{});
+    EXPECT_EQ(outcome.failure, PhotoOutcome::Failure::NotWritten);
+    EXPECT_EQ(outcome.engineText, QStringLiteral("Error: Bad Export Path!"));
+}
+
+// The JPEG is not smaller and the source is gone when it is to take the
+// JPEG's place: the photo fails, and the larger JPEG does not stay behind.
+TEST(BatchRunner, AFailedCopyOfTheSourceIsAFailureWithoutOutput)
+{
+    TempDir tmp;
+    fs::create_directories(tmp.path() / "out");
+    const QString tiny = writeFlatPng(tmp.path() / "flat.png");
+
+    BatchRunner runner(into(tmp.path() / "out"));
+    std::vector<PhotoOutcome> outcomes;
+    BatchRunner::Hooks hooks;
+    hooks.started = [](int, const RenderedPhoto& photo) {
+        fs::remove(photo.source.toStdString());
+    };
+    hooks.finished = [&](int, const PhotoOutcome& outcome, int, int) {
+        outcomes.push_back(outcome);
+    };
+    const BatchSummary summary = runner.run({tiny}, hooks);
+
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].failed());
+    EXPECT_EQ(outcomes[0].failure, PhotoOutcome::Failure::CopyFailed);
+    EXPECT_FALSE(outcomes[0].reason.isEmpty());
+    EXPECT_TRUE(outcomes[0].output.isEmpty());
+    EXPECT_EQ(summary.failures, 1);
+    EXPECT_TRUE(kalvio::test::listFolder(tmp.path() / "out").empty())
+        << "an output larger than its source was left";
+}
