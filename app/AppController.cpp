@@ -58,16 +58,18 @@ AppController::~AppController() = default;
 
 WorkerContext AppController::workerContext(std::mutex& batchLock)
 {
-    return WorkerContext{mPrefs,
-                         mFiles,
-                         batchLock,
-                         mTotals,
-                         mReporter,
-                         mReveal,
-                         *mWorkerUi,
-                         [this](const RenderedPhoto& photo) {
-                             mRenderer.show(photo);
-                         }};
+    // The batch waits while its photo is shown: the main thread prepares the
+    // view's copy of the preview meanwhile, so the photo is filtered at once.
+    auto showProcessing = [this](const RenderedPhoto& photo) {
+        RenderResult shown;
+        shown.metadata = photo.render.metadata;
+        shown.opened = photo.render.opened;
+        shown.rect = photo.render.rect;
+        MainThreadCall::post(
+            this, [this, shown, preview = photo.preview] { mRenderer.show(shown, preview); });
+    };
+    return WorkerContext{mPrefs,    mFiles,  batchLock,  mTotals,
+                         mReporter, mReveal, *mWorkerUi, showProcessing};
 }
 
 void AppController::attachWindow(MainWindow* window)

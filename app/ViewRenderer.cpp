@@ -22,10 +22,10 @@ RenderResult ViewRenderer::render(const QString& path)
     return result;
 }
 
-void ViewRenderer::show(const RenderedPhoto& photo)
+void ViewRenderer::show(const RenderResult& render, const QImage& preview)
 {
     std::lock_guard monitor(mMonitor);
-    publish(photo.render, photo.preview);
+    publish(render, preview);
 }
 
 void ViewRenderer::publish(const RenderResult& result, const QImage& preview)

@@ -36,8 +36,9 @@ public:
     // rectangle and the "before" picture. The bitmap is null when the file
     // could not be opened, decoded or drawn.
     RenderResult render(const QString& path);
-    // Publishes a photo the batch rendered, whose turn has come.
-    void show(const RenderedPhoto& photo);
+    // Publishes a photo the batch rendered, whose turn has come: its render's
+    // metadata and rectangle (its bitmap is not used) and its preview.
+    void show(const RenderResult& render, const QImage& preview);
 
     QVariantMap metadata() const;
     QRectF renderedRect() const;

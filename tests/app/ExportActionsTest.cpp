@@ -25,7 +25,7 @@ TEST(ExportActions, ZipRequestComesFromTheRowAndTheSettings)
     EXPECT_EQ(request.outputFolder, "~/Pictures/Kalvio/");
     EXPECT_EQ(request.baseName, "Holiday");
     EXPECT_EQ(request.startNumber, "20");
-    EXPECT_TRUE(
-        ExportActions::zipRequestFor(*FileEntry::create("/photos/b.jpg", 10), prefs).filePath.isEmpty())
+    EXPECT_TRUE(ExportActions::zipRequestFor(*FileEntry::create("/photos/b.jpg", 10), prefs)
+                    .filePath.isEmpty())
         << "a row not processed yet has no output";
 }

@@ -134,8 +134,8 @@ TEST(BatchRunner, EveryKindOfOutcomeInTheOrderGiven)
 TEST(BatchRunner, NoFolderSettingFailsEveryPhotoWithTheEnginesText)
 {
     KALVIO_REQUIRE_PHOTOS();
-    const PhotoOutcome outcome = BatchRunner::optimizePhoto(
-        q(kalvio::test::photo("orientation_1.jpg")), OptimizeSettings{});
+    const PhotoOutcome outcome =
+        BatchRunner::optimizePhoto(q(kalvio::test::photo("orientation_1.jpg")), OptimizeSettings{});
     EXPECT_EQ(outcome.failure, PhotoOutcome::Failure::NotWritten);
     EXPECT_EQ(outcome.engineText, QStringLiteral("Error: Bad Export Path!"));
 }
