@@ -1,11 +1,11 @@
 #include "pipeline/MemoryTuning.h"
 
-namespace kalvio
-{
-
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+
+namespace kalvio
+{
 
 void tuneAllocatorForLargeImages()
 {

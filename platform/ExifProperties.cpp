@@ -1,21 +1,38 @@
 #include "platform/ExifProperties.h"
 
+#include "platform/ExifInternal.h"
+
 #include <QFile>
 #include <QStringList>
 #include <cmath>
-#include <cstring>
 #include <exiv2/exiv2.hpp>
-#include <initializer_list>
 #include <mutex>
-#include <string>
 
 namespace kalvio
 {
 
-namespace
+using exif_internal::initialiseExiv2;
+using exif_internal::Kind;
+
+namespace exif_internal
 {
 
-enum class Kind { Int, Double, String, IntList, DoubleList };
+void initialiseExiv2()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Odd maker notes make exiv2 print warnings for perfectly good photos.
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::enableBMFF(true);
+        // The XMP toolkit is not thread-safe until it has been initialised.
+        Exiv2::XmpParser::initialize();
+    });
+}
+
+} // namespace exif_internal
+
+namespace
+{
 
 struct TagMapping {
     const char* name;    // the key in the properties dictionary
@@ -116,37 +133,6 @@ const TagMapping kGpsTags[] = {
     {"DestBearing", "Exif.GPSInfo.GPSDestBearing", Kind::Double},
     {"HPositioningError", "Exif.GPSInfo.GPSHPositioningError", Kind::Double},
 };
-
-// The tags of IFD0 that describe the picture rather than the file's layout;
-// everything else there (strips, tiles, sub-IFDs, DNG data) belongs to the
-// source file alone.
-const char* const kPortableImageTags[] = {
-    "Make",
-    "Model",
-    "Orientation",
-    "XResolution",
-    "YResolution",
-    "ResolutionUnit",
-    "Software",
-    "DateTime",
-    "Artist",
-    "Copyright",
-    "HostComputer",
-    "ImageDescription",
-    "YCbCrPositioning",
-};
-
-void initialiseExiv2()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // Odd maker notes make exiv2 print warnings for perfectly good photos.
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::enableBMFF(true);
-        // The XMP toolkit is not thread-safe until it has been initialised.
-        Exiv2::XmpParser::initialize();
-    });
-}
 
 double numberAt(const Exiv2::Value& value, long i)
 {
@@ -263,21 +249,6 @@ QString gpsTime(const Exiv2::ExifData& exif)
 }
 
 } // namespace
-
-struct ExifProperties::Impl {
-    bool valid = false;
-    QString error;
-    Exiv2::ExifData exif;
-    Exiv2::XmpData xmp;
-    QByteArray icc;
-
-    QString xmpText(const char* key) const;
-    QVariant exifValue(const char* key, Kind kind) const;
-    QVariant lensModel() const;
-    QVariant lensInfo() const;
-    QVariantMap auxGroup() const;
-    QVariantMap gpsGroup() const;
-};
 
 QString ExifProperties::Impl::xmpText(const char* key) const
 {
@@ -437,219 +408,6 @@ std::optional<int> ExifProperties::orientation() const
 QByteArray ExifProperties::iccProfile() const
 {
     return mImpl->icc;
-}
-
-namespace
-{
-
-bool nameHasAny(const std::string& name, std::initializer_list<const char*> words)
-{
-    for (const char* word : words) {
-        if (name.find(word) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
-const std::initializer_list<const char*> kPlaceWords = {"GPS",     "Location", "City",
-                                                        "Country", "State",    "Landmark"};
-
-// A maker-note entry exiv2 can write again: its own previews and thumbnails
-// are left out (often larger than a whole JPEG segment, or offsets into the
-// source file), and so are place names when the location goes.
-bool isPortableMakerNote(const Exiv2::Exifdatum& datum, const ExifProperties::BlockOptions& options)
-{
-    const std::string group = datum.groupName();
-    const std::string tag = datum.tagName();
-    if (nameHasAny(group, {"Preview", "Thumbnail"}) || nameHasAny(tag, {"Preview", "Thumbnail"})) {
-        return false;
-    }
-    return !options.removeLocation || !nameHasAny(tag, kPlaceWords);
-}
-
-bool isPortable(const Exiv2::Exifdatum& datum, const ExifProperties::BlockOptions& options)
-{
-    const std::string group = datum.groupName();
-    if (group == "GPSInfo") {
-        return !options.removeLocation;
-    }
-    if (group == "Photo" || group == "Iop") {
-        // The note as one opaque value: exiv2 cannot move what it does not
-        // understand, its offsets would point into the source.
-        return datum.key() != "Exif.Photo.MakerNote";
-    }
-    if (group == "Image") {
-        const std::string tag = datum.tagName();
-        for (const char* keep : kPortableImageTags) {
-            if (tag == keep) {
-                return true;
-            }
-        }
-        return false;
-    }
-    // "MakerNote" holds where the note was and its byte order, exiv2's own
-    // bookkeeping of the source.
-    if (options.keepMakerNotes && group != "MakerNote" && Exiv2::ExifTags::isMakerGroup(group)) {
-        return isPortableMakerNote(datum, options);
-    }
-    return false; // thumbnails, sub-images, maker notes
-}
-
-void setIfPresent(Exiv2::ExifData& data, const char* key, const Exiv2::Value& value)
-{
-    const auto it = data.findKey(Exiv2::ExifKey(key));
-    if (it != data.end()) {
-        it->setValue(&value);
-    }
-}
-
-QByteArray encodeBlock(const Exiv2::ExifData& source, const ExifProperties::BlockOptions& options)
-{
-    Exiv2::ExifData data;
-    for (const Exiv2::Exifdatum& datum : source) {
-        if (isPortable(datum, options)) {
-            data.add(datum);
-        }
-    }
-    if (data.empty()) {
-        return {};
-    }
-    if (options.uprightOrientation) {
-        setIfPresent(data, "Exif.Image.Orientation", Exiv2::UShortValue(1));
-    }
-    if (options.srgbPixels) {
-        setIfPresent(data, "Exif.Photo.ColorSpace", Exiv2::UShortValue(1));
-        Exiv2::AsciiValue r98;
-        r98.read("R98");
-        setIfPresent(data, "Exif.Iop.InteroperabilityIndex", r98);
-    }
-    if (options.pixelSize.isValid()) {
-        setIfPresent(data, "Exif.Photo.PixelXDimension",
-                     Exiv2::ULongValue(uint32_t(options.pixelSize.width())));
-        setIfPresent(data, "Exif.Photo.PixelYDimension",
-                     Exiv2::ULongValue(uint32_t(options.pixelSize.height())));
-    }
-    Exiv2::Blob blob;
-    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, data);
-    return QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
-}
-
-bool isLocation(const Exiv2::Exifdatum& datum)
-{
-    const std::string group = datum.groupName();
-    return group == "GPSInfo" || datum.key() == "Exif.Image.GPSTag" ||
-           (group != "MakerNote" && Exiv2::ExifTags::isMakerGroup(group) &&
-            nameHasAny(datum.tagName(), kPlaceWords));
-}
-
-// Where the photo was taken, as XMP (with the fields of structures such as
-// LocationShown[1]/Iptc4xmpExt:City) and IPTC write it; the creator's
-// contact address is not the photo's place and stays.
-bool isLocation(const Exiv2::Xmpdatum& datum)
-{
-    const std::string key = datum.key();
-    for (const char* prefix : {"Xmp.exif.GPS", "Xmp.photoshop.City", "Xmp.photoshop.State",
-                               "Xmp.photoshop.Country", "Xmp.iptc.Location", "Xmp.iptc.CountryCode",
-                               "Xmp.iptcExt.LocationCreated", "Xmp.iptcExt.LocationShown"}) {
-        if (key.compare(0, std::strlen(prefix), prefix) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool isLocation(const Exiv2::Iptcdatum& datum)
-{
-    const std::string key = datum.key();
-    for (const char* place : {"Iptc.Application2.City", "Iptc.Application2.SubLocation",
-                              "Iptc.Application2.ProvinceState", "Iptc.Application2.CountryCode",
-                              "Iptc.Application2.CountryName", "Iptc.Application2.LocationCode",
-                              "Iptc.Application2.LocationName"}) {
-        if (key == place) {
-            return true;
-        }
-    }
-    return false;
-}
-
-template <typename Data> int eraseLocation(Data& data)
-{
-    int erased = 0;
-    for (auto it = data.begin(); it != data.end();) {
-        if (isLocation(*it)) {
-            it = data.erase(it);
-            ++erased;
-        } else {
-            ++it;
-        }
-    }
-    return erased;
-}
-
-} // namespace
-
-ExifProperties::LocationRemoval ExifProperties::removeLocation(QByteArray& file)
-{
-    initialiseExiv2();
-    try {
-        auto image = Exiv2::ImageFactory::open(
-            reinterpret_cast<const Exiv2::byte*>(file.constData()), long(file.size()));
-        image->readMetadata();
-        const int erased = eraseLocation(image->exifData()) + eraseLocation(image->xmpData()) +
-                           eraseLocation(image->iptcData());
-        if (erased == 0) {
-            // exiv2 rewrites more than it must (a TIFF shrinks by a tenth):
-            // nothing to remove, nothing to write.
-            return LocationRemoval::NoneThere;
-        }
-        image->writeMetadata();
-        Exiv2::BasicIo& io = image->io();
-        if (io.open() != 0) {
-            return LocationRemoval::Impossible;
-        }
-        io.seek(0, Exiv2::BasicIo::beg);
-        const Exiv2::DataBuf written = io.read(long(io.size()));
-        io.close();
-        if (written.size_ <= 0) {
-            return LocationRemoval::Impossible;
-        }
-        file = QByteArray(reinterpret_cast<const char*>(written.pData_), written.size_);
-        return LocationRemoval::Removed;
-    } catch (const std::exception&) {
-        // Formats exiv2 reads but does not write (HEIF), and what it cannot
-        // read at all: no copy can be promised to be free of a location.
-        return LocationRemoval::Impossible;
-    }
-}
-
-QByteArray ExifProperties::exifBlock(bool uprightOrientation) const
-{
-    BlockOptions options;
-    options.uprightOrientation = uprightOrientation;
-    return exifBlock(options);
-}
-
-QByteArray ExifProperties::exifBlock(const BlockOptions& options) const
-{
-    if (mImpl->exif.empty()) {
-        return {};
-    }
-    try {
-        return encodeBlock(mImpl->exif, options);
-    } catch (const std::exception&) {
-    }
-    if (!options.keepMakerNotes) {
-        return {};
-    }
-    // A maker note exiv2 fails to write costs only the note.
-    BlockOptions withoutNotes = options;
-    withoutNotes.keepMakerNotes = false;
-    try {
-        return encodeBlock(mImpl->exif, withoutNotes);
-    } catch (const std::exception&) {
-        return {};
-    }
 }
 
 } // namespace kalvio
