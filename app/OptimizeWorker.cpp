@@ -2,12 +2,9 @@
 
 #include "app/CompletionReporter.h"
 #include "app/WorkerUi.h"
-#include "engine/JpegWriter.h"
 #include "pipeline/FileList.h"
-#include "pipeline/PhotoPipeline.h"
 #include "pipeline/SavingsTotals.h"
 #include "pipeline/StatusTexts.h"
-#include "platform/DecodedImage.h"
 #include "platform/FileManagerReveal.h"
 #include "platform/FixedTexts.h"
 #include "platform/Paths.h"
@@ -15,7 +12,6 @@
 #include "prefs/HistoryLog.h"
 #include "prefs/Preferences.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>

@@ -19,11 +19,11 @@ struct ApplyFailure {
     QString reason;
 };
 
-using FixedTexts::kConsectiveNoKey, FixedTexts::kDebugKey, FixedTexts::kFileListKey,
-    FixedTexts::kKeepCameraDataKey, FixedTexts::kLogEnableKey, FixedTexts::kOutputPathKey,
+using FixedTexts::kZipStartNumberKey, FixedTexts::kDebugKey, FixedTexts::kFileListKey,
+    FixedTexts::kKeepCameraDataKey, FixedTexts::kLogEnabledKey, FixedTexts::kOutputPathKey,
     FixedTexts::kPlaySoundOnCompleteKey, FixedTexts::kRemoveLocationKey,
-    FixedTexts::kShowOnCreationDateKey, FixedTexts::kShowOutputOnCompleteKey,
-    FixedTexts::kTotalSavedKey, FixedTexts::kZipFilePathKey;
+    FixedTexts::kKeepFileDatesKey, FixedTexts::kShowOutputOnCompleteKey, FixedTexts::kTotalSavedKey,
+    FixedTexts::kZipBaseNameKey;
 
 QString describe(const QVariant& value)
 {
@@ -137,17 +137,17 @@ void Preferences::applyValue(const QString& key, const QVariant& value)
         setFileList(toList(key, value));
     } else if (key == kOutputPathKey) {
         setOutputPath(toText(key, value));
-    } else if (key == kZipFilePathKey) {
+    } else if (key == kZipBaseNameKey) {
         setZipBaseName(toText(key, value));
-    } else if (key == kConsectiveNoKey) {
+    } else if (key == kZipStartNumberKey) {
         setZipStartNumber(toText(key, value));
-    } else if (key == kLogEnableKey) {
+    } else if (key == kLogEnabledKey) {
         setLogEnabled(toInteger(key, value) != 0);
     } else if (key == kShowOutputOnCompleteKey) {
         setShowOutputOnComplete(toInteger(key, value) != 0);
     } else if (key == kPlaySoundOnCompleteKey) {
         setPlaySoundOnComplete(toInteger(key, value) != 0);
-    } else if (key == kShowOnCreationDateKey) {
+    } else if (key == kKeepFileDatesKey) {
         setKeepFileDates(toInteger(key, value) != 0);
     } else if (key == kKeepCameraDataKey) {
         setKeepCameraData(toInteger(key, value) != 0);
@@ -223,13 +223,13 @@ QVariantMap Preferences::storedValues() const
     QVariantMap dict;
     dict.insert(kFileListKey, columns ? QVariant(*columns) : QVariant());
     dict.insert(kOutputPathKey, textOrNothing(outputPath()));
-    dict.insert(kLogEnableKey, int(logEnabled()));
+    dict.insert(kLogEnabledKey, int(logEnabled()));
     dict.insert(kShowOutputOnCompleteKey, int(showOutputOnComplete()));
     dict.insert(kPlaySoundOnCompleteKey, int(playSoundOnComplete()));
     dict.insert(kDebugKey, int(debug()));
     dict.insert(kTotalSavedKey, qint64(totalSaved()));
-    dict.insert(kZipFilePathKey, textOrNothing(zipBaseName()));
-    dict.insert(kShowOnCreationDateKey, int(keepFileDates()));
+    dict.insert(kZipBaseNameKey, textOrNothing(zipBaseName()));
+    dict.insert(kKeepFileDatesKey, int(keepFileDates()));
     dict.insert(kKeepCameraDataKey, int(keepCameraData()));
     dict.insert(kRemoveLocationKey, int(removeLocation()));
     return validEntries(dict, QStringLiteral("Prefs"));

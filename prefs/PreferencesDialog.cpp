@@ -47,15 +47,15 @@ void PreferencesDialog::updateUI()
     }
     mPlaySoundOnCompletionBox->setChecked(mPrefs->playSoundOnComplete());
     mShowOnCompletionBox->setChecked(mPrefs->showOutputOnComplete());
-    mShowOnCreationDateBox->setChecked(mPrefs->keepFileDates());
+    mKeepFileDatesBox->setChecked(mPrefs->keepFileDates());
     mLogFileBox->setChecked(mPrefs->logEnabled());
     mKeepCameraDataBox->setChecked(mPrefs->keepCameraData());
     mRemoveLocationBox->setChecked(mPrefs->removeLocation());
     mRemoveLocationBox->setEnabled(mKeepCameraDataBox->isChecked());
     const std::pair<QString, QLineEdit*> texts[] = {
         {mPrefs->outputPath(), mOutputPathField},
-        {mPrefs->zipBaseName(), mZipFilePathField},
-        {mPrefs->zipStartNumber(), mConsectiveNoField},
+        {mPrefs->zipBaseName(), mZipBaseNameField},
+        {mPrefs->zipStartNumber(), mZipStartNumberField},
     };
     for (const auto& [value, field] : texts) {
         if (!value.isNull()) {
@@ -71,13 +71,13 @@ void PreferencesDialog::savePrefsChanges()
     }
     mPrefs->setPlaySoundOnComplete(mPlaySoundOnCompletionBox->isChecked());
     mPrefs->setShowOutputOnComplete(mShowOnCompletionBox->isChecked());
-    mPrefs->setKeepFileDates(mShowOnCreationDateBox->isChecked());
+    mPrefs->setKeepFileDates(mKeepFileDatesBox->isChecked());
     mPrefs->setLogEnabled(mLogFileBox->isChecked());
     mPrefs->setKeepCameraData(mKeepCameraDataBox->isChecked());
     mPrefs->setRemoveLocation(mRemoveLocationBox->isChecked());
     mPrefs->setOutputPath(mOutputPathField->text());
-    mPrefs->setZipBaseName(mZipFilePathField->text());
-    mPrefs->setZipStartNumber(mConsectiveNoField->text());
+    mPrefs->setZipBaseName(mZipBaseNameField->text());
+    mPrefs->setZipStartNumber(mZipStartNumberField->text());
     mPrefs->save();
     PreferencesHub::instance().announceChange();
 }
@@ -197,8 +197,8 @@ QWidget* PreferencesDialog::buildOutputSection()
     row->addWidget(mOutputPathField, 1);
     row->addWidget(makeButton(tr("Choose…"), &PreferencesDialog::setOutputFolder));
     layout->addLayout(row);
-    mShowOnCreationDateBox = new QCheckBox(tr("Keep the dates of the original files"), box);
-    layout->addWidget(mShowOnCreationDateBox);
+    mKeepFileDatesBox = new QCheckBox(tr("Keep the dates of the original files"), box);
+    layout->addWidget(mKeepFileDatesBox);
     mKeepCameraDataBox = new QCheckBox(tr("Keep camera data in results"), box);
     layout->addWidget(mKeepCameraDataBox);
     // Indented under the switch it depends on, its box under that one's text.
@@ -218,18 +218,18 @@ QWidget* PreferencesDialog::buildZipSection()
 {
     auto* box = new QGroupBox(tr("Zip archives"), this);
     auto* form = new QFormLayout(box);
-    mZipFilePathField = new QLineEdit(box);
-    mConsectiveNoField = new QLineEdit(box);
-    mStartNumberFormatter = new StartNumberFormatter(mConsectiveNoField);
-    mConsectiveNoField->setValidator(mStartNumberFormatter);
-    mConsectiveNoField->setMaximumWidth(100);
+    mZipBaseNameField = new QLineEdit(box);
+    mZipStartNumberField = new QLineEdit(box);
+    mStartNumberFormatter = new StartNumberFormatter(mZipStartNumberField);
+    mZipStartNumberField->setValidator(mStartNumberFormatter);
+    mZipStartNumberField->setMaximumWidth(100);
     mZipExample = new QLabel(box);
     mZipExample->setEnabled(false);
-    form->addRow(tr("Name:"), mZipFilePathField);
-    form->addRow(tr("First number:"), mConsectiveNoField);
+    form->addRow(tr("Name:"), mZipBaseNameField);
+    form->addRow(tr("First number:"), mZipStartNumberField);
     form->addRow(QString(), mZipExample);
-    connect(mZipFilePathField, &QLineEdit::textChanged, this, &PreferencesDialog::updateZipExample);
-    connect(mConsectiveNoField, &QLineEdit::textChanged, this,
+    connect(mZipBaseNameField, &QLineEdit::textChanged, this, &PreferencesDialog::updateZipExample);
+    connect(mZipStartNumberField, &QLineEdit::textChanged, this,
             &PreferencesDialog::updateZipExample);
     return box;
 }
@@ -272,8 +272,8 @@ QPushButton* PreferencesDialog::makeButton(const QString& text, void (Preference
 
 void PreferencesDialog::updateZipExample()
 {
-    const QString base = mZipFilePathField->text();
-    const qint64 first = StartNumberFormatter::leadingInteger(mConsectiveNoField->text());
+    const QString base = mZipBaseNameField->text();
+    const qint64 first = StartNumberFormatter::leadingInteger(mZipStartNumberField->text());
     const qint64 next = first < std::numeric_limits<qint64>::max() ? first + 1 : first;
     // One multi-argument arg(), so a "%2" typed into the name stays as typed.
     mZipExample->setText(tr("Archives are named “%1 %2.zip”, “%1 %3.zip”, …")

@@ -52,17 +52,17 @@ public:
     void setFolderChooser(FolderChooser chooser) { mChooseFolders = std::move(chooser); }
     void setUrlOpener(UrlOpener opener) { mOpenUrl = std::move(opener); }
 
-    QCheckBox* mLogFile() const { return mLogFileBox; }
-    QCheckBox* mShowOnCompletion() const { return mShowOnCompletionBox; }
-    QCheckBox* keepFileDates() const { return mShowOnCreationDateBox; }
-    QCheckBox* mPlaySoundOnCompletion() const { return mPlaySoundOnCompletionBox; }
-    QCheckBox* keepCameraData() const { return mKeepCameraDataBox; }
+    QCheckBox* logBox() const { return mLogFileBox; }
+    QCheckBox* showOnCompletionBox() const { return mShowOnCompletionBox; }
+    QCheckBox* keepFileDatesBox() const { return mKeepFileDatesBox; }
+    QCheckBox* playSoundBox() const { return mPlaySoundOnCompletionBox; }
+    QCheckBox* keepCameraDataBox() const { return mKeepCameraDataBox; }
     // Enabled only while "Keep camera data in results" is checked; its value
     // is kept either way.
-    QCheckBox* removeLocation() const { return mRemoveLocationBox; }
-    QLineEdit* outputPath() const { return mOutputPathField; }
-    QLineEdit* zipBaseName() const { return mZipFilePathField; }
-    QLineEdit* zipStartNumber() const { return mConsectiveNoField; }
+    QCheckBox* removeLocationBox() const { return mRemoveLocationBox; }
+    QLineEdit* outputPathField() const { return mOutputPathField; }
+    QLineEdit* zipBaseNameField() const { return mZipBaseNameField; }
+    QLineEdit* zipStartNumberField() const { return mZipStartNumberField; }
     StartNumberFormatter* startNumberFormatter() const { return mStartNumberFormatter; }
 
 public slots:
@@ -93,13 +93,13 @@ private:
 
     QCheckBox* mLogFileBox = nullptr;
     QCheckBox* mShowOnCompletionBox = nullptr;
-    QCheckBox* mShowOnCreationDateBox = nullptr;
+    QCheckBox* mKeepFileDatesBox = nullptr;
     QCheckBox* mPlaySoundOnCompletionBox = nullptr;
     QCheckBox* mKeepCameraDataBox = nullptr;
     QCheckBox* mRemoveLocationBox = nullptr;
     QLineEdit* mOutputPathField = nullptr;
-    QLineEdit* mZipFilePathField = nullptr;
-    QLineEdit* mConsectiveNoField = nullptr;
+    QLineEdit* mZipBaseNameField = nullptr;
+    QLineEdit* mZipStartNumberField = nullptr;
     StartNumberFormatter* mStartNumberFormatter = nullptr;
     QLabel* mZipExample = nullptr;
 };

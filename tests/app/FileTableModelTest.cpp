@@ -91,7 +91,7 @@ bool isGreen(const QColor& c)
     return c.green() > 110 && c.red() < 110 && c.blue() < 110;
 }
 
-class KalvioTableViewDataSourceTest : public ::testing::Test
+class FileTableModelTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { initResources(); }
@@ -128,7 +128,7 @@ protected:
     Source mModel{mList};
 };
 
-TEST_F(KalvioTableViewDataSourceTest, PassesTheModelTesterThroughAppendsChangesAndReloads)
+TEST_F(FileTableModelTest, PassesTheModelTesterThroughAppendsChangesAndReloads)
 {
     QAbstractItemModelTester tester(&mModel, QAbstractItemModelTester::FailureReportingMode::Fatal);
     mModel.appendRows({runningRow("/p/a.jpg"), runningRow("/p/b.png")});
@@ -143,7 +143,7 @@ TEST_F(KalvioTableViewDataSourceTest, PassesTheModelTesterThroughAppendsChangesA
     EXPECT_EQ(mModel.columnCount(), 6);
 }
 
-TEST_F(KalvioTableViewDataSourceTest, HeaderCarriesTheSixIdentifiersInDefaultOrder)
+TEST_F(FileTableModelTest, HeaderCarriesTheSixIdentifiersInDefaultOrder)
 {
     QStringList ids;
     for (int column = 0; column < mModel.columnCount(); ++column) {
@@ -158,7 +158,7 @@ TEST_F(KalvioTableViewDataSourceTest, HeaderCarriesTheSixIdentifiersInDefaultOrd
     EXPECT_EQ(Source::columnForIdentifier(QStringLiteral("Nope")), -1);
 }
 
-TEST_F(KalvioTableViewDataSourceTest, EachColumnShowsItsRowKey)
+TEST_F(FileTableModelTest, EachColumnShowsItsRowKey)
 {
     mModel.appendRows({finishedRow("/photos/IMG_0001.JPG", kCheckIcon, "/out/x.jpg")});
     const FileEntryPtr row = mModel.rowAt(0);
@@ -181,7 +181,7 @@ TEST_F(KalvioTableViewDataSourceTest, EachColumnShowsItsRowKey)
               QStringLiteral("/photos/IMG_0001.JPG"));
 }
 
-TEST_F(KalvioTableViewDataSourceTest, StatusColumnShowsTheRowsIconAndProgress)
+TEST_F(FileTableModelTest, StatusColumnShowsTheRowsIconAndProgress)
 {
     mModel.appendRows({runningRow("/p/run.jpg"), finishedRow("/p/ok.jpg", kCheckIcon, "/o/ok.jpg"),
                        finishedRow("/p/bad.jpg", kErrorIcon, "Error: cannot decode")});
@@ -203,7 +203,7 @@ TEST_F(KalvioTableViewDataSourceTest, StatusColumnShowsTheRowsIconAndProgress)
     EXPECT_GT(error.red(), error.green() + 40);
 }
 
-TEST_F(KalvioTableViewDataSourceTest, RowChangedRedrawsExactlyThatRow)
+TEST_F(FileTableModelTest, RowChangedRedrawsExactlyThatRow)
 {
     mModel.appendRows({runningRow("/p/a.jpg"), runningRow("/p/b.jpg"), runningRow("/p/c.jpg")});
     QSignalSpy changed(&mModel, &QAbstractItemModel::dataChanged);
@@ -218,7 +218,7 @@ TEST_F(KalvioTableViewDataSourceTest, RowChangedRedrawsExactlyThatRow)
     EXPECT_EQ(mModel.index(1, Source::SavingsColumn).data().toString(), QStringLiteral("12%"));
 }
 
-TEST_F(KalvioTableViewDataSourceTest, AppendRowsAddsAtTheEndOfTableAndList)
+TEST_F(FileTableModelTest, AppendRowsAddsAtTheEndOfTableAndList)
 {
     mModel.appendRows({runningRow("/p/1.jpg")});
     QSignalSpy inserted(&mModel, &QAbstractItemModel::rowsInserted);
@@ -236,7 +236,7 @@ TEST_F(KalvioTableViewDataSourceTest, AppendRowsAddsAtTheEndOfTableAndList)
     EXPECT_EQ(mModel.rowAt(-1), nullptr);
 }
 
-TEST_F(KalvioTableViewDataSourceTest, ReloadKeepsTheSelectionAndPicksUpNewRows)
+TEST_F(FileTableModelTest, ReloadKeepsTheSelectionAndPicksUpNewRows)
 {
     mModel.appendRows({runningRow("/p/1.jpg"), runningRow("/p/2.jpg")});
     QItemSelectionModel selection(&mModel);
@@ -258,7 +258,7 @@ struct DragOutCase {
     bool expectOutput;
 };
 
-TEST_F(KalvioTableViewDataSourceTest, DragOutCarriesTheOutputWhenItExistsElseTheSource)
+TEST_F(FileTableModelTest, DragOutCarriesTheOutputWhenItExistsElseTheSource)
 {
     const QString source = writeFile("photo.png");
     const QString output = writeFile("photo_optimized.jpg");
@@ -283,7 +283,7 @@ TEST_F(KalvioTableViewDataSourceTest, DragOutCarriesTheOutputWhenItExistsElseThe
     EXPECT_EQ(mModel.supportedDragActions(), Qt::CopyAction);
 }
 
-TEST_F(KalvioTableViewDataSourceTest, DragOutOfSeveralRowsListsEachOnceInRowOrder)
+TEST_F(FileTableModelTest, DragOutOfSeveralRowsListsEachOnceInRowOrder)
 {
     mModel.appendRows({runningRow("/p/a.jpg"), runningRow("/p/b.jpg"), runningRow("/p/c.jpg")});
     const QModelIndexList indexes = wholeRow(2) + wholeRow(0);
@@ -294,7 +294,7 @@ TEST_F(KalvioTableViewDataSourceTest, DragOutOfSeveralRowsListsEachOnceInRowOrde
     EXPECT_EQ(mModel.mimeData({}), nullptr);
 }
 
-TEST_F(KalvioTableViewDataSourceTest, DropsGoToOpenFilesButNotFromTheTableItself)
+TEST_F(FileTableModelTest, DropsGoToOpenFilesButNotFromTheTableItself)
 {
     QStringList opened;
     int calls = 0;
@@ -320,7 +320,7 @@ TEST_F(KalvioTableViewDataSourceTest, DropsGoToOpenFilesButNotFromTheTableItself
     EXPECT_EQ(mModel.rowCount(), 1);
 }
 
-TEST_F(KalvioTableViewDataSourceTest, ColumnMoverPutsMovedColumnsBackInDefaultOrder)
+TEST_F(FileTableModelTest, ColumnMoverPutsMovedColumnsBackInDefaultOrder)
 {
     QTableView table;
     table.setModel(&mModel);
@@ -341,7 +341,7 @@ TEST_F(KalvioTableViewDataSourceTest, ColumnMoverPutsMovedColumnsBackInDefaultOr
     EXPECT_EQ(header.logicalIndex(0), Source::TimeColumn);
 }
 
-TEST_F(KalvioTableViewDataSourceTest, ColumnMoverOutlivingItsTableDoesNothing)
+TEST_F(FileTableModelTest, ColumnMoverOutlivingItsTableDoesNothing)
 {
     auto table = std::make_unique<QTableView>();
     table->setModel(&mModel);
@@ -352,7 +352,7 @@ TEST_F(KalvioTableViewDataSourceTest, ColumnMoverOutlivingItsTableDoesNothing)
     mover(QStringLiteral("File"), 0); // the header is gone: must not touch it
 }
 
-class StatusCellTest : public KalvioTableViewDataSourceTest
+class StatusCellTest : public FileTableModelTest
 {
 protected:
     QImage paintStatus(int row, int frameSteps)

@@ -79,17 +79,17 @@ protected:
 
 TEST_F(PrefsWindow, ControlsShowTheStoredSettings)
 {
-    EXPECT_FALSE(mWindow.mPlaySoundOnCompletion()->isChecked());
-    EXPECT_TRUE(mWindow.mShowOnCompletion()->isChecked());
-    EXPECT_TRUE(mWindow.keepFileDates()->isChecked());
-    EXPECT_FALSE(mWindow.mLogFile()->isChecked());
+    EXPECT_FALSE(mWindow.playSoundBox()->isChecked());
+    EXPECT_TRUE(mWindow.showOnCompletionBox()->isChecked());
+    EXPECT_TRUE(mWindow.keepFileDatesBox()->isChecked());
+    EXPECT_FALSE(mWindow.logBox()->isChecked());
     // Stored before the camera data switches existed: both off.
-    EXPECT_FALSE(mWindow.keepCameraData()->isChecked());
-    EXPECT_FALSE(mWindow.removeLocation()->isChecked());
-    EXPECT_FALSE(mWindow.removeLocation()->isEnabled());
-    EXPECT_EQ(mWindow.outputPath()->text(), "/photos/out");
-    EXPECT_EQ(mWindow.zipBaseName()->text(), "Trip");
-    EXPECT_EQ(mWindow.zipStartNumber()->text(), "11");
+    EXPECT_FALSE(mWindow.keepCameraDataBox()->isChecked());
+    EXPECT_FALSE(mWindow.removeLocationBox()->isChecked());
+    EXPECT_FALSE(mWindow.removeLocationBox()->isEnabled());
+    EXPECT_EQ(mWindow.outputPathField()->text(), "/photos/out");
+    EXPECT_EQ(mWindow.zipBaseNameField()->text(), "Trip");
+    EXPECT_EQ(mWindow.zipStartNumberField()->text(), "11");
     EXPECT_EQ(mWindow.preferences(), &mPrefs);
 }
 
@@ -98,19 +98,19 @@ TEST_F(PrefsWindow, AnAbsentTextLeavesItsFieldAndAnEmptyOneClearsIt)
     mPrefs.setZipBaseName(QString());
     mPrefs.setOutputPath("");
     mWindow.updateUI();
-    EXPECT_EQ(mWindow.zipBaseName()->text(), "Trip");
-    EXPECT_EQ(mWindow.outputPath()->text(), "");
+    EXPECT_EQ(mWindow.zipBaseNameField()->text(), "Trip");
+    EXPECT_EQ(mWindow.outputPathField()->text(), "");
 }
 
 TEST_F(PrefsWindow, EditsAreStoredAndAnnouncedWhenTheWindowCloses)
 {
     mWindow.show();
-    mWindow.mPlaySoundOnCompletion()->click();
-    mWindow.mShowOnCompletion()->click();
-    mWindow.outputPath()->setText("/elsewhere");
-    mWindow.zipBaseName()->setText("Holiday");
-    mWindow.zipStartNumber()->selectAll();
-    QTest::keyClicks(mWindow.zipStartNumber(), "20");
+    mWindow.playSoundBox()->click();
+    mWindow.showOnCompletionBox()->click();
+    mWindow.outputPathField()->setText("/elsewhere");
+    mWindow.zipBaseNameField()->setText("Holiday");
+    mWindow.zipStartNumberField()->selectAll();
+    QTest::keyClicks(mWindow.zipStartNumberField(), "20");
     EXPECT_FALSE(mPrefs.playSoundOnComplete()) << "controls are only a view until closing";
     EXPECT_EQ(mPrefs.zipBaseName(), "Trip");
     EXPECT_EQ(mChanged.count(), 0);
@@ -137,15 +137,15 @@ TEST_F(PrefsWindow, EditsAreStoredAndAnnouncedWhenTheWindowCloses)
 // its value while it cannot.
 TEST_F(PrefsWindow, TheCameraDataSwitchesAreStoredOnClosingAndOneDependsOnTheOther)
 {
-    EXPECT_EQ(mWindow.keepCameraData()->text(), "Keep camera data in results");
-    EXPECT_EQ(mWindow.removeLocation()->text(), "Remove location");
+    EXPECT_EQ(mWindow.keepCameraDataBox()->text(), "Keep camera data in results");
+    EXPECT_EQ(mWindow.removeLocationBox()->text(), "Remove location");
     mWindow.show();
-    QTest::mouseClick(mWindow.removeLocation(), Qt::LeftButton);
-    EXPECT_FALSE(mWindow.removeLocation()->isChecked()) << "a disabled switch takes no click";
+    QTest::mouseClick(mWindow.removeLocationBox(), Qt::LeftButton);
+    EXPECT_FALSE(mWindow.removeLocationBox()->isChecked()) << "a disabled switch takes no click";
 
-    mWindow.keepCameraData()->click();
-    EXPECT_TRUE(mWindow.removeLocation()->isEnabled());
-    mWindow.removeLocation()->click();
+    mWindow.keepCameraDataBox()->click();
+    EXPECT_TRUE(mWindow.removeLocationBox()->isEnabled());
+    mWindow.removeLocationBox()->click();
     EXPECT_FALSE(mPrefs.keepCameraData()) << "controls are only a view until closing";
     mWindow.close();
     EXPECT_TRUE(mPrefs.keepCameraData());
@@ -154,9 +154,9 @@ TEST_F(PrefsWindow, TheCameraDataSwitchesAreStoredOnClosingAndOneDependsOnTheOth
     EXPECT_EQ(storedPrefs().value("removeLocation").toInt(), 1);
 
     mWindow.show();
-    mWindow.keepCameraData()->click();
-    EXPECT_FALSE(mWindow.removeLocation()->isEnabled());
-    EXPECT_TRUE(mWindow.removeLocation()->isChecked());
+    mWindow.keepCameraDataBox()->click();
+    EXPECT_FALSE(mWindow.removeLocationBox()->isEnabled());
+    EXPECT_TRUE(mWindow.removeLocationBox()->isChecked());
     mWindow.close();
     EXPECT_FALSE(mPrefs.keepCameraData());
     EXPECT_TRUE(mPrefs.removeLocation()) << "kept for when camera data is kept again";
@@ -165,9 +165,9 @@ TEST_F(PrefsWindow, TheCameraDataSwitchesAreStoredOnClosingAndOneDependsOnTheOth
 
     mPrefs.setKeepCameraData(true);
     mWindow.updateUI();
-    EXPECT_TRUE(mWindow.keepCameraData()->isChecked());
-    EXPECT_TRUE(mWindow.removeLocation()->isEnabled());
-    EXPECT_TRUE(mWindow.removeLocation()->isChecked());
+    EXPECT_TRUE(mWindow.keepCameraDataBox()->isChecked());
+    EXPECT_TRUE(mWindow.removeLocationBox()->isEnabled());
+    EXPECT_TRUE(mWindow.removeLocationBox()->isChecked());
 }
 
 TEST_F(PrefsWindow, EveryWayOfClosingStoresOnceAndAHiddenWindowNever)
@@ -187,7 +187,7 @@ TEST_F(PrefsWindow, EveryWayOfClosingStoresOnceAndAHiddenWindowNever)
          }},
         {"Return in a field",
          [&] {
-             QTest::keyClick(mWindow.zipBaseName(), Qt::Key_Return);
+             QTest::keyClick(mWindow.zipBaseNameField(), Qt::Key_Return);
          }},
     };
     int expected = 0;
@@ -206,19 +206,19 @@ TEST_F(PrefsWindow, EveryWayOfClosingStoresOnceAndAHiddenWindowNever)
 TEST_F(PrefsWindow, RestoreDefaultsShowsAndStoresThemAtOnceWithoutAnnouncing)
 {
     mWindow.show();
-    mWindow.keepCameraData()->click();
-    mWindow.removeLocation()->click();
+    mWindow.keepCameraDataBox()->click();
+    mWindow.removeLocationBox()->click();
     mMovedColumns.clear();
     click("Restore Defaults");
 
-    EXPECT_EQ(mWindow.outputPath()->text(), "~/Pictures/Kalvio/");
-    EXPECT_EQ(mWindow.zipBaseName()->text(), "Kalvio Archive");
-    EXPECT_EQ(mWindow.zipStartNumber()->text(), "11");
-    EXPECT_TRUE(mWindow.mPlaySoundOnCompletion()->isChecked());
-    EXPECT_FALSE(mWindow.mShowOnCompletion()->isChecked());
-    EXPECT_FALSE(mWindow.keepCameraData()->isChecked());
-    EXPECT_FALSE(mWindow.removeLocation()->isChecked());
-    EXPECT_FALSE(mWindow.removeLocation()->isEnabled());
+    EXPECT_EQ(mWindow.outputPathField()->text(), "~/Pictures/Kalvio/");
+    EXPECT_EQ(mWindow.zipBaseNameField()->text(), "Kalvio Archive");
+    EXPECT_EQ(mWindow.zipStartNumberField()->text(), "11");
+    EXPECT_TRUE(mWindow.playSoundBox()->isChecked());
+    EXPECT_FALSE(mWindow.showOnCompletionBox()->isChecked());
+    EXPECT_FALSE(mWindow.keepCameraDataBox()->isChecked());
+    EXPECT_FALSE(mWindow.removeLocationBox()->isChecked());
+    EXPECT_FALSE(mWindow.removeLocationBox()->isEnabled());
     EXPECT_EQ(storedPrefs().value("keepCameraData").toInt(), 0);
     EXPECT_EQ(storedPrefs().value("mOutputPath"), "~/Pictures/Kalvio/");
     EXPECT_EQ(storedPrefs().value("mZipFilePath"), "Kalvio Archive");
@@ -233,7 +233,7 @@ TEST_F(PrefsWindow, TheFirstChosenFolderBecomesTheOutputFolderAtOnce)
     mWindow.setFolderChooser([](QWidget*) { return QStringList{"/chosen/one", "/chosen/two"}; });
     click("Choose…");
     EXPECT_EQ(mPrefs.outputPath(), "/chosen/one");
-    EXPECT_EQ(mWindow.outputPath()->text(), "/chosen/one");
+    EXPECT_EQ(mWindow.outputPathField()->text(), "/chosen/one");
     EXPECT_EQ(mStore.syncCount(), 0) << "stored only when the window closes";
 
     mWindow.setFolderChooser([](QWidget*) { return QStringList(); });
@@ -248,11 +248,11 @@ TEST_F(PrefsWindow, TheLogSwitchMovesTheLogAsideOrStartsItAtOnce)
     ASSERT_FALSE(QFile::exists(log));
     mWindow.show();
 
-    mWindow.mLogFile()->click();
+    mWindow.logBox()->click();
     EXPECT_TRUE(QFile::exists(log)) << "a missing log is started";
     EXPECT_FALSE(mPrefs.logEnabled()) << "the setting follows only on closing";
 
-    mWindow.mLogFile()->click();
+    mWindow.logBox()->click();
     EXPECT_FALSE(QFile::exists(log)) << "an existing log is moved aside";
     const QStringList archives = QDir(folder).entryList({"Kalvio History-*.log"}, QDir::Files);
     EXPECT_EQ(archives.size(), 1);
@@ -265,7 +265,7 @@ TEST_F(PrefsWindow, ShowLogOpensTheHistoryLog)
     EXPECT_TRUE(mOpenedUrls.isEmpty()) << "no log yet";
     EXPECT_TRUE(capture.contains("No history log at " + Paths::historyLogPath()));
 
-    mWindow.mLogFile()->click();
+    mWindow.logBox()->click();
     click("Show Log");
     ASSERT_EQ(mOpenedUrls.size(), 1);
     EXPECT_EQ(mOpenedUrls.first(), QUrl::fromLocalFile(Paths::historyLogPath()));
@@ -282,7 +282,7 @@ TEST_F(PrefsWindow, TheStartNumberFieldTakesOnlyWholeNumbers)
 {
     int beeps = 0;
     mWindow.startNumberFormatter()->setBeeper([&] { ++beeps; });
-    QLineEdit* field = mWindow.zipStartNumber();
+    QLineEdit* field = mWindow.zipStartNumberField();
     mWindow.show();
     field->clear();
 
