@@ -25,10 +25,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps finds the libraries the programs link (libqt6gui6 among them,
 # which carries the X11 platform plugin); Qt's other plugins are loaded at run
-# time and must be named: the image formats (TIFF, WebP, ...) and the
-# remaining platform plugins.
+# time and must be named: the image formats (TIFF, WebP, ...), the remaining
+# platform plugins, and libheif, which the image source opens when it meets
+# its first HEIF file.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, qt6-qpa-plugins, libheif1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, xdg-utils")
 
 include(CPack)
