@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about window's picture: a press on it hides the window it sits in, which
 // is how the about window is closed.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AboutWindow.h"
 
 #include "app/AboutImage.h"
@@ -49,6 +50,12 @@ QWidget* AboutWindow::makeTexts()
     name->setFont(big);
     auto* tagline = new QLabel(tr("Makes your photos smaller."), texts);
     tagline->setEnabled(false);
+    // The licence's SPDX name is not translated: it is an identifier.
+    auto* licence = new QLabel(tr("Free software under the %1 licence, without any warranty.")
+                                   .arg(QStringLiteral("GPL-3.0-or-later")),
+                               texts);
+    licence->setEnabled(false);
+    licence->setWordWrap(true);
 
     auto* links = new QHBoxLayout;
     links->addWidget(mCompany);
@@ -59,6 +66,7 @@ QWidget* AboutWindow::makeTexts()
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(name);
     column->addWidget(tagline);
+    column->addWidget(licence);
     column->addStretch(1);
     column->addLayout(links);
     texts->setMinimumWidth(300);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about window: the application icon (a click on it closes the window),
 // the name, the web-site link and the version line linking to the change log.
 //

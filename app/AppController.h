@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application controller: owns the settings, the rows and the totals,
 // wires the main window to the parts that do the work (the batch queue, the
 // view renderer, the selection loader, the export actions, the state kept

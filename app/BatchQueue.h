@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the window's batches: one worker thread per drop, each running an
 // OptimizeWorker; the batch lock makes them run one after another, in the
 // order dropped. Knows which workers still run, for the quit path and tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Notices and the end-of-batch step (postNotice,
 // reportBatchEnd) without the window: what reaches the window goes
 // through hooks the controller sets, each of which must hand its work to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's export actions on the selected row: the zip archive, the HEIF
 // conversion (in the background, with a busy indicator) and showing the
 // output folder. The exports themselves take plain values; this class reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file table's model: one row per FileEntry of the controller's file list,
 // six columns identified by "Status", "File", "Size", "OptimizedSize",
 // "Savings" and "time". Rows only grow and never reorder (no sorting, no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file table: rows selected whole, columns the user may move (the settings
 // can put them back), no sorting, and drops that always copy. The model is the
 // FileTableModel; the status column gets its own delegate.

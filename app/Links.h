@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web addresses the application opens, in one place.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the compare view and information strip above, the file
 // table, the status line and the export buttons below, a menu bar with every
 // command. It only builds and lays out widgets and forwards what the user

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help > Manual: the web manual when the site answers, otherwise the copy
 // installed with the program, so the command works offline too. The web
 // manual is the newer one, which is why it is asked first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's batch: turns dropped paths into rows, waits its turn, runs
 // every row not processed yet through the shared BatchRunner, and shows each
 // outcome in its row, the status line, the history log and the notices.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch worker's hand-offs to the window: queued to the main thread, the
 // "waits" ones with a blocking queued call (the main thread never waits for
 // the batch lock, so that cannot deadlock).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads the selected row into the compare view and the information strip:
 // the source rendered upright, the output decoded and turned alike, and both
 // sizes, on a loader thread of its own per selection, so the window never

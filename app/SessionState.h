@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window keeps between starts apart from the preferences: the
 // compare view's slit position and the date of the last start's update
 // check. Their keys are fixed texts in the settings file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One Kalvio window per user: a second launch hands its files to the running
 // program and ends. The socket lives in the user's runtime folder (mode 0700)
 // and only accepts the same user.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paints the file table's status cell: the row's status icon, centred, or a
 // spinning indeterminate progress indicator while the row waits or runs
 // (FileTableModel::ProgressRole). The spinner ticks from a timer

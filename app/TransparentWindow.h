@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window with no frame, no shadow and a see-through background that floats
 // above normal windows: for overlays that draw their own shape. The requested
 // window flags are ignored, as the look is the point of the class.

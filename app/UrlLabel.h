@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A one-line label that shows a link: blue, underlined, in the label's own
 // font, with the pointing hand over it. A click (press and release inside)
 // opens the link in the default browser, then emits activated, link or not.

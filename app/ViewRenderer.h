@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders sources for the window's views: each render hands its "before"
 // picture (a preview copy) and its metadata to the compare view and the
 // information strip, and keeps the metadata and bitmap rectangle of the last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the batch worker hands to the main thread. The window implements it
 // with queued calls; the command-line tool and the tests with direct ones.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kalvio: the desktop program.
 #include "app/AppController.h"
 #include "app/MainWindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Engine speed on a real 22 MP camera photo and on the same photo resized to 24 MP:
 // the filter alone, the file-to-file entry, and the floor (the same decode and
 // encode without the filter). Prints the end-to-end / floor ratio at the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch worker's per-file pipeline (render upright into an RGBA bitmap,
 // filter, write) on a 24 megapixel camera photo, against the floor: the same
 // decode and encode with the same parameters and no filter.

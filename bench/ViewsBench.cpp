@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compare view speed: one updateImage() while the slit is dragged, with two
 // 24 megapixel images in a 1200 x 800 view (goal: under 16 ms, one frame).
 // Also the one-off costs around it: setting an image (done by the loader off

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How kalvio-optimize tells the user what happens: JSON lines, one text line
 // per file, or a progress bar on a terminal; failures always on standard error.
 #pragma once

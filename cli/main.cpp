@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kalvio-optimize: Kalvio's pipeline for folders, servers and scripts.
 #include "cli/CliOptions.h"
 #include "cli/CliReporter.h"

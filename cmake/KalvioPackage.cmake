@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `make package` builds it from its own build folder and
 # runs cpack there; what goes in is what `cmake --install` installs.
 set(CPACK_GENERATOR DEB)
@@ -6,6 +7,7 @@ set(CPACK_PACKAGE_VENDOR Kalvio)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Kalvio developers <hello@kalvio.app>")
 set(CPACK_PACKAGE_HOMEPAGE_URL https://kalvio.app)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop photo shrinker")
 set(CPACK_PACKAGE_DESCRIPTION
     "Kalvio makes photographs smaller. Drop photos on its window and each one is turned

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Warnings are errors in our own targets only; third-party headers come in as
 # system includes and stay quiet.
 function(kalvio_warnings target)

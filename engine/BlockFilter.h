@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DCT-domain 8x8 block filter: attenuates fine detail block by block so the
 // JPEG encoder that follows spends fewer bits.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-block work of the filter on one 8x8 block of one channel, in two
 // implementations: a vectorised exact-math separable DCT-II, and the OpenCV
 // reference. Both are pure functions of the block; nothing is allocated per block.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kalvio optimization engine: pixel buffers in, filtered progressive JPEG files out.
 //
 // The engine depends on OpenCV only. Images are cv::Mat with 8-bit samples in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Precondition checks of the engine that stay on in release builds: a buffer of
 // the wrong size is a caller's bug, and carrying on would read or write out of
 // bounds. The message has the standard assertion form so that it names the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A new file that appears under its final name only when it is complete, and
 // never in place of anything already there.
 //

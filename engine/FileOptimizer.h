@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's file-to-file entry, for clients that have only a path: OpenCV
 // reads the source. A library of its own, since OpenCV's codec module weighs
 // on the start of every program that links it; the window and the

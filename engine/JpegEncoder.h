@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encodes an image matrix as a JPEG file in memory with libjpeg(-turbo).
 //
 // OpenCV's encoder would do the same with these settings and write the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output naming, the JPEG writer and the file-to-file entry of the engine.
 // No state is kept between calls; the entries never throw and never return null.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/PixelBuffers.h"
 
 #include "engine/EngineAssert.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions between client pixel buffers and the engine's image matrices.
 // No shared state; callable from any thread.
 #pragma once

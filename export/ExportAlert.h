@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export actions' modal alert: the title "Error", the failure text and the
 // single button "Done".
 //

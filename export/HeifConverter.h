@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Converts the selected row's source into a HEIF file in the output folder's
 // subfolder "HEIF": the source rendered upright by the controller's renderer,
 // encoded with the source's EXIF block (orientation set to upright, as the

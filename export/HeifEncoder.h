@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encodes one picture as a HEIF file (HEVC through libheif and x265) with an
 // EXIF block, into memory.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Packs the optimized output of the selected row into a new numbered zip
 // archive "<base> <N>.zip" in the output folder, N counting up from the start
 // number until the name is free. Nothing the user already has is replaced or

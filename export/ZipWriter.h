@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a zip archive holding one regular file, with minizip and zlib:
 // deflate at zlib's default level, no password, the file's modification time
 // as the entry's date and its mode (type and permission bits) in the entry's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Puts a fuzzer's bytes where the code under test looks for them: a file.
 // The decoders are chosen by content and, for TIFF-based raw files, by
 // extension, so the first byte picks the extension and the rest is the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens, reads the properties of and decodes a file of any content, then
 // converts and turns it the way the renderer does. Whatever the bytes, the
 // answer must be a picture or an error text.

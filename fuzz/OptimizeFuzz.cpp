@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's file-to-file entry on a file of any content: an output path or
 // an "Error:" text, and never a file left behind that is not a whole JPEG.
 #include "FuzzInput.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target once over each file given (or each file in each folder
 // given) without libFuzzer: the inputs the fuzzers once crashed on stay tests
 // in every build, the sanitizer builds included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch both front ends run: every photo rendered upright, filtered,
 // written, and kept as the source when the JPEG is not smaller, one outcome
 // per photo. Rendering runs ahead of the filter on threads of its own, and

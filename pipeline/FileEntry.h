@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One row of the file list: a dictionary keyed by the texts below, written by
 // the batch worker and read by the table on the main thread at the same time.
 // Every access takes the row's own lock, so any thread may read or write.

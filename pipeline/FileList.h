@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rows handed over since start, in the order added. Rows are appended on
 // the main thread (appendBatchRows) and read from copies by the worker; the
 // list's own lock makes both safe from any thread.

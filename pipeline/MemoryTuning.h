@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Large photos need buffers of tens of megabytes per step. glibc maps each
 // such buffer afresh and unmaps it when freed, so every photo pays the
 // kernel's page faults again, which on some machines costs more than decoding.

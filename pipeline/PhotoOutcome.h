@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What became of one photo: the single answer of the pipeline, which the
 // window's rows and the command-line tool's lines only format.
 #pragma once

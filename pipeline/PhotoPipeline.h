@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-file steps shared by the batch worker and the command-line tool:
 // filter and write a rendered bitmap (with the source's camera data when
 // asked), keep the source when the JPEG is not smaller, and carry the

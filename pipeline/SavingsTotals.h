@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mBatchTotalsSaved: the bytes saved since the application
 // started. The controller owns one; the worker adds on its thread, the main
 // thread and the completion step read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decodes a source file and draws it upright into a fresh sRGB RGBA bitmap.
 //
 // The orientation maths is kept in the bitmap convention of the photo's

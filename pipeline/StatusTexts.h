@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status texts that need no window: byte counts, the styled status
 // summary (Qt rich text for a QLabel or QTextDocument), the alignment of the
 // two totals and the completion notice's texts. Pure functions; callable from

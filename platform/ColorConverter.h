@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns decoded pixels into sRGB through their ICC profile, so that a picture
 // written without a profile looks as the source did in any viewer.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pixels of image 0 of a source file as they are stored, before any turn
 // by the EXIF orientation and before any colour conversion.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a drop of files may carry and what it hands on. Pure functions over the
 // drag's data, so the window, the file table and the compare view share one
 // rule and tests need no drag.

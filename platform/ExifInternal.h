@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the reading, the EXIF block and the location removal of
 // ExifProperties share; private to those three files, so that exiv2's types
 // stay out of ExifProperties.h.

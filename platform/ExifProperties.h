@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file's EXIF, TIFF, GPS and lens metadata read with exiv2, as the groups
 // of the properties dictionary ("{TIFF}", "{Exif}", "{ExifAux}", "{GPS}"),
 // keyed by the names the image reader of the system uses. This is the one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows files in the desktop's file manager (reveal in the file manager).
 // reveal() may be called from any thread and returns at once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reveal through org.freedesktop.FileManager1 ShowItems over D-Bus; when the
 // call fails (no bus, no file manager service, an error or no answer), the
 // folder of the first file is opened instead (QDesktopServices by default).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts that others rely on exactly as they stand, kept in one place so that
 // no rename or tidy-up changes them by accident:
 // - the keys of the settings file, which earlier versions wrote and later

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HEIC/HEIF through libheif: the primary image, 8-bit RGB(A). libheif applies
 // the file's own rotation and mirroring boxes, so the pixels come out upright
 // and the header reports orientation 1. Used by ImageSource on its caller's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an embedded ICC profile describes, read with Little CMS. Any thread.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One decoder per file format family, used by ImageSource only. A decoder is
 // made for one file and used by one thread at a time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An image file opened for reading: its properties dictionary and image 0.
 //
 // JPEG is read with libjpeg, PNG, TIFF, WebP, BMP and GIF with QImageReader,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which decoder reads a file: by its first bytes where they are telling, by
 // its extension otherwise (camera raw files are TIFF inside). Any thread.
 #pragma once

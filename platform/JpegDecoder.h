@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG through libjpeg directly: Qt's reader turns CMYK into RGB by itself
 // (without the profile) and only warns about a truncated file, filling the
 // missing part with grey. Used by ImageSource on its caller's thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a function on the thread of a context object (the main thread for
 // widgets and the controller), from any thread, in the order of posting, and
 // not at all once the context is gone.

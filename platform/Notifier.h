@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // System notices (the desktop's notification centre): a title, a subtitle and
 // an informative text. post() may be called from any thread, the worker's
 // included, and never blocks for long.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Notices through org.freedesktop.Notifications over D-Bus. The daemon gets
 // the title as application name, the subtitle as summary (the title when the
 // subtitle is empty) and the text as body, with the default notification sound.

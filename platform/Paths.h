@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where things live on this platform: "~" expansion, the XDG state folder and
 // the history log with its archive names. Pure functions of the environment
 // (HOME, XDG_STATE_HOME), read at every call; callable from any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one list of the file types Kalvio reads. The open dialog, the
 // command-line tool's folder walk and the image source's choice of decoder
 // all answer from it, so a type added here is read everywhere.

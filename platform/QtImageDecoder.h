@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG, TIFF, WebP, BMP and GIF through QImageReader, stored pixels only (no
 // turn by the EXIF orientation). Used by ImageSource on its caller's thread.
 #pragma once

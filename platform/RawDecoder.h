@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Camera raw files through LibRaw (the thread-safe libraw_r): demosaicked with
 // the camera's white balance into 8-bit sRGB, left unturned (the orientation
 // stays in the properties). Used by ImageSource on its caller's thread.

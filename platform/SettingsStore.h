@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-user settings store behind the user defaults: "Prefs" (one
 // dictionary), "slitPosition" and "LastUpdate". One instance is shared by the
 // settings object and the controller; every call may come from any thread.

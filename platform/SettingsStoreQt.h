@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store on QSettings (INI format, user scope):
 // $XDG_CONFIG_HOME/Kalvio/Kalvio.conf, by default ~/.config/Kalvio/Kalvio.conf.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system log: the one function every diagnostic line of the program goes
 // through (the system log). Callable from any thread; lines from several
 // threads never interleave.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Display labels of image property keys, taken from exiv2's tag tables. The
 // keys are the names the properties dictionary uses ("FNumber", "LensModel",
 // "FocalLenIn35mmFilm", ...). Any thread.

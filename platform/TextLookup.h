@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The localization table: texts shown to the user are looked up with their
 // English text as the key and the fallback. Classes declare
 // Q_DECLARE_TR_FUNCTIONS and call tr(); this class installs the optional Qt

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CMYK TIFF files through libtiff, so that their samples reach the colour
 // converter with their ICC profile (Qt turns CMYK into RGB by the plain ink
 // formula and drops the profile). Other TIFFs stay with QtImageDecoder.

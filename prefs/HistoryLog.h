@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history log: a plain UTF-8 file, by default
 // ~/.local/state/Kalvio/Kalvio History.log, to which records are appended.
 // An append never creates the file: records land only while it exists.

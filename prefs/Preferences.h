@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's settings: one object, created by the controller, loaded
 // from and saved to the settings store as one dictionary under "Prefs".
 //

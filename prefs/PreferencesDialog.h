@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preferences window: shows the shared settings in its controls, writes
 // the controls back, stores the settings and announces "KalvioPrefsChanged"
 // when it closes. The folder chooser and the restore-defaults button change

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notification "KalvioPrefsChanged" as a Qt signal: the preferences window
 // posts it when it has stored the settings; the controller reloads them on it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The zip start-number field's check while the user types: an empty text or a
 // whole number (leading white space, an optional sign, digits, nothing after)
 // is accepted; a negative number is refused silently; anything else is

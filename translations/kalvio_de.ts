@@ -16,6 +16,10 @@
         <translation>Macht Ihre Fotos kleiner.</translation>
     </message>
     <message>
+        <source>Free software under the %1 licence, without any warranty.</source>
+        <translation>Freie Software unter der Lizenz %1, ohne jede Gewährleistung.</translation>
+    </message>
+    <message>
         <source>Version: %1</source>
         <translation>Version: %1</translation>
     </message>

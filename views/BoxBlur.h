@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A soft blur for text shadows: three box blurs in a row come close to a
 // Gaussian. Works on premultiplied 32-bit images in place. Any thread.
 #pragma once

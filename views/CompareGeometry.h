@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the compare picture puts the two parts of its image and the slit, for a
 // view of a given size. Rectangles are (x, y, width, height) with the origin at
 // the lower left and y growing upward: sources in image pixels, targets in view

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One of the compare view's two pictures: the decoded image as it was set, and
 // copies made ready for drawing (premultiplied 32-bit pixels). A slit drag only
 // copies pixels of the copy scaled to the size on show. That copy is made by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A value read and written whole under its own lock, for the views' properties
 // that background threads set while the main thread paints. Qt's value types
 // (QImage, QString, QVariantMap) are implicitly shared with atomic reference

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The before/after compare view: the source photo left of a movable vertical
 // slit, the optimized result right of it, both drawn into the same place, with
 // "Before"/"After" labels and the two file sizes beside the slit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of the picture information strip, built from an image properties
 // dictionary (keys under the image reader's names: "{Exif}", "{ExifAux}",
 // "{TIFF}", "PixelWidth", ...): line 1 the exposure, line 2 camera and lens,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture information strip: up to three centred lines of white, shadowed
 // text describing the selected photo (exposure; camera and lens; pixel size),
 // formatted afresh from the image properties dictionary on every repaint.

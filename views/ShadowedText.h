@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One line of text with a drop shadow, the way the image views draw their
 // labels. Positions are in Qt's coordinates (y grows downward); the text box is
 // as wide as the text's advance and as high as the font's ascent plus descent.

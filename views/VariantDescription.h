@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The full text form of a properties dictionary for the log: nested maps in
 // braces with "key = value;" entries, lists in parentheses, one entry a line
 // and four spaces per level. Any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's export actions read their plain values from the row and the
 // settings.
 #include "app/ExportActions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults from outside while photos are being written: the output folder
 // removed under a batch, a full disk, the process killed. Whatever happens,
 // no partial file stands under a result name, no source is touched, the

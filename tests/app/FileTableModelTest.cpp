@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file table's model, its status cell and the table view around them:
 // rows, texts, updates, drags out and drops in.
 #include "app/FileTableModel.h"

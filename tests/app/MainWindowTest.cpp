@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window and its controller together, offscreen: start-up, a batch from
 // a drop to the summary, the selection loader, quit.
 #include "app/MainWindow.h"

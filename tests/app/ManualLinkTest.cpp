@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help > Manual: which address opens for each answer of the site, and the
 // HEAD request against a tiny HTTP server on the loopback address. Nothing
 // leaves the machine: the opener is a recorder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch worker end to end, headless, on real photos and hostile inputs.
 #include "app/OptimizeWorker.h"
 #include "app/AppController.h"

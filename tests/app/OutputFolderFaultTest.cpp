@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's batch when its output folder is removed under it: the rest of
 // the photos fail one by one with the reason, nothing is made again half-way,
 // and no source is touched. (Threaded: runs under ThreadSanitizer too.)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the fault tests: a batch of photo copies long enough to be
 // interrupted, and the check that only whole JPEGs are left.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link field, the about window's picture, the floating window and the
 // about window itself. Links go to a recorder, never to a browser.
 #include "app/AboutImage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The German .ts file checked as a translator hands it in: complete, current
 // with the sources, and keeping what the code relies on (placeholders, access
 // keys, shortcuts, the white space the status line aligns with).

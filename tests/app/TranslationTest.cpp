@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The German translation end to end: compiled into the resources, found for a
 // German locale and shown by the menus, the table, the preferences window,
 // the alerts and the status texts; an English locale loads nothing. The .ts

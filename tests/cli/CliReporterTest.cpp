@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the tool formats one photo's outcome: the same outcome the window's rows
 // show, so a failure there is a failure here.
 #include "cli/CliReporter.h"

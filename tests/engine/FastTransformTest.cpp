@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our own 8x8 transform against the plain cv::dct / cv::idct path it replaces.
 #include "engine/Engine.h"
 #include "support/TestPhotos.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // For tests: while an object lives, files this process writes cannot grow
 // beyond `bytes` (RLIMIT_FSIZE), so a write fails part-way as on a full disk.
 // SIGXFSZ is ignored meanwhile so the failing write returns EFBIG instead of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A WorkerUi without a window: every hand-off is done at once on the worker's
 // thread. For tests and programs with no main-thread views.
 #pragma once

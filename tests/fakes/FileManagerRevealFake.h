@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // For tests: keeps the paths of every reveal. Thread-safe.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // For tests: keeps every notice instead of showing it. Thread-safe.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // For tests: a settings store in memory that counts its syncs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // For tests: while an instance lives, every line handed to the system log is
 // also kept here, so a test can assert on the exact texts the program writes.
 // Only one instance may live at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch both front ends run: the order photos finish in, the one outcome
 // per photo, and the steps after the JPEG is written.
 #include "pipeline/BatchRunner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera data an optimized JPEG carries: nothing by default, else the
 // source's EXIF turned upright, with or without the location, and an sRGB
 // profile, the pixels untouched either way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pipeline/SourceRenderer.h"
 #include "fakes/SystemLogCapture.h"
 #include "support/TestPhotos.h"

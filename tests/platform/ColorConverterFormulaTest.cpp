@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colour conversions that need no profile: CMYK by the ink formula, and
 // nothing at all.
 #include "platform/ColorConverter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which drops are offered and which paths they hand on, decided by the files'
 // content on disk.
 #include "platform/DropRules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EXIF block for a new file, with the choices the optimized JPEG makes:
 // maker notes, location, colour space and the upright size.
 #include "platform/ExifProperties.h"

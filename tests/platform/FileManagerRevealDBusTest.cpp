@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileManagerRevealDBus.h"
 #include "PrivateBus.h"
 #include "fakes/FileManagerRevealFake.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening and decoding the shared photos in the image source and colour tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Paths.h"
 #include "TempHome.h"
 #include "support/TestPhotos.h"

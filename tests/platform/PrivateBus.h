@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private D-Bus daemon for one test (dbus-daemon --session on its own
 // address), so fake desktop services can be registered without touching the
 // user's session bus. ok() is false where dbus-daemon is not installed.

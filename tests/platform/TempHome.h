@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh home folder for one test: HOME, XDG_CONFIG_HOME and XDG_STATE_HOME
 // point into a temporary folder while the object lives, and are restored after.
 // Create it before any settings store or log path is made.

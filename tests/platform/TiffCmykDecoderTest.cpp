@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CMYK TIFF files keep their samples and profile on the way to sRGB.
 #include "ImageSourceTestSupport.h"
 #include "platform/ColorConverter.h"

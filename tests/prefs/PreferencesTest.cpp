@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "prefs/Preferences.h"
 #include "../platform/TempHome.h"
 #include "fakes/SettingsStoreFake.h"

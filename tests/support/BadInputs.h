@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The corpus of broken, hostile and oddly named inputs, made by
 // scripts/make-bad-inputs into a test's own folder, and what Kalvio must make
 // of each file in it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application controller as the tests use it: fake services around it,
 // its output folder and its history log's state folder in temporary folders,
 // and, when asked for, the main window attached as the program does it.

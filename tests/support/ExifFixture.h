@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // For tests: EXIF written into a copy of a photo with exiv2, and read back from
 // an output. Programs that include this link exiv2lib.
 #pragma once

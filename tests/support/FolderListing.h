@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // For tests: the names in a folder (hidden ones included), sorted.
 #pragma once
 

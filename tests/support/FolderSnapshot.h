@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything under a folder as bytes on disk: names (as bytes), types, sizes,
 // permission bits and contents. Two snapshots compare equal only when nothing
 // in the folder was added, removed or changed.

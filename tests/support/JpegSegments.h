@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // For tests: the APPn marker segments at the start of a JPEG file, read
 // without any JPEG library.
 #pragma once

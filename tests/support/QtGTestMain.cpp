@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test entry for tests that need Qt: a QApplication exists for the whole run,
 // as in the program. Without a display (ctest, CI, test discovery at build
 // time) the offscreen platform stands in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the shared real-world photos are, and a temporary folder per test.
 #pragma once
 
@@ -65,9 +66,16 @@ private:
 
 } // namespace kalvio::test
 
+// Tests on real photos skip, saying why, where the shared photos folder is
+// absent. Under CI (the variable CI set) a missing folder is a failure: a
+// green run there must have tested with the photos.
 #define KALVIO_REQUIRE_PHOTOS()                                                                    \
     do {                                                                                           \
         if (!::kalvio::test::havePhotos()) {                                                       \
+            if (std::getenv("CI") != nullptr && std::getenv("CI")[0] != '\0') {                    \
+                FAIL() << "shared photos folder not found at " << KALVIO_PHOTOS_DIR                \
+                       << " while CI is set: the tests on real photos cannot run";                 \
+            }                                                                                      \
             GTEST_SKIP() << "shared photos folder not found at " << KALVIO_PHOTOS_DIR              \
                          << " (tests on real photos are skipped)";                                 \
         }                                                                                          \

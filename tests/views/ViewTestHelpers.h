@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared helpers of the view tests: readable failure output for Qt geometry
 // and colours, and small images made in code.
 #pragma once

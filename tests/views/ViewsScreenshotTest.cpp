@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both views with a real photo, the way the main window stacks them, grabbed to
 // PNG at several slit positions and two window widths. The files go to
 // $KALVIO_SCREENSHOT_DIR when it is set (to look at them), else to a temporary
