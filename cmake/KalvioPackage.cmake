@@ -9,16 +9,18 @@ set(CPACK_PACKAGE_CONTACT "Kalvio developers <hello@kalvio.app>")
 set(CPACK_PACKAGE_HOMEPAGE_URL https://kalvio.app)
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop photo shrinker")
+# Debian's description lines stay within 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Kalvio makes photographs smaller. Drop photos on its window and each one is turned
-upright, converted to sRGB, filtered in the DCT domain to drop fine detail the eye
-does not miss, and written as a progressive JPEG at quality 75 beside the others in
-an output folder. A source is never changed, an output is never larger than its
-source, and no file Kalvio did not make is ever replaced.
+    "Kalvio makes photographs smaller. Drop photos on its window and each one
+is turned upright, converted to sRGB, filtered in the DCT domain to drop
+fine detail the eye does not miss, and written as a progressive JPEG at
+quality 75 beside the others in an output folder. A source is never
+changed, an output is never larger than its source, and no file Kalvio did
+not make is ever replaced.
 .
-It reads JPEG, PNG, TIFF, WebP, BMP, GIF, HEIC/HEIF and camera raw files, shows
-each photo before and after, exports zip archives and HEIF files, and comes with
-kalvio-optimize, the same pipeline on the command line.")
+It reads JPEG, PNG, TIFF, WebP, BMP, GIF, HEIC/HEIF and camera raw files,
+shows each photo before and after, exports zip archives and HEIF files,
+and comes with kalvio-optimize, the same pipeline on the command line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
