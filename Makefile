@@ -16,8 +16,11 @@ all: build
 deps:
 	./scripts/install-deps
 
+# Configures once; later builds re-run CMake by themselves when a CMakeLists
+# changes. New CMAKE_FLAGS configure again.
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	@if [ ! -f $(BUILD)/CMakeCache.txt ] || [ -n "$(CMAKE_FLAGS)" ]; then \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS); fi
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
