@@ -8,6 +8,7 @@
 #include "platform/FileManagerRevealDBus.h"
 #include "platform/NotifierDBus.h"
 #include "platform/SettingsStoreQt.h"
+#include "platform/StandardStreams.h"
 #include "platform/TextLookup.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ using namespace kalvio;
 
 int main(int argc, char** argv)
 {
+    ensureStandardStreamsOpen();
     tuneAllocatorForLargeImages();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalvio"));

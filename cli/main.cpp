@@ -6,6 +6,7 @@
 #include "pipeline/MemoryTuning.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStoreQt.h"
+#include "platform/StandardStreams.h"
 #include "prefs/Preferences.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ std::optional<QString> settingsOutputFolder()
 
 int main(int argc, char** argv)
 {
+    ensureStandardStreamsOpen();
     tuneAllocatorForLargeImages();
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kalvio"));
