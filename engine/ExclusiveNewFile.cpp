@@ -83,6 +83,17 @@ ExclusiveNewFile::ExclusiveNewFile(const std::string& folder, Kind kind)
     ::fchmod(mFd, 0666 & ~processUmask());
 }
 
+bool ExclusiveNewFile::setAttributes(unsigned sourceMode, const struct timespec* times)
+{
+    if (::fchmod(mFd, static_cast<mode_t>(sourceMode & 0777) & ~processUmask()) != 0) {
+        return fail("cannot set the permissions of the new file");
+    }
+    if (times != nullptr && ::futimens(mFd, times) != 0) {
+        return fail("cannot set the dates of the new file");
+    }
+    return true;
+}
+
 ExclusiveNewFile::~ExclusiveNewFile()
 {
     if (mFd >= 0) {

@@ -51,7 +51,8 @@ constexpr const char* kFailedToWrite = "Error: failed to write (already exists?)
 // The reason of the last failed write on this thread, for lastWriteError().
 thread_local std::string tLastWriteError;
 
-bool publishNewFile(const std::string& path, const std::vector<uint8_t>& bytes)
+bool publishNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                    const char* sourcePath, const JpegFileOptions& options)
 {
     const size_t slash = path.find_last_of('/');
     // "/x_optimized.jpg" lives in "/", not in the working folder.
@@ -59,7 +60,23 @@ bool publishNewFile(const std::string& path, const std::vector<uint8_t>& bytes)
                                : slash == 0               ? std::string("/")
                                                           : path.substr(0, slash);
     kalvio::ExclusiveNewFile file(folder);
-    if (!file.isOpen() || !file.writeAll(bytes.data(), bytes.size()) || !file.finish()) {
+    if (!file.isOpen() || !file.writeAll(bytes.data(), bytes.size())) {
+        tLastWriteError = file.error();
+        return false;
+    }
+    // A source that cannot be looked at any more leaves the file as any new
+    // file is made.
+    struct stat source {
+    };
+    if (sourcePath != nullptr && ::stat(sourcePath, &source) == 0) {
+        const struct timespec times[2] = {source.st_atim, source.st_mtim};
+        // A new file's bits (0666 within the umask), no more than the source's.
+        if (!file.setAttributes(source.st_mode & 0666, options.keepSourceTimes ? times : nullptr)) {
+            tLastWriteError = file.error();
+            return false;
+        }
+    }
+    if (!file.finish()) {
         tLastWriteError = file.error();
         return false;
     }
@@ -111,7 +128,8 @@ void appendSegment(std::vector<uint8_t>& out, uint8_t marker, const uint8_t* hea
 }
 
 EngineResult writeChecked(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                          int quality, const cv::Mat& image, const std::vector<uint8_t>& segments)
+                          int quality, const cv::Mat& image, const std::vector<uint8_t>& segments,
+                          const JpegFileOptions& options = {})
 {
     std::string path;
     makeOptimizedPath(sourcePath, omitSuffix, outputFolder, path);
@@ -123,7 +141,7 @@ EngineResult writeChecked(const char* sourcePath, int omitSuffix, const char* ou
         tLastWriteError = "the JPEG could not be encoded";
     } else if (!segments.empty() && !insertJpegSegments(bytes, segments)) {
         tLastWriteError = "the metadata could not be added to the JPEG";
-    } else if (publishNewFile(path, bytes)) {
+    } else if (publishNewFile(path, bytes, sourcePath, options)) {
         return engineResult(path);
     }
     std::printf("failed to write %s\n", path.c_str());
@@ -235,4 +253,16 @@ EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const ch
     }
     return writeChecked(sourcePath, omitSuffix, outputFolder, quality, image,
                         jpegMetadataSegments(metadata));
+}
+
+EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const char* outputFolder,
+                                int quality, const cv::Mat& image, const JpegMetadata& metadata,
+                                const JpegFileOptions& options)
+{
+    tLastWriteError.clear();
+    if (!isUsableOutputFolder(outputFolder)) {
+        return engineResult(kBadExportPath);
+    }
+    return writeChecked(sourcePath, omitSuffix, outputFolder, quality, image,
+                        jpegMetadataSegments(metadata), options);
 }

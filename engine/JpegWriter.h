@@ -65,6 +65,21 @@ std::vector<uint8_t> jpegMetadataSegments(const JpegMetadata& metadata);
 // start like a JPEG file.
 bool insertJpegSegments(std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& segments);
 
+// The written file's own attributes, as opposed to what it holds. A JPEG
+// always gets the read and write bits a new file gets (0666 within the umask)
+// that its source has too, so it is never readable by more people than its
+// source; the bits are set on the unnamed file, before it has a name.
+struct JpegFileOptions {
+    // Also the source's access and modification times.
+    bool keepSourceTimes = false;
+};
+
+// writeOptimizedJpeg with `metadata` in the file and `options` for the file;
+// empty metadata writes the same bytes as writeOptimizedJpeg.
+EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const char* outputFolder,
+                                int quality, const cv::Mat& image, const JpegMetadata& metadata,
+                                const JpegFileOptions& options);
+
 // writeOptimizedJpeg with `metadata` in the file; empty metadata writes the
 // same bytes as writeOptimizedJpeg.
 EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const char* outputFolder,

@@ -70,9 +70,6 @@ QString systemError(int error)
 // The JPEG of a photo is written and measured; the steps after it.
 void finishWritten(PhotoOutcome& outcome, const QString& output, const OptimizeSettings& settings)
 {
-    if (settings.keepDates) {
-        PhotoPipeline::copyFileDates(outcome.source, output);
-    }
     struct stat st {
     };
     if (::stat(QFile::encodeName(output).constData(), &st) != 0) {
@@ -115,8 +112,9 @@ PhotoOutcome writePhoto(InFlight item, const OptimizeSettings& settings)
         outcome.reason = item.rendered.error;
         outcome.incomplete = isIncompleteFileError(outcome.reason);
     } else {
-        const QString result = PhotoPipeline::writeFiltered(
-            item.filtered, item.source, settings.outputFolder, settings.cameraData);
+        const QString result =
+            PhotoPipeline::writeFiltered(item.filtered, item.source, settings.outputFolder,
+                                         settings.cameraData, settings.keepDates);
         const QString reason = QString::fromLocal8Bit(lastWriteError());
         item.filtered.release();
         item.rendered.bitmap = QImage();

@@ -77,7 +77,8 @@ JpegMetadata cameraMetadata(const QString& sourcePath, const CameraData& choice,
 }
 
 QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
-                      const std::optional<QString>& outputFolder, const CameraData& cameraData)
+                      const std::optional<QString>& outputFolder, const CameraData& cameraData,
+                      bool keepDates)
 {
     const QByteArray source = sourcePath.toUtf8();
     const QByteArray folder = outputFolder ? outputFolder->toUtf8() : QByteArray();
@@ -85,7 +86,7 @@ QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
         cameraMetadata(sourcePath, cameraData, QSize(image.cols, image.rows));
     std::unique_ptr<char, decltype(&std::free)> result(
         writeOptimizedJpeg(source.constData(), 0, outputFolder ? folder.constData() : nullptr,
-                           kQuality, image, metadata),
+                           kQuality, image, metadata, JpegFileOptions{keepDates}),
         &std::free);
     return QString::fromUtf8(result.get());
 }
@@ -128,13 +129,21 @@ QString replaceOutput(const QString& sourcePath, const QString& outputPath,
     if (!error.isEmpty()) {
         return error;
     }
+    // A copy of the source keeps the source's dates and permission bits (never
+    // its set-id or sticky bits), set on the file before it has the name.
+    struct stat source {
+    };
+    if (::stat(QFile::encodeName(sourcePath).constData(), &source) == 0) {
+        const struct timespec times[2] = {source.st_atim, source.st_mtim};
+        if (!copy.setAttributes(source.st_mode, times)) {
+            return QString::fromStdString(copy.error());
+        }
+    }
     // The output is our own JPEG, written moments ago under a name nobody
     // else had: replacing it in one step is safe, and a failure leaves it.
     if (!copy.finish() || !copy.replaceAs(QFile::encodeName(outputPath).toStdString())) {
         return QString::fromStdString(copy.error());
     }
-    // A copy of the source keeps the source's dates and permission bits too.
-    copyFileDates(sourcePath, outputPath);
     return {};
 }
 
@@ -195,20 +204,6 @@ QString keepSmaller(const QString& sourcePath, const QString& outputPath,
                              "source cannot be written without its location")
                   .arg(sourcePath));
     return {};
-}
-
-void copyFileDates(const QString& sourcePath, const QString& outputPath)
-{
-    struct stat st {
-    };
-    const QByteArray source = QFile::encodeName(sourcePath);
-    const QByteArray output = QFile::encodeName(outputPath);
-    if (::stat(source.constData(), &st) != 0) {
-        return;
-    }
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::utimensat(AT_FDCWD, output.constData(), times, 0);
-    ::chmod(output.constData(), st.st_mode & 07777);
 }
 
 } // namespace PhotoPipeline

@@ -52,9 +52,10 @@ QString filterAndWrite(QImage& bitmap, const QRectF& rect, const QString& source
 // one photo with the filtering of the next. The filtered image lives in the
 // bitmap's memory: keep the bitmap, untouched, until the JPEG is written.
 cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect);
+// `keepDates`: the JPEG also takes the source's access and modification times.
 QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
-                      const std::optional<QString>& outputFolder,
-                      const CameraData& cameraData = {});
+                      const std::optional<QString>& outputFolder, const CameraData& cameraData = {},
+                      bool keepDates = false);
 
 // True when `text` is an engine error message rather than a path.
 bool isEngineError(const QString& text);
@@ -84,10 +85,6 @@ enum class Kept {
 // success, else the error's description; `kept` says what the output holds.
 QString keepSmaller(const QString& sourcePath, const QString& outputPath,
                     const CameraData& cameraData, Kept& kept);
-
-// Gives `outputPath` the source's access and modification times and
-// permission bits; failures are ignored.
-void copyFileDates(const QString& sourcePath, const QString& outputPath);
 
 } // namespace PhotoPipeline
 

@@ -7,8 +7,10 @@
 
 #include <QFile>
 #include <QImage>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kalvio;
 
@@ -168,4 +170,56 @@ TEST(BatchRunner, AFailedCopyOfTheSourceIsAFailureWithoutOutput)
     EXPECT_EQ(summary.failures, 1);
     EXPECT_TRUE(kalvio::test::listFolder(tmp.path() / "out").empty())
         << "an output larger than its source was left";
+}
+
+// An output is never readable by more people than its source, never carries
+// set-id or sticky bits, and takes the source's dates when asked; all of it
+// is set before the output has its name.
+TEST(BatchRunner, OutputsTakeNoMorePermissionThanTheirSource)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    struct Case {
+        const char* label;
+        bool kept; // a flat PNG whose copy is kept, else a camera JPEG written anew
+        mode_t source;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"private JPEG", false, 0600, 0600}, {"shared JPEG", false, 0644, 0644},
+        {"group JPEG", false, 0640, 0640},   {"set-user-id JPEG", false, 04755, 0644},
+        {"private copy", true, 0600, 0600},  {"set-user-id copy", true, 04755, 0755},
+        {"sticky copy", true, 01777, 0755},
+    };
+    const mode_t oldMask = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir tmp;
+        fs::create_directories(tmp.path() / "out");
+        const fs::path source = tmp.path() / (c.kept ? "flat.png" : "photo.jpg");
+        if (c.kept) {
+            writeFlatPng(source);
+        } else {
+            fs::copy_file(kalvio::test::photo("nikon_d750_small.jpg"), source);
+        }
+        ::chmod(source.c_str(), c.source);
+        // A date well in the past, so that a copied date cannot be "now".
+        const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+        ::utimensat(AT_FDCWD, source.c_str(), past, 0);
+        for (bool keepDates : {false, true}) {
+            OptimizeSettings settings = into(tmp.path() / "out");
+            settings.keepDates = keepDates;
+            const PhotoOutcome outcome = BatchRunner::optimizePhoto(q(source), settings);
+            ASSERT_FALSE(outcome.failed()) << outcome.reason.toStdString();
+            EXPECT_EQ(outcome.status,
+                      c.kept ? PhotoOutcome::Status::Kept : PhotoOutcome::Status::Optimized);
+            struct stat out {
+            };
+            ASSERT_EQ(::stat(outcome.output.toLocal8Bit().constData(), &out), 0);
+            EXPECT_EQ(out.st_mode & 07777, c.expected) << std::oct << (out.st_mode & 07777);
+            // A kept copy always takes the source's dates; a JPEG when asked.
+            const bool pastDate = out.st_mtim.tv_sec == 1000000000;
+            EXPECT_EQ(pastDate, keepDates || c.kept) << "keepDates " << keepDates;
+        }
+    }
+    ::umask(oldMask);
 }
