@@ -62,12 +62,10 @@ WorkerContext AppController::workerContext(std::mutex& batchLock)
     // The batch waits while its photo is shown: the main thread prepares the
     // view's copy of the preview meanwhile, so the photo is filtered at once.
     auto showProcessing = [this](const RenderedPhoto& photo) {
-        RenderResult shown;
-        shown.metadata = photo.render.metadata;
-        shown.opened = photo.render.opened;
-        shown.rect = photo.render.rect;
+        const std::optional<QVariantMap> metadata =
+            photo.render.opened ? std::optional(photo.render.metadata) : std::nullopt;
         MainThreadCall::post(
-            this, [this, shown, preview = photo.preview] { mRenderer.show(shown, preview); });
+            this, [this, metadata, preview = photo.preview] { mRenderer.show(metadata, preview); });
     };
     return WorkerContext{mPrefs,    mFiles,  batchLock,  mTotals,
                          mReporter, mReveal, *mWorkerUi, showProcessing};

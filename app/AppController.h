@@ -97,7 +97,6 @@ public:
     FileList& fileList() { return mFiles; }
     SavingsTotals& totals() { return mTotals; }
     CompletionReporter& reporter() { return mReporter; }
-    ViewRenderer& renderer() { return mRenderer; }
     std::mutex& renderLock() { return mSelection.renderLock(); }
 
 public slots:

@@ -19,44 +19,25 @@ RenderResult ViewRenderer::render(const QString& path)
     RenderResult result = SourceRenderer::render(path, mPrefs.debug());
     // The view gets a picture of its own: the caller then still holds the only
     // reference to the bitmap and can filter it in place without a copy.
-    publish(result, result.bitmap.isNull() ? QImage() : SourceRenderer::previewOf(result.bitmap));
+    publish(result.opened ? std::optional(result.metadata) : std::nullopt,
+            result.bitmap.isNull() ? QImage() : SourceRenderer::previewOf(result.bitmap));
     return result;
 }
 
-void ViewRenderer::show(const RenderResult& render, const QImage& preview)
+void ViewRenderer::show(const std::optional<QVariantMap>& metadata, const QImage& preview)
 {
     std::lock_guard monitor(mMonitor);
-    publish(render, preview);
+    publish(metadata, preview);
 }
 
-void ViewRenderer::publish(const RenderResult& result, const QImage& preview)
+void ViewRenderer::publish(const std::optional<QVariantMap>& metadata, const QImage& preview)
 {
-    if (result.opened) {
-        {
-            std::lock_guard lock(mFieldsLock);
-            mMetadata = result.metadata;
-        }
-        if (mMetadataReceiver) {
-            mMetadataReceiver(result.metadata);
-        }
+    if (metadata && mMetadataReceiver) {
+        mMetadataReceiver(*metadata);
     }
     if (!preview.isNull() && mBeforeImageReceiver) {
         mBeforeImageReceiver(preview);
     }
-    std::lock_guard lock(mFieldsLock);
-    mRenderedRect = result.rect;
-}
-
-QVariantMap ViewRenderer::metadata() const
-{
-    std::lock_guard lock(mFieldsLock);
-    return mMetadata;
-}
-
-QRectF ViewRenderer::renderedRect() const
-{
-    std::lock_guard lock(mFieldsLock);
-    return mRenderedRect;
 }
 
 } // namespace kalvio

@@ -6,6 +6,7 @@
 // `kalvio-pipeline-bench --write-24mp PATH` only writes the 24 MP photo (for
 // the memory and batch measurements of scripts/bench).
 #include "export/HeifEncoder.h"
+#include "pipeline/BatchRunner.h"
 #include "pipeline/MemoryTuning.h"
 #include "pipeline/PhotoPipeline.h"
 #include "pipeline/SourceRenderer.h"
@@ -65,14 +66,14 @@ void clearOutputs()
 void BM_WorkerPipeline(benchmark::State& state)
 {
     const QString source = photo24();
-    const std::optional<QString> out = workDir().path();
+    OptimizeSettings settings;
+    settings.outputFolder = workDir().path();
     for (auto _ : state) {
-        RenderResult rendered = SourceRenderer::render(source, false);
-        const QString result =
-            PhotoPipeline::filterAndWrite(rendered.bitmap, rendered.rect, source, out);
+        // One photo, start to end, as both front ends run it.
+        const PhotoOutcome outcome = BatchRunner::optimizePhoto(source, settings);
         state.PauseTiming();
-        if (PhotoPipeline::isEngineError(result)) {
-            state.SkipWithError(result.toUtf8().constData());
+        if (outcome.failed()) {
+            state.SkipWithError((outcome.engineText + outcome.reason).toUtf8().constData());
         }
         clearOutputs();
         state.ResumeTiming();

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The per-file steps shared by the batch worker and the command-line tool:
-// filter and write a rendered bitmap (with the source's camera data when
-// asked), keep the source when the JPEG is not smaller, and carry the
-// source's dates over. Stateless; filterAndWrite runs
-// the block filter, so calls of it must not overlap in a process.
+// The per-file steps the batch runner puts together: filter a rendered bitmap
+// and write it (with the source's camera data and dates when asked), and keep
+// the source when the JPEG is not smaller. Stateless; filterBitmap runs the
+// block filter, so calls of it must not overlap in a process.
 #pragma once
 
 #include "engine/JpegWriter.h"
@@ -39,20 +38,14 @@ struct CameraData {
 JpegMetadata cameraMetadata(const QString& sourcePath, const CameraData& choice,
                             const QSize& pixelSize);
 
-// Wraps `bitmap` (RGBA8888 premultiplied, packed rows) without copying,
-// filters it and writes the JPEG. Returns the engine's text: the output path,
-// or a message beginning with "Error:". `outputFolder` null means no folder
-// setting at all, empty means next to the source. The bitmap is consumed: it
-// holds the filtered pixels until they are written, and is released then.
-QString filterAndWrite(QImage& bitmap, const QRectF& rect, const QString& sourcePath,
-                       const std::optional<QString>& outputFolder,
-                       const CameraData& cameraData = {});
-
-// The two halves of filterAndWrite, for callers that overlap the encoding of
-// one photo with the filtering of the next. The filtered image lives in the
-// bitmap's memory: keep the bitmap, untouched, until the JPEG is written.
+// Wraps `bitmap` (RGBA8888 premultiplied, packed rows) without copying and
+// filters it. The filtered image lives in the bitmap's memory: keep the
+// bitmap, untouched, until the JPEG is written.
 cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect);
-// `keepDates`: the JPEG also takes the source's access and modification times.
+// Writes the filtered image. Returns the engine's text: the output path, or a
+// message beginning with "Error:". `outputFolder` null means no folder setting
+// at all, empty means next to the source. `keepDates`: the JPEG also takes the
+// source's access and modification times.
 QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
                       const std::optional<QString>& outputFolder, const CameraData& cameraData = {},
                       bool keepDates = false);
