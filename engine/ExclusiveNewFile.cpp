@@ -83,12 +83,19 @@ ExclusiveNewFile::ExclusiveNewFile(const std::string& folder, Kind kind)
     ::fchmod(mFd, 0666 & ~processUmask());
 }
 
-bool ExclusiveNewFile::setAttributes(unsigned sourceMode, const struct timespec* times)
+bool ExclusiveNewFile::takeAttributesOf(const char* sourcePath, unsigned modeMask, bool withTimes)
 {
-    if (::fchmod(mFd, static_cast<mode_t>(sourceMode & 0777) & ~processUmask()) != 0) {
+    struct stat source {
+    };
+    if (::stat(sourcePath, &source) != 0) {
+        return true;
+    }
+    const auto mode = static_cast<mode_t>(source.st_mode & modeMask & 0777) & ~processUmask();
+    if (::fchmod(mFd, mode) != 0) {
         return fail("cannot set the permissions of the new file");
     }
-    if (times != nullptr && ::futimens(mFd, times) != 0) {
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    if (withTimes && ::futimens(mFd, times) != 0) {
         return fail("cannot set the dates of the new file");
     }
     return true;

@@ -64,12 +64,14 @@ public:
     // with error(), when the name cannot be given; the old file then stays.
     bool replaceAs(const std::string& finalPath);
 
-    // Gives the file, before it is published, the permission bits of
-    // `sourceMode` within the umask (never set-id or sticky bits) and, when
-    // `times` is given, those access and modification times. Through the
-    // file's descriptor: no name is followed, so nobody can swap a link in.
-    // Call after the last write. False (with error()) when either fails.
-    bool setAttributes(unsigned sourceMode, const struct timespec* times = nullptr);
+    // Gives the file, before it is published, the permission bits of the file
+    // at `sourcePath` that are also in `modeMask`, within the umask (never
+    // set-id or sticky bits), and, when `withTimes`, its access and
+    // modification times. Set through the file's descriptor: no name is
+    // followed, so nobody can swap a link in. Call after the last write. A
+    // source that cannot be looked at any more leaves the file as it was made
+    // (true); false (with error()) when setting fails.
+    bool takeAttributesOf(const char* sourcePath, unsigned modeMask, bool withTimes);
     // Marks the file with the extended attribute `name` ("user." names), so
     // that a later run can tell a file it made from one that only shares its
     // name. Before finish(). False where the file system keeps no such

@@ -64,19 +64,8 @@ bool publishNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
         tLastWriteError = file.error();
         return false;
     }
-    // A source that cannot be looked at any more leaves the file as any new
-    // file is made.
-    struct stat source {
-    };
-    if (sourcePath != nullptr && ::stat(sourcePath, &source) == 0) {
-        const struct timespec times[2] = {source.st_atim, source.st_mtim};
-        // A new file's bits (0666 within the umask), no more than the source's.
-        if (!file.setAttributes(source.st_mode & 0666, options.keepSourceTimes ? times : nullptr)) {
-            tLastWriteError = file.error();
-            return false;
-        }
-    }
-    if (!file.finish()) {
+    // A new file's bits (0666 within the umask), no more than the source's.
+    if (!file.takeAttributesOf(sourcePath, 0666, options.keepSourceTimes) || !file.finish()) {
         tLastWriteError = file.error();
         return false;
     }

@@ -91,15 +91,6 @@ QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
     return QString::fromUtf8(result.get());
 }
 
-QString filterAndWrite(QImage& bitmap, const QRectF& rect, const QString& sourcePath,
-                       const std::optional<QString>& outputFolder, const CameraData& cameraData)
-{
-    const cv::Mat image = filterBitmap(bitmap, rect);
-    const QString result = writeFiltered(image, sourcePath, outputFolder, cameraData);
-    bitmap = QImage();
-    return result;
-}
-
 bool isEngineError(const QString& text)
 {
     return text.startsWith(QLatin1String("Error:"));
@@ -131,13 +122,8 @@ QString replaceOutput(const QString& sourcePath, const QString& outputPath,
     }
     // A copy of the source keeps the source's dates and permission bits (never
     // its set-id or sticky bits), set on the file before it has the name.
-    struct stat source {
-    };
-    if (::stat(QFile::encodeName(sourcePath).constData(), &source) == 0) {
-        const struct timespec times[2] = {source.st_atim, source.st_mtim};
-        if (!copy.setAttributes(source.st_mode, times)) {
-            return QString::fromStdString(copy.error());
-        }
+    if (!copy.takeAttributesOf(QFile::encodeName(sourcePath).constData(), 0777, true)) {
+        return QString::fromStdString(copy.error());
     }
     // The output is our own JPEG, written moments ago under a name nobody
     // else had: replacing it in one step is safe, and a failure leaves it.
