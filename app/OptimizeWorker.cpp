@@ -8,7 +8,6 @@
 #include "pipeline/StatusTexts.h"
 #include "platform/FileManagerReveal.h"
 #include "platform/FixedTexts.h"
-#include "platform/Paths.h"
 #include "platform/SystemLog.h"
 #include "prefs/HistoryLog.h"
 #include "prefs/Preferences.h"
@@ -58,10 +57,8 @@ void OptimizeWorker::run(const QStringList& paths)
         mContext.ui.appendBatchRows(itemToAdd);
         // Read once, so every photo of the batch is written alike even when
         // the preferences change while it runs.
-        const QString folder = mContext.prefs.outputPath();
         OptimizeSettings settings;
-        settings.outputFolder =
-            folder.isNull() ? std::nullopt : std::optional(Paths::expandTilde(folder));
+        settings.outputFolder = mContext.prefs.outputFolder();
         settings.keepDates = mContext.prefs.keepFileDates();
         settings.cameraData = {mContext.prefs.keepCameraData(), mContext.prefs.removeLocation()};
         const bool debug = mContext.prefs.debug();

@@ -4,7 +4,6 @@
 #include "cli/CliReporter.h"
 #include "pipeline/BatchRunner.h"
 #include "pipeline/MemoryTuning.h"
-#include "platform/Paths.h"
 #include "platform/SettingsStoreQt.h"
 #include "platform/StandardStreams.h"
 #include "prefs/Preferences.h"
@@ -25,8 +24,7 @@ std::optional<QString> settingsOutputFolder()
     SettingsStoreQt store;
     Preferences prefs(store);
     prefs.load();
-    const QString folder = prefs.outputPath();
-    return folder.isNull() ? std::nullopt : std::optional(Paths::expandTilde(folder));
+    return prefs.outputFolder();
 }
 
 } // namespace

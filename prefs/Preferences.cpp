@@ -2,6 +2,7 @@
 #include "prefs/Preferences.h"
 
 #include "platform/FixedTexts.h"
+#include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 #include "platform/SystemLog.h"
 
@@ -289,6 +290,12 @@ QString Preferences::outputPath() const
 {
     std::lock_guard lock(mValueLock);
     return mOutputPath;
+}
+
+std::optional<QString> Preferences::outputFolder() const
+{
+    const QString folder = outputPath();
+    return folder.isNull() ? std::nullopt : std::optional(Paths::expandTilde(folder));
 }
 
 void Preferences::setOutputPath(const QString& value)

@@ -62,6 +62,9 @@ public:
     std::optional<QVariantList> fileList() const;
     void setFileList(std::optional<QVariantList> value);
     QString outputPath() const;
+    // The output folder as the programs write to it, "~" expanded: none when
+    // there is no setting at all, empty for next to each source.
+    std::optional<QString> outputFolder() const;
     void setOutputPath(const QString& value);
     QString zipBaseName() const;
     void setZipBaseName(const QString& value);

@@ -1,27 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Colour conversions that need no profile: CMYK by the ink formula, and
 // nothing at all.
+#include "ImageSourceTestSupport.h"
 #include "platform/ColorConverter.h"
 
-#include <QColorSpace>
 #include <gtest/gtest.h>
 #include <iterator>
 
 using namespace kalvio;
-
-namespace
-{
-
-QImage convert(const DecodedImage& decoded)
-{
-    QString error;
-    const QImage out = ColorConverter::toSrgb(decoded, &error);
-    EXPECT_FALSE(out.isNull()) << error.toStdString();
-    EXPECT_EQ(out.colorSpace(), QColorSpace(QColorSpace::SRgb));
-    return out;
-}
-
-} // namespace
+using kalvio::test::convert;
 
 TEST(ColorConverter, CmykWithoutAProfileUsesTheInkFormula)
 {

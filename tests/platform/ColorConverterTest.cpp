@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace kalvio;
+using kalvio::test::convert;
 
 namespace
 {
@@ -129,15 +130,6 @@ Comparison compare(const QImage& converted, const QImage& source,
         }
     }
     return c;
-}
-
-QImage convert(const DecodedImage& decoded)
-{
-    QString error;
-    const QImage out = ColorConverter::toSrgb(decoded, &error);
-    EXPECT_FALSE(out.isNull()) << error.toStdString();
-    EXPECT_EQ(out.colorSpace(), QColorSpace(QColorSpace::SRgb));
-    return out;
 }
 
 } // namespace

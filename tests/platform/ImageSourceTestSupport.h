@@ -2,10 +2,12 @@
 // Opening and decoding the shared photos in the image source and colour tests.
 #pragma once
 
+#include "platform/ColorConverter.h"
 #include "platform/DecodedImage.h"
 #include "platform/ImageSource.h"
 #include "support/TestPhotos.h"
 
+#include <QColorSpace>
 #include <gtest/gtest.h>
 
 namespace kalvio::test
@@ -38,6 +40,16 @@ inline DecodedImage decodePhoto(const std::string& name)
 inline QVariantMap group(const QVariantMap& properties, const char* name)
 {
     return properties.value(QString::fromLatin1(name)).toMap();
+}
+
+// `decoded` converted to sRGB; the conversion must succeed.
+inline QImage convert(const DecodedImage& decoded)
+{
+    QString error;
+    const QImage out = ColorConverter::toSrgb(decoded, &error);
+    EXPECT_FALSE(out.isNull()) << error.toStdString();
+    EXPECT_EQ(out.colorSpace(), QColorSpace(QColorSpace::SRgb));
+    return out;
 }
 
 } // namespace kalvio::test
