@@ -65,7 +65,8 @@ bool publishNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
         return false;
     }
     // A new file's bits (0666 within the umask), no more than the source's.
-    if (!file.takeAttributesOf(sourcePath, 0666, options.keepSourceTimes) || !file.finish()) {
+    const char* from = options.attributesFrom != nullptr ? options.attributesFrom : sourcePath;
+    if (!file.takeAttributesOf(from, 0666, options.keepSourceTimes) || !file.finish()) {
         tLastWriteError = file.error();
         return false;
     }

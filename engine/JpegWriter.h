@@ -72,6 +72,10 @@ bool insertJpegSegments(std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& 
 struct JpegFileOptions {
     // Also the source's access and modification times.
     bool keepSourceTimes = false;
+    // Where the source's attributes are read: a name of the very file that
+    // was read (such as its /proc/self/fd entry), so that a source swapped
+    // meanwhile lends nothing. Null: the source path.
+    const char* attributesFrom = nullptr;
 };
 
 // writeOptimizedJpeg with `metadata` in the file and `options` for the file;

@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "platform/DecodedImage.h"
 #include "platform/PhotoFormats.h"
+#include "platform/SourceFile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,8 +48,9 @@ InFlight renderPhoto(const QString& source, bool debug, bool makePreview)
     InFlight item;
     item.clock.start();
     item.source = source;
-    item.before = QFileInfo(source).size();
     item.rendered = SourceRenderer::render(source, debug);
+    // The bytes measured are the bytes decoded: the size of the file as opened.
+    item.before = item.rendered.file ? item.rendered.file->size() : QFileInfo(source).size();
     if (makePreview && !item.rendered.bitmap.isNull()) {
         item.preview = SourceRenderer::previewOf(item.rendered.bitmap);
     }
@@ -68,7 +70,8 @@ QString systemError(int error)
 }
 
 // The JPEG of a photo is written and measured; the steps after it.
-void finishWritten(PhotoOutcome& outcome, const QString& output, const OptimizeSettings& settings)
+void finishWritten(PhotoOutcome& outcome, const QString& output, const SourceFile& source,
+                   const OptimizeSettings& settings)
 {
     struct stat st {
     };
@@ -85,8 +88,7 @@ void finishWritten(PhotoOutcome& outcome, const QString& output, const OptimizeS
         return;
     }
     PhotoPipeline::Kept kept = PhotoPipeline::Kept::Source;
-    const QString error =
-        PhotoPipeline::keepSmaller(outcome.source, output, settings.cameraData, kept);
+    const QString error = PhotoPipeline::keepSmaller(source, output, settings.cameraData, kept);
     if (!error.isEmpty()) {
         // An output is never larger than its source: the JPEG, ours and
         // written moments ago, goes again.
@@ -102,19 +104,42 @@ void finishWritten(PhotoOutcome& outcome, const QString& output, const OptimizeS
     outcome.after = QFileInfo(output).size();
 }
 
+// A photo whose source changed during its turn has no output: what was
+// decoded may be neither the old file nor the new one.
+void failIfChanged(PhotoOutcome& outcome, const SourceFile& source)
+{
+    QString reason;
+    if (outcome.failed() || source.unchanged(&reason)) {
+        return;
+    }
+    if (!outcome.output.isEmpty()) {
+        QFile::remove(outcome.output);
+    }
+    outcome.output.clear();
+    outcome.after = 0;
+    outcome.status = PhotoOutcome::Status::Failed;
+    outcome.failure = PhotoOutcome::Failure::Unreadable;
+    outcome.reason = reason;
+}
+
 PhotoOutcome writePhoto(InFlight item, const OptimizeSettings& settings)
 {
     PhotoOutcome outcome;
     outcome.source = item.source;
     outcome.before = item.before;
+    QString changed;
+    const std::shared_ptr<const SourceFile> file = item.rendered.file;
     if (item.filtered.empty()) {
         outcome.failure = PhotoOutcome::Failure::Unreadable;
         outcome.reason = item.rendered.error;
         outcome.incomplete = isIncompleteFileError(outcome.reason);
+    } else if (!file->unchanged(&changed)) {
+        outcome.failure = PhotoOutcome::Failure::Unreadable;
+        outcome.reason = changed;
     } else {
         const QString result =
             PhotoPipeline::writeFiltered(item.filtered, item.source, settings.outputFolder,
-                                         settings.cameraData, settings.keepDates);
+                                         settings.cameraData, settings.keepDates, file.get());
         const QString reason = QString::fromLocal8Bit(lastWriteError());
         item.filtered.release();
         item.rendered.bitmap = QImage();
@@ -123,7 +148,8 @@ PhotoOutcome writePhoto(InFlight item, const OptimizeSettings& settings)
             outcome.engineText = result;
             outcome.reason = reason;
         } else {
-            finishWritten(outcome, result, settings);
+            finishWritten(outcome, result, *file, settings);
+            failIfChanged(outcome, *file);
         }
     }
     outcome.seconds = static_cast<double>(item.clock.nsecsElapsed()) / 1e9;
@@ -163,9 +189,83 @@ int savingPercent(qint64 sourceSize, qint64 outputSize)
     return 100 - PhotoPipeline::percentOfSource(sourceSize, outputSize);
 }
 
-QStringList collectPhotos(const QStringList& inputs, QList<RefusedInput>& refused)
+namespace
+{
+
+QString notRegularReason(std::filesystem::file_type type)
+{
+    using std::filesystem::file_type;
+    switch (type) {
+    case file_type::fifo:
+        return QStringLiteral("this is a pipe (FIFO), not an image file");
+    case file_type::socket:
+        return QStringLiteral("this is a socket, not an image file");
+    case file_type::block:
+    case file_type::character:
+        return QStringLiteral("this is a device, not an image file");
+    case file_type::not_found:
+        return QStringLiteral("a link that leads nowhere");
+    default:
+        break;
+    }
+    return QStringLiteral("this is not a regular file");
+}
+
+// Walks `folder` (bytes as the file system has them) for photos, depth
+// first, names sorted within each folder. A folder that cannot be read and a
+// photo's name that is no regular file are reported, never passed over.
+void walkFolder(const std::filesystem::path& folder, QStringList& found,
+                QList<RefusedInput>& refused)
 {
     namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        refused.push_back({QFile::decodeName(QByteArray::fromStdString(folder.string())),
+                           QStringLiteral("the folder cannot be read: %1")
+                               .arg(QString::fromLocal8Bit(ec.message().c_str()))});
+        return;
+    }
+    std::vector<fs::directory_entry> entries;
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        entries.push_back(*it);
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with('.')) {
+            continue;
+        }
+        std::error_code typeError;
+        const fs::file_status status = entry.status(typeError);
+        if (fs::is_directory(status)) {
+            // Linked folders are not followed: a link to a parent would loop.
+            if (!entry.is_symlink(typeError)) {
+                walkFolder(entry.path(), found, refused);
+            }
+            continue;
+        }
+        const QString text = QFile::decodeName(QByteArray::fromStdString(name));
+        if (!isPhotoName(text)) {
+            continue;
+        }
+        const QByteArray bytes = QByteArray::fromStdString(entry.path().string());
+        const QString path = QFile::decodeName(bytes);
+        if (!fs::is_regular_file(status)) {
+            refused.push_back({path, notRegularReason(status.type())});
+        } else if (QFile::encodeName(path) != bytes) {
+            refused.push_back({path, QStringLiteral("the file name is not valid UTF-8, so it "
+                                                    "cannot be opened by name; rename the file")});
+        } else {
+            found << path;
+        }
+    }
+}
+
+} // namespace
+
+QStringList collectPhotos(const QStringList& inputs, QList<RefusedInput>& refused)
+{
     QStringList photos;
     for (const QString& input : inputs) {
         const QFileInfo info(input);
@@ -177,38 +277,7 @@ QStringList collectPhotos(const QStringList& inputs, QList<RefusedInput>& refuse
             // Walked as bytes: a name that is not UTF-8 would otherwise turn
             // into text that names no file, and the photo would vanish from
             // the batch without a word.
-            QStringList found;
-            std::error_code ec;
-            const auto options = fs::directory_options::skip_permission_denied;
-            for (fs::recursive_directory_iterator
-                     it(QFile::encodeName(input).toStdString(), options, ec),
-                 end;
-                 !ec && it != end; it.increment(ec)) {
-                const std::string name = it->path().filename().string();
-                if (name.starts_with('.')) {
-                    it.disable_recursion_pending();
-                    continue;
-                }
-                std::error_code typeError;
-                if (!it->is_regular_file(typeError)) {
-                    continue;
-                }
-                const QString text = QFile::decodeName(QByteArray::fromStdString(name));
-                if (!isPhotoName(text)) {
-                    continue;
-                }
-                const QByteArray bytes = QByteArray::fromStdString(it->path().string());
-                const QString path = QFile::decodeName(bytes);
-                if (QFile::encodeName(path) != bytes) {
-                    refused.push_back({path, QStringLiteral("the file name is not valid UTF-8, "
-                                                            "so it cannot be opened by name; "
-                                                            "rename the file")});
-                } else {
-                    found << path;
-                }
-            }
-            std::sort(found.begin(), found.end());
-            photos << found;
+            walkFolder(QFile::encodeName(input).toStdString(), photos, refused);
         }
     }
     return photos;

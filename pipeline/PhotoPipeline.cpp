@@ -5,11 +5,13 @@
 #include "engine/ExclusiveNewFile.h"
 #include "platform/ExifProperties.h"
 #include "platform/IccProfile.h"
+#include "platform/SourceFile.h"
 #include "platform/SystemLog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -78,15 +80,18 @@ JpegMetadata cameraMetadata(const QString& sourcePath, const CameraData& choice,
 
 QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
                       const std::optional<QString>& outputFolder, const CameraData& cameraData,
-                      bool keepDates)
+                      bool keepDates, const SourceFile* source)
 {
-    const QByteArray source = sourcePath.toUtf8();
+    const QByteArray name = sourcePath.toUtf8();
     const QByteArray folder = outputFolder ? outputFolder->toUtf8() : QByteArray();
+    const QString readPath = source != nullptr ? source->readPath() : sourcePath;
+    const QByteArray attributesFrom = QFile::encodeName(readPath);
     const JpegMetadata metadata =
-        cameraMetadata(sourcePath, cameraData, QSize(image.cols, image.rows));
+        cameraMetadata(readPath, cameraData, QSize(image.cols, image.rows));
     std::unique_ptr<char, decltype(&std::free)> result(
-        writeOptimizedJpeg(source.constData(), 0, outputFolder ? folder.constData() : nullptr,
-                           kQuality, image, metadata, JpegFileOptions{keepDates}),
+        writeOptimizedJpeg(name.constData(), 0, outputFolder ? folder.constData() : nullptr,
+                           kQuality, image, metadata,
+                           JpegFileOptions{keepDates, attributesFrom.constData()}),
         &std::free);
     return QString::fromUtf8(result.get());
 }
@@ -108,7 +113,7 @@ namespace
 // Fills a new file next to `outputPath` with `fill` and puts it in the
 // output's place, with the source's dates and permission bits. Empty on
 // success, else the error's description.
-QString replaceOutput(const QString& sourcePath, const QString& outputPath,
+QString replaceOutput(const SourceFile& source, const QString& outputPath,
                       const std::function<QString(kalvio::ExclusiveNewFile& copy)>& fill)
 {
     kalvio::ExclusiveNewFile copy(
@@ -120,9 +125,15 @@ QString replaceOutput(const QString& sourcePath, const QString& outputPath,
     if (!error.isEmpty()) {
         return error;
     }
+    // The copy holds the bytes measured when the source was opened, or the
+    // photo fails: never an empty or half copy of a file that changed.
+    QString changed;
+    if (!source.unchanged(&changed)) {
+        return changed;
+    }
     // A copy of the source keeps the source's dates and permission bits (never
     // its set-id or sticky bits), set on the file before it has the name.
-    if (!copy.takeAttributesOf(QFile::encodeName(sourcePath).constData(), 0777, true)) {
+    if (!copy.takeAttributesOf(QFile::encodeName(source.readPath()).constData(), 0777, true)) {
         return QString::fromStdString(copy.error());
     }
     // The output is our own JPEG, written moments ago under a name nobody
@@ -133,39 +144,48 @@ QString replaceOutput(const QString& sourcePath, const QString& outputPath,
     return {};
 }
 
+// All of the source's bytes as measured when it was opened.
+bool readSource(const SourceFile& source, QByteArray& bytes, QString& error)
+{
+    bytes.resize(source.size());
+    if (!source.readAt(0, bytes.data(), bytes.size())) {
+        error = QStringLiteral("the source cannot be read again");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-QString replaceWithSource(const QString& sourcePath, const QString& outputPath)
+QString replaceWithSource(const SourceFile& source, const QString& outputPath)
 {
-    QFile source(sourcePath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        return source.errorString();
-    }
-    return replaceOutput(sourcePath, outputPath, [&source](kalvio::ExclusiveNewFile& copy) {
+    return replaceOutput(source, outputPath, [&source](kalvio::ExclusiveNewFile& copy) {
         char buffer[1 << 16];
-        for (qint64 n; (n = source.read(buffer, sizeof buffer)) > 0;) {
+        for (qint64 offset = 0; offset < source.size();) {
+            const qint64 n = std::min<qint64>(sizeof buffer, source.size() - offset);
+            if (!source.readAt(offset, buffer, n)) {
+                return QStringLiteral("the source cannot be read again");
+            }
             if (!copy.writeAll(buffer, size_t(n))) {
                 return QString::fromStdString(copy.error());
             }
+            offset += n;
         }
-        return source.error() == QFileDevice::NoError ? QString() : source.errorString();
+        return QString();
     });
 }
 
-QString keepSmaller(const QString& sourcePath, const QString& outputPath,
+QString keepSmaller(const SourceFile& source, const QString& outputPath,
                     const CameraData& cameraData, Kept& kept)
 {
     kept = Kept::Source;
     if (!cameraData.keep || !cameraData.removeLocation) {
-        return replaceWithSource(sourcePath, outputPath);
+        return replaceWithSource(source, outputPath);
     }
-    QFile source(sourcePath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        return source.errorString();
-    }
-    QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError) {
-        return source.errorString();
+    QByteArray bytes;
+    QString error;
+    if (!readSource(source, bytes, error)) {
+        return error;
     }
     // The source is in memory already: the copy is written from there.
     auto writeBytes = [&bytes](kalvio::ExclusiveNewFile& copy) {
@@ -175,11 +195,12 @@ QString keepSmaller(const QString& sourcePath, const QString& outputPath,
     };
     switch (kalvio::ExifProperties::removeLocation(bytes)) {
     case kalvio::ExifProperties::LocationRemoval::NoneThere:
-        return replaceOutput(sourcePath, outputPath, writeBytes);
+        return replaceOutput(source, outputPath, writeBytes);
     case kalvio::ExifProperties::LocationRemoval::Removed:
-        if (bytes.size() <= QFileInfo(outputPath).size()) {
+        // Never larger than the source, whatever the rewrite added.
+        if (bytes.size() <= source.size()) {
             kept = Kept::SourceWithoutLocation;
-            return replaceOutput(sourcePath, outputPath, writeBytes);
+            return replaceOutput(source, outputPath, writeBytes);
         }
         break;
     case kalvio::ExifProperties::LocationRemoval::Impossible:
@@ -188,7 +209,7 @@ QString keepSmaller(const QString& sourcePath, const QString& outputPath,
     kept = Kept::Jpeg;
     systemLog(QStringLiteral("kept the JPEG of %1, not smaller than the source: a copy of the "
                              "source cannot be written without its location")
-                  .arg(sourcePath));
+                  .arg(source.path()));
     return {};
 }
 

@@ -17,6 +17,8 @@
 namespace kalvio
 {
 
+class SourceFile;
+
 namespace PhotoPipeline
 {
 
@@ -45,10 +47,12 @@ cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect);
 // Writes the filtered image. Returns the engine's text: the output path, or a
 // message beginning with "Error:". `outputFolder` null means no folder setting
 // at all, empty means next to the source. `keepDates`: the JPEG also takes the
-// source's access and modification times.
+// source's access and modification times. `source`, when given, is the file
+// as it was read: its camera data and attributes come from there, not from
+// whatever has the name by now.
 QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
                       const std::optional<QString>& outputFolder, const CameraData& cameraData = {},
-                      bool keepDates = false);
+                      bool keepDates = false, const SourceFile* source = nullptr);
 
 // True when `text` is an engine error message rather than a path.
 bool isEngineError(const QString& text);
@@ -57,11 +61,12 @@ bool isEngineError(const QString& text);
 // truncated toward zero; the saving shown is 100 - p.
 int percentOfSource(qint64 sourceSize, qint64 outputSize);
 
-// Replaces the output at `outputPath` by a byte-for-byte copy of the source.
-// The copy is complete under a temporary name before it takes the output's
-// place, so a failure leaves the JPEG as it was. Empty on success, else the
+// Replaces the output at `outputPath` by a byte-for-byte copy of `source`,
+// the file as it was read. The copy is complete under a temporary name before
+// it takes the output's place, so a failure leaves the JPEG as it was; so does
+// a source that changed since it was opened. Empty on success, else the
 // error's description.
-QString replaceWithSource(const QString& sourcePath, const QString& outputPath);
+QString replaceWithSource(const SourceFile& source, const QString& outputPath);
 
 // What the output of a photo holds after keepSmaller.
 enum class Kept {
@@ -73,10 +78,10 @@ enum class Kept {
 // The step for a JPEG at `outputPath` that is not smaller than its source:
 // replaceWithSource, unless camera data is kept without the location and the
 // source has one. Then the copy leaves the location out; where that cannot
-// be written (a format exiv2 only reads, or a copy larger than the JPEG), the
-// JPEG stays, logged, since a copy would give the location away. Empty on
+// be written (a format exiv2 only reads, or a copy larger than the source),
+// the JPEG stays, logged, since a copy would give the location away. Empty on
 // success, else the error's description; `kept` says what the output holds.
-QString keepSmaller(const QString& sourcePath, const QString& outputPath,
+QString keepSmaller(const SourceFile& source, const QString& outputPath,
                     const CameraData& cameraData, Kept& kept);
 
 } // namespace PhotoPipeline

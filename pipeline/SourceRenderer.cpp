@@ -177,6 +177,7 @@ RenderResult SourceRenderer::render(const QString& path, bool debug)
         return result;
     }
     result.opened = true;
+    result.file = source->file();
     DecodedImage image;
     const bool decoded = source->decode(image, &error);
     if (decoded && image.alphaInfo != 0 && debug) {

@@ -13,8 +13,12 @@
 
 #include "platform/DecodedImage.h"
 
+#include <memory>
+
 namespace kalvio
 {
+
+class SourceFile;
 
 // An affine map (x, y) -> (a x + c y + tx, b x + d y + ty), y upwards.
 struct OrientationTransform {
@@ -30,6 +34,9 @@ struct RenderResult {
     QVariantMap metadata;
     bool opened = false;
     QString error; // why there is no bitmap
+    // The file as it was read, held open while the photo is worked on; null
+    // when it did not open.
+    std::shared_ptr<const SourceFile> file;
 };
 
 class SourceRenderer

@@ -9,10 +9,10 @@
 #include "platform/JpegDecoder.h"
 #include "platform/QtImageDecoder.h"
 #include "platform/RawDecoder.h"
+#include "platform/SourceFile.h"
 #include "platform/TiffCmykDecoder.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <algorithm>
 
 namespace kalvio
 {
@@ -62,31 +62,21 @@ bool fail(QString* error, const QString& text)
     return ImageDecoder::fail(error, text);
 }
 
-// The first bytes of the file, or an error for what is not a readable file.
-bool readMagic(const QString& path, QByteArray& head, QString* error)
+// The first bytes of the file.
+QByteArray readMagic(const SourceFile& file)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        return fail(error, QStringLiteral("the file does not exist"));
+    QByteArray head(int(std::min<qint64>(kMagicBytes, file.size())), '\0');
+    if (!file.readAt(0, head.data(), head.size())) {
+        head.clear();
     }
-    if (info.isDir()) {
-        return fail(error, QStringLiteral("this is a folder, not an image file"));
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fail(error, QStringLiteral("the file cannot be opened: %1").arg(file.errorString()));
-    }
-    head = file.read(kMagicBytes);
-    if (head.isEmpty()) {
-        return fail(error, QStringLiteral("the file is empty"));
-    }
-    return true;
+    return head;
 }
 
 } // namespace
 
 struct ImageSource::Impl {
     QString path;
+    std::shared_ptr<const SourceFile> file;
     ImageFormat format;
     std::unique_ptr<ImageDecoder> decoder;
     ImageHeader header;
@@ -106,24 +96,32 @@ ImageSource::~ImageSource() = default;
 
 std::unique_ptr<ImageSource> ImageSource::open(const QString& path, QString* error)
 {
-    QByteArray head;
-    if (!readMagic(path, head, error)) {
+    std::shared_ptr<const SourceFile> file = SourceFile::open(path, error);
+    if (!file) {
+        return nullptr;
+    }
+    const QByteArray head = readMagic(*file);
+    if (head.isEmpty()) {
+        fail(error, QStringLiteral("the file cannot be read"));
         return nullptr;
     }
     std::unique_ptr<ImageSource> source(new ImageSource());
     source->mImpl->path = path;
+    source->mImpl->file = file;
+    // The format from the bytes, and from the name the user gave where the
+    // bytes cannot tell.
     source->mImpl->format = ImageSourceFormat::detect(head, path);
     if (!source->readHeader(error)) {
         return nullptr;
     }
-    source->mImpl->exif = std::make_unique<ExifProperties>(path);
+    source->mImpl->exif = std::make_unique<ExifProperties>(file->readPath());
     source->buildProperties();
     return source;
 }
 
 bool ImageSource::readHeader(QString* error)
 {
-    mImpl->decoder = makeDecoder(mImpl->format, mImpl->path);
+    mImpl->decoder = makeDecoder(mImpl->format, mImpl->file->readPath());
     if (!mImpl->decoder) {
         return fail(error, QStringLiteral("the file is not an image Kalvio can read (JPEG, PNG, "
                                           "TIFF, WebP, BMP, GIF, HEIC or camera raw)"));
@@ -164,6 +162,11 @@ QString ImageSource::path() const
     return mImpl->path;
 }
 
+std::shared_ptr<const SourceFile> ImageSource::file() const
+{
+    return mImpl->file;
+}
+
 QSize ImageSource::pixelSize() const
 {
     return mImpl->header.size;
@@ -179,7 +182,7 @@ bool ImageSource::decode(DecodedImage& out, QString* error)
     if (mImpl->decodeTried) {
         // Decoders read their file once; a second call starts afresh.
         ImageHeader header;
-        mImpl->decoder = makeDecoder(mImpl->format, mImpl->path);
+        mImpl->decoder = makeDecoder(mImpl->format, mImpl->file->readPath());
         if (!mImpl->decoder->readHeader(header, error)) {
             return false;
         }

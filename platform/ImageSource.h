@@ -26,19 +26,25 @@
 namespace kalvio
 {
 
+class SourceFile;
+
 class ImageSource
 {
 public:
     // Null, with the reason in *error (when error is not null), when the file
-    // cannot be opened as an image at all: missing, a folder, empty,
-    // unreadable, not an image format we read, or a header that does not
-    // parse. A source that opens may still fail to decode.
+    // cannot be opened as an image at all: missing, not a regular file,
+    // empty, larger than SourceFile::kMaxSourceBytes, unreadable, not an
+    // image format we read, or a header that does not parse. A source that
+    // opens may still fail to decode. The file is opened once (see
+    // SourceFile); every later read is of that same file.
     static std::unique_ptr<ImageSource> open(const QString& path, QString* error);
     ~ImageSource();
     ImageSource(const ImageSource&) = delete;
     ImageSource& operator=(const ImageSource&) = delete;
 
     QString path() const;
+    // The file as opened, for whoever reads it after the decoder.
+    std::shared_ptr<const SourceFile> file() const;
     // The stored pixel size of image 0 as the header gives it.
     QSize pixelSize() const;
 

@@ -160,7 +160,7 @@ JpegDecoder::JpegDecoder(const QString& path) : mFile(path) {}
 
 JpegDecoder::~JpegDecoder() = default;
 
-bool JpegDecoder::mapFile(QString* error)
+bool JpegDecoder::readFile(QString* error)
 {
     if (mData != nullptr) {
         return true;
@@ -169,19 +169,20 @@ bool JpegDecoder::mapFile(QString* error)
         return fail(error,
                     QStringLiteral("the file cannot be opened: %1").arg(mFile.errorString()));
     }
-    mSize = mFile.size();
-    mData = mFile.map(0, mSize);
-    if (mData == nullptr) {
-        mBuffer = mFile.readAll();
-        mData = reinterpret_cast<const uchar*>(mBuffer.constData());
-        mSize = mBuffer.size();
+    // Read, not mapped: a mapped file that another program shortens meanwhile
+    // kills the process (SIGBUS) on the first access past its new end.
+    mBuffer = mFile.readAll();
+    if (mFile.error() != QFileDevice::NoError) {
+        return fail(error, QStringLiteral("the file cannot be read: %1").arg(mFile.errorString()));
     }
+    mData = reinterpret_cast<const uchar*>(mBuffer.constData());
+    mSize = mBuffer.size();
     return true;
 }
 
 bool JpegDecoder::readHeader(ImageHeader& header, QString* error)
 {
-    if (!mapFile(error)) {
+    if (!readFile(error)) {
         return false;
     }
     Decompressor d;
@@ -194,7 +195,7 @@ bool JpegDecoder::readHeader(ImageHeader& header, QString* error)
 
 bool JpegDecoder::decode(DecodedImage& out, QString* error)
 {
-    if (!mapFile(error)) {
+    if (!readFile(error)) {
         return false;
     }
     Decompressor d;

@@ -21,12 +21,12 @@ public:
     bool decode(DecodedImage& out, QString* error) override;
 
 private:
-    bool mapFile(QString* error);
+    bool readFile(QString* error);
 
     QFile mFile;
     const uchar* mData = nullptr;
     qint64 mSize = 0;
-    QByteArray mBuffer; // the file's bytes when it cannot be mapped
+    QByteArray mBuffer; // the file's bytes
 };
 
 } // namespace kalvio

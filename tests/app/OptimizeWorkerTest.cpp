@@ -118,10 +118,9 @@ TEST_F(WorkerFixture, KeepsTheSourceWhenTheJpegIsNotSmaller)
     EXPECT_EQ(QDir(outDir()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-// The JPEG is not smaller and the source cannot take its place (it went
-// while its turn ran): the row fails like an unwritten photo, and no output
-// larger than its source is left.
-TEST_F(WorkerFixture, AFailedCopyOfTheSourceFailsTheRow)
+// The source was cut short while its turn ran: the row fails as unreadable, with the
+// reason, and nothing is left in the output folder.
+TEST_F(WorkerFixture, ASourceThatChangesDuringItsTurnFailsTheRow)
 {
     const QString png = q(mTmp.file("flat.png"));
     QImage flat(16, 16, QImage::Format_RGB32);
@@ -132,20 +131,16 @@ TEST_F(WorkerFixture, AFailedCopyOfTheSourceFailsTheRow)
     OptimizeWorker worker(WorkerContext{mDelegate.preferences(), mDelegate.fileList(), batchLock,
                                         mDelegate.totals(), mDelegate.reporter(), mReveal, mUi,
                                         [](const RenderedPhoto& photo) {
-                                            QFile::remove(photo.source);
+                                            QFile::resize(photo.source, 10);
                                         }});
     worker.run({png});
 
     const FileEntryPtr row = rows().at(0);
     EXPECT_EQ(row->text(FileEntryKey::imageStatusIcon), kErrorIcon);
-    EXPECT_EQ(row->text(FileEntryKey::savings), QStringLiteral("Error!"));
+    EXPECT_EQ(row->text(FileEntryKey::savings), QStringLiteral("Error! 2"));
     EXPECT_EQ(row->text(FileEntryKey::sizeOpt), QStringLiteral("-"));
-    EXPECT_TRUE(row->text(FileEntryKey::optimized).startsWith(QStringLiteral("File: ") + png))
-        << row->text(FileEntryKey::optimized).toStdString();
-    EXPECT_TRUE(row->text(FileEntryKey::optimized).contains(QStringLiteral("copy failed: ")));
-    EXPECT_TRUE(
-        log.contains(QStringLiteral("copied file:%1, error No such file or directory").arg(png)))
-        << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(row->text(FileEntryKey::reason).contains(QStringLiteral("changed while")))
+        << row->text(FileEntryKey::reason).toStdString();
     EXPECT_EQ(mDelegate.totals().batchTotalsSaved(), 0);
     EXPECT_TRUE(QDir(outDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

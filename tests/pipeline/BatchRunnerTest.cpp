@@ -145,7 +145,10 @@ TEST(BatchRunner, NoFolderSettingFailsEveryPhotoWithTheEnginesText)
 
 // The JPEG is not smaller and the source is gone when it is to take the
 // JPEG's place: the photo fails, and the larger JPEG does not stay behind.
-TEST(BatchRunner, AFailedCopyOfTheSourceIsAFailureWithoutOutput)
+// A source that changes during its turn (here: cut short once it is decoded)
+// fails with the reason, and leaves nothing behind: not a JPEG of what may be
+// neither the old file nor the new one, and not an empty "kept" copy.
+TEST(BatchRunner, ASourceThatChangesDuringItsTurnFailsWithoutOutput)
 {
     TempDir tmp;
     fs::create_directories(tmp.path() / "out");
@@ -155,7 +158,7 @@ TEST(BatchRunner, AFailedCopyOfTheSourceIsAFailureWithoutOutput)
     std::vector<PhotoOutcome> outcomes;
     BatchRunner::Hooks hooks;
     hooks.started = [](int, const RenderedPhoto& photo) {
-        fs::remove(photo.source.toStdString());
+        fs::resize_file(photo.source.toStdString(), 10);
     };
     hooks.finished = [&](int, const PhotoOutcome& outcome, int, int) {
         outcomes.push_back(outcome);
@@ -164,8 +167,9 @@ TEST(BatchRunner, AFailedCopyOfTheSourceIsAFailureWithoutOutput)
 
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_TRUE(outcomes[0].failed());
-    EXPECT_EQ(outcomes[0].failure, PhotoOutcome::Failure::CopyFailed);
-    EXPECT_FALSE(outcomes[0].reason.isEmpty());
+    EXPECT_EQ(outcomes[0].failure, PhotoOutcome::Failure::Unreadable);
+    EXPECT_TRUE(outcomes[0].reason.contains(QStringLiteral("changed while Kalvio was reading it")))
+        << outcomes[0].reason.toStdString();
     EXPECT_TRUE(outcomes[0].output.isEmpty());
     EXPECT_EQ(summary.failures, 1);
     EXPECT_TRUE(kalvio::test::listFolder(tmp.path() / "out").empty())

@@ -6,6 +6,7 @@
 #include "fakes/SystemLogCapture.h"
 #include "pipeline/SourceRenderer.h"
 #include "platform/IccProfile.h"
+#include "platform/SourceFile.h"
 #include "support/ExifFixture.h"
 #include "support/FolderListing.h"
 #include "support/JpegSegments.h"
@@ -267,7 +268,10 @@ TEST(PhotoPipelineCameraData, AKeptSourceLosesItsLocationOnlyWhenAsked)
         }
         SystemLogCapture log;
         Kept kept = Kept::Jpeg;
-        EXPECT_EQ(PhotoPipeline::keepSmaller(q(c.source), q(output), c.cameraData, kept), "");
+        QString error;
+        const auto source = kalvio::SourceFile::open(q(c.source), &error);
+        ASSERT_TRUE(source) << error.toStdString();
+        EXPECT_EQ(PhotoPipeline::keepSmaller(*source, q(output), c.cameraData, kept), "");
         EXPECT_EQ(kept, c.kept);
         const std::string bytes = readFile(output);
         switch (c.kept) {
