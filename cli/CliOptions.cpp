@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliOptions.h"
 
+#include <algorithm>
+#include <getopt.h>
+
 namespace kalvio
 {
 
@@ -33,51 +36,99 @@ QString cliUsage()
         "Exit status: 0 when every file succeeded, 1 when some failed, 2 for bad usage.\n");
 }
 
-CliAction parseCliArguments(const QStringList& arguments, CliOptions& options, QString& error)
+CliAction parseCliArguments(int argc, char** argv, CliOptions& options, QString& error)
 {
-    bool onlyOperands = false;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        if (onlyOperands || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
-            options.inputs << a;
-        } else if (a == QLatin1String("--")) {
-            onlyOperands = true;
-        } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
-            return CliAction::Help;
-        } else if (a == QLatin1String("--version")) {
-            return CliAction::Version;
-        } else if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
-                error = QStringLiteral("%1 needs a folder").arg(a);
+    enum LongOnly {
+        NextToSource = 256,
+        Json,
+        KeepDates,
+        KeepCameraData,
+        RemoveLocation,
+        Version,
+    };
+    static const option longOptions[] = {
+        {"output", required_argument, nullptr, 'o'},
+        {"next-to-source", no_argument, nullptr, NextToSource},
+        {"dry-run", no_argument, nullptr, 'n'},
+        {"json", no_argument, nullptr, Json},
+        {"quiet", no_argument, nullptr, 'q'},
+        {"verbose", no_argument, nullptr, 'v'},
+        {"keep-dates", no_argument, nullptr, KeepDates},
+        {"keep-camera-data", no_argument, nullptr, KeepCameraData},
+        {"remove-location", no_argument, nullptr, RemoveLocation},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, Version},
+        {nullptr, 0, nullptr, 0},
+    };
+    // 0 starts getopt afresh, also for a second parse in one process.
+    optind = 0;
+    opterr = 0;
+    bool help = false;
+    bool version = false;
+    for (;;) {
+        const int c = ::getopt_long(argc, argv, ":o:nqvh", longOptions, nullptr);
+        if (c == -1) {
+            break;
+        }
+        switch (c) {
+        case 'o':
+            if (optarg[0] == '\0') {
+                error = QStringLiteral("-o/--output needs a folder");
                 return CliAction::BadUsage;
             }
-            options.outputFolder = arguments[++i];
-        } else if (a.startsWith(QLatin1String("--output="))) {
-            options.outputFolder = a.mid(9);
-            if (options.outputFolder->isEmpty()) {
-                error = QStringLiteral("--output needs a folder");
-                return CliAction::BadUsage;
-            }
-        } else if (a == QLatin1String("--next-to-source")) {
-            options.outputFolder = QString(QLatin1String(""));
-        } else if (a == QLatin1String("-n") || a == QLatin1String("--dry-run")) {
+            options.outputFolder = QByteArray(optarg);
+            break;
+        case NextToSource:
+            options.outputFolder = QByteArray("");
+            break;
+        case 'n':
             options.dryRun = true;
-        } else if (a == QLatin1String("--json")) {
+            break;
+        case Json:
             options.json = true;
-        } else if (a == QLatin1String("-q") || a == QLatin1String("--quiet")) {
+            break;
+        case 'q':
             options.quiet = true;
-        } else if (a == QLatin1String("-v") || a == QLatin1String("--verbose")) {
+            break;
+        case 'v':
             options.verbose = true;
-        } else if (a == QLatin1String("--keep-dates")) {
+            break;
+        case KeepDates:
             options.keepDates = true;
-        } else if (a == QLatin1String("--keep-camera-data")) {
+            break;
+        case KeepCameraData:
             options.keepCameraData = true;
-        } else if (a == QLatin1String("--remove-location")) {
+            break;
+        case RemoveLocation:
             options.removeLocation = true;
-        } else {
-            error = QStringLiteral("unknown option %1").arg(a);
+            break;
+        case 'h':
+            help = true;
+            break;
+        case Version:
+            version = true;
+            break;
+        case ':':
+            error = QStringLiteral("-o/--output needs a folder");
+            return CliAction::BadUsage;
+        default:
+            // A short option names itself in optopt; a long one is the
+            // argument just passed.
+            error = optopt > 0 && optopt < 256
+                        ? QStringLiteral("unknown option -%1").arg(QChar(optopt))
+                        : QStringLiteral("unknown option %1")
+                              .arg(QString::fromLocal8Bit(argv[std::max(1, optind - 1)]));
             return CliAction::BadUsage;
         }
+    }
+    if (help) {
+        return CliAction::Help;
+    }
+    if (version) {
+        return CliAction::Version;
+    }
+    for (int i = optind; i < argc; ++i) {
+        options.inputs << QByteArray(argv[i]);
     }
     if (options.inputs.isEmpty()) {
         error = QStringLiteral("no FILE or FOLDER given");

@@ -2,17 +2,19 @@
 // Command-line arguments of kalvio-optimize.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 #include <optional>
 
 namespace kalvio
 {
 
+// Names are bytes as given: a name need not be text in any encoding.
 struct CliOptions {
-    QStringList inputs;
+    QList<QByteArray> inputs;
     // Unset: the application's output folder setting. Empty: next to each source.
-    std::optional<QString> outputFolder;
+    std::optional<QByteArray> outputFolder;
     bool dryRun = false;
     bool json = false;
     bool quiet = false;
@@ -26,8 +28,10 @@ struct CliOptions {
 
 enum class CliAction { Run, Help, Version, BadUsage };
 
-// Parses argv without the program name. On BadUsage `error` says why.
-CliAction parseCliArguments(const QStringList& arguments, CliOptions& options, QString& error);
+// Parses argv (argv[0] the program) the way getopt_long does: bundled short
+// options (-qv), options after operands, "--" before operands that start
+// with "-". On BadUsage `error` says why. Not reentrant (getopt's state).
+CliAction parseCliArguments(int argc, char** argv, CliOptions& options, QString& error);
 
 QString cliUsage();
 

@@ -18,7 +18,7 @@ void put(FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    std::fflush(stream); // a failure stays in ferror(stream) for the end of the run
 }
 
 QString bytesText(qint64 bytes)
@@ -59,6 +59,9 @@ void CliReporter::refusedInput(const QString& path, const QString& reason)
 {
     clearProgress();
     put(mErr, QStringLiteral("kalvio-optimize: %1: %2\n").arg(path, reason));
+    if (mOptions.json) {
+        put(mOut, refusedJsonLine(path, reason) + QLatin1Char('\n'));
+    }
 }
 
 void CliReporter::summary(const BatchSummary& summary)
@@ -99,12 +102,14 @@ QString CliReporter::errorText(const PhotoOutcome& o)
 
 QString CliReporter::jsonLine(const PhotoOutcome& o)
 {
+    // A planned photo has no size after it yet, and so no saving.
+    const bool sized = !o.failed() && o.status != PhotoOutcome::Status::Planned;
     QJsonObject object{
         {QStringLiteral("source"), o.source},
         {QStringLiteral("output"), o.output.isEmpty() ? QJsonValue() : o.output},
         {QStringLiteral("bytesBefore"), o.before},
-        {QStringLiteral("bytesAfter"), o.failed() ? QJsonValue() : o.after},
-        {QStringLiteral("saving"), o.saving()},
+        {QStringLiteral("bytesAfter"), sized ? QJsonValue(o.after) : QJsonValue()},
+        {QStringLiteral("saving"), sized ? QJsonValue(o.saving()) : QJsonValue()},
         {QStringLiteral("seconds"), o.seconds},
         {QStringLiteral("status"), PhotoOutcome::statusText(o.status)},
         {QStringLiteral("error"), o.failed() ? QJsonValue(errorText(o)) : QJsonValue()},
@@ -114,13 +119,33 @@ QString CliReporter::jsonLine(const PhotoOutcome& o)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+QString CliReporter::refusedJsonLine(const QString& path, const QString& reason)
+{
+    QJsonObject object{{QStringLiteral("source"), path},
+                       {QStringLiteral("output"), QJsonValue()},
+                       {QStringLiteral("bytesBefore"), QJsonValue()},
+                       {QStringLiteral("bytesAfter"), QJsonValue()},
+                       {QStringLiteral("saving"), QJsonValue()},
+                       {QStringLiteral("seconds"), 0},
+                       {QStringLiteral("status"), QStringLiteral("failed")},
+                       {QStringLiteral("error"), reason},
+                       {QStringLiteral("incomplete"), false}};
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
 QString CliReporter::summaryJsonLine(const BatchSummary& s)
 {
     QJsonObject object{
-        {QStringLiteral("summary"), true},        {QStringLiteral("files"), s.files},
-        {QStringLiteral("failures"), s.failures}, {QStringLiteral("bytesBefore"), s.before},
-        {QStringLiteral("bytesAfter"), s.after},  {QStringLiteral("saving"), s.before - s.after},
+        {QStringLiteral("summary"), true},
+        {QStringLiteral("files"), s.files},
+        {QStringLiteral("failures"), s.failures},
+        {QStringLiteral("bytesBefore"), s.before},
+        {QStringLiteral("bytesAfter"), s.planned ? QJsonValue() : QJsonValue(s.after)},
+        {QStringLiteral("saving"), s.planned ? QJsonValue() : QJsonValue(s.before - s.after)},
         {QStringLiteral("seconds"), s.seconds}};
+    if (s.planned) {
+        object.insert(QStringLiteral("dryRun"), true);
+    }
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
@@ -143,6 +168,12 @@ QString CliReporter::textLine(const PhotoOutcome& o)
 
 QString CliReporter::summaryText(const BatchSummary& s)
 {
+    if (s.planned) {
+        return QStringLiteral("%1 files, %2 would fail, %3 to read; dry run: nothing written")
+            .arg(s.files)
+            .arg(s.failures)
+            .arg(bytesText(s.before));
+    }
     return QStringLiteral("%1 files, %2 failed, %3 -> %4, saved %5 (%6%) in %7 s")
         .arg(s.files)
         .arg(s.failures)

@@ -25,6 +25,8 @@ public:
     // The error text of a failed photo, as the tool prints it.
     static QString errorText(const PhotoOutcome& outcome);
     static QString jsonLine(const PhotoOutcome& outcome);
+    // The line of an input refused before it was opened as a photo.
+    static QString refusedJsonLine(const QString& path, const QString& reason);
     static QString summaryJsonLine(const BatchSummary& summary);
     static QString textLine(const PhotoOutcome& outcome);
     static QString summaryText(const BatchSummary& summary);

@@ -2,15 +2,23 @@
 // kalvio-optimize: Kalvio's pipeline for folders, servers and scripts.
 #include "cli/CliOptions.h"
 #include "cli/CliReporter.h"
+#include "engine/ExclusiveNewFile.h"
 #include "pipeline/BatchRunner.h"
 #include "pipeline/MemoryTuning.h"
 #include "platform/SettingsStoreQt.h"
 #include "platform/StandardStreams.h"
+#include "platform/SystemLog.h"
 #include "prefs/Preferences.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kalvio;
@@ -27,26 +35,154 @@ std::optional<QString> settingsOutputFolder()
     return prefs.outputFolder();
 }
 
+// A name as the user can read it: bytes that are not UTF-8 as \xNN.
+QString readableName(const QByteArray& bytes)
+{
+    const QString text = QFile::decodeName(bytes);
+    if (QFile::encodeName(text) == bytes) {
+        return text;
+    }
+    QString shown;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown += byte < 0x80 ? QString(QLatin1Char(c))
+                             : QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+    }
+    return shown;
+}
+
+bool isTextName(const QByteArray& bytes)
+{
+    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+}
+
+int usageError(const QString& text)
+{
+    std::fprintf(stderr, "kalvio-optimize: %s\n", text.toUtf8().constData());
+    return 2;
+}
+
+// Where outputs go, checked before any photo is decoded: an existing folder
+// (made when missing, unless nothing is to be written), or "" for next to each
+// source. Exit status 2 in `status` when it cannot be used.
+std::optional<QString> outputFolder(const CliOptions& options, int& status)
+{
+    status = 0;
+    std::optional<QString> folder;
+    if (options.outputFolder) {
+        if (!isTextName(*options.outputFolder)) {
+            status = usageError(QStringLiteral("%1: the output folder's name is not valid UTF-8; "
+                                               "choose a folder whose name is")
+                                    .arg(readableName(*options.outputFolder)));
+            return {};
+        }
+        folder = QFile::decodeName(*options.outputFolder);
+    } else {
+        // The setting is under the home folder; without one, "~" would be
+        // the root of the file system.
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] == '\0') {
+            status = usageError(QStringLiteral("HOME is not set, so Kalvio's output folder is "
+                                               "unknown; name one with -o DIR or use "
+                                               "--next-to-source"));
+            return {};
+        }
+        folder = settingsOutputFolder();
+    }
+    if (!folder || folder->isEmpty()) {
+        return folder;
+    }
+    const QByteArray bytes = QFile::encodeName(*folder);
+    struct stat st {
+    };
+    if (::stat(bytes.constData(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) {
+            status = usageError(
+                QStringLiteral("%1: this is a file, not a folder; name a folder to write into")
+                    .arg(*folder));
+        }
+        return folder;
+    }
+    if (!options.dryRun) {
+        std::error_code ec;
+        std::filesystem::create_directories(bytes.toStdString(), ec);
+        if (ec) {
+            status = usageError(QStringLiteral("%1: the output folder cannot be made: %2")
+                                    .arg(*folder, QString::fromLocal8Bit(ec.message().c_str())));
+        }
+    }
+    return folder;
+}
+
+// The report owns standard output (JSON lines must stay parseable). The
+// engine prints its own diagnostics there, so those go to standard error
+// with --verbose and nowhere otherwise. Returns the report's stream.
+FILE* takeStandardOutputForTheReport(bool verbose)
+{
+    std::fflush(stdout);
+    const int reportFd = ::dup(STDOUT_FILENO);
+    if (reportFd < 0) {
+        return stdout;
+    }
+    FILE* report = ::fdopen(reportFd, "w");
+    if (report == nullptr) {
+        ::close(reportFd);
+        return stdout;
+    }
+    if (verbose) {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    } else if (const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC); null >= 0) {
+        ::dup2(null, STDOUT_FILENO);
+        ::close(null);
+    }
+    return report;
+}
+
+// The inputs that can be named as text go on; the rest are refused by name.
+QStringList textInputs(const QList<QByteArray>& inputs, QList<RefusedInput>& refused)
+{
+    QStringList names;
+    for (const QByteArray& input : inputs) {
+        if (isTextName(input)) {
+            names << QFile::decodeName(input);
+            continue;
+        }
+        struct stat st {
+        };
+        refused.push_back({readableName(input),
+                           ::stat(input.constData(), &st) != 0
+                               ? QString::fromLocal8Bit(std::strerror(errno))
+                               : QStringLiteral("the file name is not valid UTF-8, so it cannot "
+                                                "be opened by name; rename the file")});
+    }
+    return names;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     ensureStandardStreamsOpen();
+    ExclusiveNewFile::removeTemporaryFilesOnSignals();
     tuneAllocatorForLargeImages();
+    CliOptions options;
+    QString error;
+    const CliAction action = parseCliArguments(argc, argv, options, error);
+    // What is logged for the system, not for the user, stays off standard
+    // error unless asked for.
+    SystemLog::setEchoToStandardError(options.verbose);
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kalvio"));
     QCoreApplication::setApplicationName(QStringLiteral("Kalvio"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KALVIO_VERSION));
 
-    CliOptions options;
-    QString error;
-    switch (parseCliArguments(app.arguments().mid(1), options, error)) {
+    switch (action) {
     case CliAction::Help:
         std::fputs(cliUsage().toUtf8().constData(), stdout);
-        return 0;
+        return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
     case CliAction::Version:
         std::printf("kalvio-optimize %s\n", KALVIO_VERSION);
-        return 0;
+        return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
     case CliAction::BadUsage:
         std::fprintf(stderr, "kalvio-optimize: %s\n\n%s", error.toUtf8().constData(),
                      cliUsage().toUtf8().constData());
@@ -54,28 +190,15 @@ int main(int argc, char** argv)
     case CliAction::Run:
         break;
     }
-    const std::optional<QString> folder =
-        options.outputFolder ? options.outputFolder : settingsOutputFolder();
-    if (folder && !folder->isEmpty() && !options.dryRun && !QFileInfo::exists(*folder)) {
-        QDir().mkpath(*folder);
+    int status = 0;
+    const std::optional<QString> folder = outputFolder(options, status);
+    if (status != 0) {
+        return status;
     }
-    // The report owns standard output (JSON lines must stay parseable); the
-    // engine prints its own diagnostics there, so they are sent to standard
-    // error instead.
-    std::fflush(stdout);
-    FILE* report = stdout;
-    if (const int reportFd = ::dup(STDOUT_FILENO); reportFd >= 0) {
-        report = ::fdopen(reportFd, "w");
-        if (report == nullptr) {
-            ::close(reportFd);
-            report = stdout;
-        } else {
-            ::dup2(STDERR_FILENO, STDOUT_FILENO);
-        }
-    }
+    FILE* report = takeStandardOutputForTheReport(options.verbose);
     CliReporter reporter(options, ::isatty(STDERR_FILENO) != 0, report, stderr);
     QList<RefusedInput> refused;
-    const QStringList photos = collectPhotos(options.inputs, refused);
+    const QStringList photos = collectPhotos(textInputs(options.inputs, refused), refused);
     for (const RefusedInput& input : refused) {
         reporter.refusedInput(input.path, input.reason);
     }
@@ -88,8 +211,16 @@ int main(int argc, char** argv)
         reporter.fileDone(o, done, total);
     };
     BatchSummary summary = options.dryRun ? runner.plan(photos, hooks) : runner.run(photos, hooks);
+    summary.files += static_cast<int>(refused.size());
     summary.failures += static_cast<int>(refused.size());
     reporter.summary(summary);
-    std::fflush(report);
+    // A report that could not be written (a full disk, a closed pipe) is a
+    // failed run, whatever the photos did.
+    if (std::fflush(report) != 0 || std::ferror(report) != 0) {
+        const int err = errno;
+        std::fprintf(stderr, "kalvio-optimize: the report cannot be written: %s\n",
+                     std::strerror(err));
+        return 1;
+    }
     return summary.failures == 0 ? 0 : 1;
 }

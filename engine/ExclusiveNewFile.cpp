@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/ExclusiveNewFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -55,7 +59,70 @@ bool canLinkUnnamedFiles()
     return procMounted;
 }
 
+// The hidden temporary names alive in the process, for a signal handler to
+// remove: plain arrays and lock-free atomics, the only things it may touch.
+constexpr int kHiddenSlots = 64;
+enum SlotState : int { kFree, kFilling, kReady };
+char gHiddenNames[kHiddenSlots][PATH_MAX];
+std::atomic<int> gHiddenState[kHiddenSlots];
+
+int rememberHiddenName(const std::string& path)
+{
+    if (path.size() >= PATH_MAX) {
+        return -1;
+    }
+    for (int slot = 0; slot < kHiddenSlots; ++slot) {
+        int expected = kFree;
+        // The handler only reads names marked ready, never one half copied.
+        if (gHiddenState[slot].compare_exchange_strong(expected, kFilling)) {
+            std::memcpy(gHiddenNames[slot], path.c_str(), path.size() + 1);
+            gHiddenState[slot].store(kReady);
+            return slot;
+        }
+    }
+    return -1; // more at once than ever happens: it simply is not cleaned up
+}
+
+extern "C" void removeHiddenNamesAndExit(int signal)
+{
+    for (int slot = 0; slot < kHiddenSlots; ++slot) {
+        if (gHiddenState[slot].load() == kReady) {
+            ::unlink(gHiddenNames[slot]);
+        }
+    }
+    ::_exit(128 + signal);
+}
+
 } // namespace
+
+void ExclusiveNewFile::removeTemporaryFilesOnSignals()
+{
+    static_assert(std::atomic<int>::is_always_lock_free);
+    struct sigaction action {
+    };
+    action.sa_handler = removeHiddenNamesAndExit;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&action.sa_mask, signal);
+    }
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {
+        };
+        // A signal ignored by whoever started us (nohup) stays ignored.
+        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+            continue;
+        }
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+void ExclusiveNewFile::forgetHiddenName()
+{
+    if (mSlot >= 0) {
+        gHiddenState[mSlot].store(kFree);
+        mSlot = -1;
+    }
+}
 
 ExclusiveNewFile::ExclusiveNewFile(const std::string& folder, Kind kind)
     : mFolder(folder.empty() ? std::string(".") : folder)
@@ -71,14 +138,27 @@ ExclusiveNewFile::ExclusiveNewFile(const std::string& folder, Kind kind)
         }
     }
     // File systems without unnamed files (FAT, many network and FUSE mounts):
-    // a hidden name, removed again unless a kill comes first.
+    // a hidden name, removed again, also when SIGINT, SIGTERM or SIGHUP end
+    // the program (see removeTemporaryFilesOnSignals). Those wait until the
+    // name is known to the handler.
+    sigset_t endings;
+    sigset_t before;
+    sigemptyset(&endings);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&endings, signal);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &endings, &before);
     std::string pattern = mFolder + "/.kalvio-new-XXXXXX";
     mFd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (mFd >= 0) {
+        mTempPath = pattern;
+        mSlot = rememberHiddenName(mTempPath);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (mFd < 0) {
         fail("cannot create a file in " + mFolder);
         return;
     }
-    mTempPath = pattern;
     // mkostemp creates 0600; the result should have the mode any new file gets.
     ::fchmod(mFd, 0666 & ~processUmask());
 }
@@ -109,6 +189,7 @@ ExclusiveNewFile::~ExclusiveNewFile()
     if (!mUnnamed && !mTempPath.empty()) {
         ::unlink(mTempPath.c_str());
     }
+    forgetHiddenName();
 }
 
 bool ExclusiveNewFile::writeAll(const void* data, size_t size)
@@ -175,6 +256,7 @@ ExclusiveNewFile::Publish ExclusiveNewFile::publishAs(const std::string& finalPa
     if (noHardLinks(errno) && ::renameat2(AT_FDCWD, mTempPath.c_str(), AT_FDCWD, finalPath.c_str(),
                                           RENAME_NOREPLACE) == 0) {
         mTempPath.clear(); // the temporary name is gone with the rename
+        forgetHiddenName();
         return Publish::Done;
     }
     if (errno == EEXIST) {
@@ -224,6 +306,7 @@ bool ExclusiveNewFile::replaceAs(const std::string& finalPath)
         return fail("cannot name the file " + finalPath);
     }
     mTempPath.clear(); // the temporary name is gone with the rename
+    forgetHiddenName();
     return true;
 }
 

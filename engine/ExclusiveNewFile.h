@@ -81,8 +81,14 @@ public:
     // with the attribute `name` and the value `value`.
     static bool hasTag(const std::string& path, const std::string& name, const std::string& value);
 
+    // Makes SIGINT, SIGTERM and SIGHUP remove every hidden temporary file of
+    // the process before it ends with status 128 + the signal's number (an
+    // unnamed file goes by itself). Called once, early, by a program's main().
+    static void removeTemporaryFilesOnSignals();
+
 private:
     bool fail(const std::string& what);
+    void forgetHiddenName();
 
     std::string mFolder;
     std::string mTempPath;
@@ -90,6 +96,7 @@ private:
     int mFd = -1;
     bool mUnnamed = false;
     bool mFinished = false;
+    int mSlot = -1; // where the hidden name is kept for the signal handler
 };
 
 } // namespace kalvio

@@ -51,9 +51,14 @@ constexpr const char* kFailedToWrite = "Error: failed to write (already exists?)
 // The reason of the last failed write on this thread, for lastWriteError().
 thread_local std::string tLastWriteError;
 
-bool publishNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
-                    const char* sourcePath, const JpegFileOptions& options)
+// Writes `bytes` under the first free name for the source, taking the next
+// one when another program (a second run into the same folder) takes a name
+// between choosing and linking. `path` is the name used.
+bool publishNewFile(const char* sourcePath, int omitSuffix, const char* outputFolder,
+                    const std::vector<uint8_t>& bytes, const JpegFileOptions& options,
+                    std::string& path)
 {
+    makeOptimizedPath(sourcePath, omitSuffix, outputFolder, path);
     const size_t slash = path.find_last_of('/');
     // "/x_optimized.jpg" lives in "/", not in the working folder.
     const std::string folder = slash == std::string::npos ? std::string()
@@ -70,17 +75,23 @@ bool publishNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
         tLastWriteError = file.error();
         return false;
     }
-    switch (file.publishAs(path)) {
-    case kalvio::ExclusiveNewFile::Publish::Done:
-        return true;
-    case kalvio::ExclusiveNewFile::Publish::NameTaken:
-        tLastWriteError = "another file took the name " + path;
+    for (int attempt = 1;; ++attempt) {
+        switch (file.publishAs(path)) {
+        case kalvio::ExclusiveNewFile::Publish::Done:
+            return true;
+        case kalvio::ExclusiveNewFile::Publish::NameTaken:
+            if (attempt < kMaxNameAttempts) {
+                makeOptimizedPath(sourcePath, omitSuffix, outputFolder, path);
+                continue;
+            }
+            tLastWriteError = "other files kept taking the free names, the last " + path;
+            return false;
+        case kalvio::ExclusiveNewFile::Publish::Failed:
+            break;
+        }
+        tLastWriteError = file.error();
         return false;
-    case kalvio::ExclusiveNewFile::Publish::Failed:
-        break;
     }
-    tLastWriteError = file.error();
-    return false;
 }
 
 bool encodeJpeg(const cv::Mat& image, int quality, std::vector<uint8_t>& bytes)
@@ -122,7 +133,6 @@ EngineResult writeChecked(const char* sourcePath, int omitSuffix, const char* ou
                           const JpegFileOptions& options = {})
 {
     std::string path;
-    makeOptimizedPath(sourcePath, omitSuffix, outputFolder, path);
     std::vector<uint8_t> bytes;
     tLastWriteError.clear();
     // The segments join the bytes before anything is written, so the file
@@ -131,8 +141,11 @@ EngineResult writeChecked(const char* sourcePath, int omitSuffix, const char* ou
         tLastWriteError = "the JPEG could not be encoded";
     } else if (!segments.empty() && !insertJpegSegments(bytes, segments)) {
         tLastWriteError = "the metadata could not be added to the JPEG";
-    } else if (publishNewFile(path, bytes, sourcePath, options)) {
+    } else if (publishNewFile(sourcePath, omitSuffix, outputFolder, bytes, options, path)) {
         return engineResult(path);
+    }
+    if (path.empty()) {
+        makeOptimizedPath(sourcePath, omitSuffix, outputFolder, path);
     }
     std::printf("failed to write %s\n", path.c_str());
     std::fflush(stdout);
@@ -154,6 +167,12 @@ bool isEngineError(const char* result)
 void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outputFolder,
                        std::string& result)
 {
+    makeOptimizedPath(sourcePath, omitSuffix, outputFolder, nullptr, result);
+}
+
+void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outputFolder,
+                       const std::function<bool(const std::string&)>& taken, std::string& result)
+{
     const std::string source = sourcePath;
     const size_t sep = source.find_last_of("/\\");
     const std::string name = sep == std::string::npos ? source : source.substr(sep + 1);
@@ -174,9 +193,12 @@ void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outpu
             candidate += std::to_string(i);
         }
         candidate += ".jpg";
+        // lstat: a link that leads nowhere (or in a loop) holds its name too,
+        // and a new file can never be linked there. Any other failure (a
+        // folder that is none) is for the write to report.
         struct stat st {
         };
-        if (::stat(candidate.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (::lstat(candidate.c_str(), &st) != 0 && (!taken || !taken(candidate))) {
             result = candidate;
             return;
         }

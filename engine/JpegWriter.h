@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
@@ -29,10 +30,20 @@ bool isEngineError(const char* result);
 const char* lastWriteError();
 
 // Chooses where the JPEG for `sourcePath` goes: next to the source when
-// `outputFolder` is empty, else in it. Never names an existing file: the first
-// free candidate of base[_optimized][i].jpg, i = "", 1, 2, ...
+// `outputFolder` is empty, else in it. Never a name anything has, a file, a
+// folder or a link (even one that leads nowhere): the first free candidate of
+// base[_optimized][i].jpg, i = "", 1, 2, ...
 void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outputFolder,
                        std::string& result);
+
+// The same, also passing over the names `taken` says are taken (a dry run's
+// names, not yet written).
+void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outputFolder,
+                       const std::function<bool(const std::string&)>& taken, std::string& result);
+
+// How often a JPEG is given the next free name when another program takes
+// the chosen one before it is written there.
+constexpr int kMaxNameAttempts = 100;
 
 // Writes `image` (CV_8UC3, blue first) as a progressive, Huffman-optimized JPEG
 // at `quality` under the name makeOptimizedPath chooses.

@@ -16,6 +16,7 @@
 #include <deque>
 #include <filesystem>
 #include <future>
+#include <set>
 #include <sys/stat.h>
 
 namespace kalvio
@@ -342,24 +343,39 @@ BatchSummary BatchRunner::run(const QStringList& photos, const Hooks& hooks)
 BatchSummary BatchRunner::plan(const QStringList& photos, const Hooks& hooks)
 {
     BatchSummary summary;
+    summary.planned = true;
     const int total = static_cast<int>(photos.size());
     const std::optional<QString>& folder = mSettings.outputFolder;
-    const QByteArray folderBytes = folder ? folder->toUtf8() : QByteArray();
+    const QByteArray folderBytes = folder ? QFile::encodeName(*folder) : QByteArray();
+    // The names planned so far are as good as taken: the run would number
+    // a.jpg, a.JPG and a.png apart.
+    std::set<std::string> planned;
+    const auto isPlanned = [&planned](const std::string& name) {
+        return planned.count(name) != 0;
+    };
     for (int i = 0; i < total; ++i) {
         const QString& photo = photos[i];
         PhotoOutcome outcome;
         outcome.source = photo;
-        outcome.before = QFileInfo(photo).size();
         outcome.status = PhotoOutcome::Status::Planned;
-        if (!folder ||
-            (!folderBytes.isEmpty() && !QFileInfo(*folder).isDir() && QFileInfo::exists(*folder))) {
+        QString refusal;
+        const std::shared_ptr<const SourceFile> file = SourceFile::open(photo, &refusal);
+        if (!file) {
+            outcome.status = PhotoOutcome::Status::Failed;
+            outcome.failure = PhotoOutcome::Failure::Unreadable;
+            outcome.reason = refusal;
+        } else if (outcome.before = file->size();
+                   !folder || (!folderBytes.isEmpty() && !QFileInfo(*folder).isDir() &&
+                               QFileInfo::exists(*folder))) {
             outcome.status = PhotoOutcome::Status::Failed;
             outcome.failure = PhotoOutcome::Failure::NotWritten;
             outcome.engineText = QStringLiteral("Error: Bad Export Path!");
         } else {
             std::string path;
-            makeOptimizedPath(photo.toUtf8().constData(), 0, folderBytes.constData(), path);
-            outcome.output = QString::fromStdString(path);
+            makeOptimizedPath(QFile::encodeName(photo).constData(), 0, folderBytes.constData(),
+                              isPlanned, path);
+            planned.insert(path);
+            outcome.output = QFile::decodeName(QByteArray::fromStdString(path));
         }
         addUp(summary, outcome);
         if (hooks.finished) {

@@ -48,6 +48,8 @@ struct BatchSummary {
     qint64 before = 0;
     qint64 after = 0; // a failed photo counts with its source's size
     double seconds = 0;
+    // A dry run's: nothing written, so no sizes after and no saving known.
+    bool planned = false;
 };
 
 // An input that cannot be optimized under its name, and why.
@@ -83,7 +85,9 @@ public:
     void setMakePreviews(bool on) { mMakePreviews = on; }
 
     BatchSummary run(const QStringList& photos, const Hooks& hooks);
-    // What run() would write, writing nothing.
+    // What run() would write, writing nothing: the names it would take
+    // (numbered apart as the run numbers them), and the inputs it would
+    // refuse before decoding them.
     BatchSummary plan(const QStringList& photos, const Hooks& hooks);
 
     // One photo, start to end, on the calling thread.

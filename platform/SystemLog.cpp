@@ -20,6 +20,7 @@ namespace
 std::mutex gLogMutex;
 SystemLog::Hook gHook;
 bool gSyslogOpen = false;
+bool gEchoToStandardError = true;
 
 void writeStderr(const QByteArray& line)
 {
@@ -49,12 +50,20 @@ void SystemLog::write(const QString& line)
 {
     const QByteArray utf8 = line.toUtf8();
     std::lock_guard lock(gLogMutex);
-    writeStderr(utf8);
+    if (gEchoToStandardError) {
+        writeStderr(utf8);
+    }
     if (gHook) {
         gHook(line);
     } else {
         writeSyslog(utf8);
     }
+}
+
+void SystemLog::setEchoToStandardError(bool on)
+{
+    std::lock_guard lock(gLogMutex);
+    gEchoToStandardError = on;
 }
 
 void SystemLog::setHook(Hook hook)

@@ -15,9 +15,14 @@ class SystemLog
 public:
     using Hook = std::function<void(const QString& line)>;
 
-    // Writes the line to standard error (always) and to syslog, which journald
-    // picks up where it runs (containers often drop it silently).
+    // Writes the line to syslog, which journald picks up where it runs
+    // (containers often drop it silently), and to standard error unless that
+    // is switched off.
     static void write(const QString& line);
+
+    // Whether lines also go to standard error (they do by default). A
+    // command-line tool keeps its standard error for what its user must see.
+    static void setEchoToStandardError(bool on);
 
     // Test hook: also hands every line to `hook` (called under the log's lock, so
     // it must not log itself). An empty hook removes it. While a hook is set,

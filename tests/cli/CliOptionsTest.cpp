@@ -2,53 +2,93 @@
 #include "cli/CliOptions.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace kalvio;
+
+namespace
+{
+
+// argv as a program gets it: the program's name, then the arguments' bytes.
+CliAction parse(const std::vector<std::string>& args, CliOptions& options, QString& error)
+{
+    std::vector<std::string> storage{"kalvio-optimize"};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : storage) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    return parseCliArguments(static_cast<int>(storage.size()), argv.data(), options, error);
+}
+
+} // namespace
 
 TEST(CliOptions, ParsesWhatItShould)
 {
     struct Case {
-        QStringList args;
+        std::vector<std::string> args;
         CliAction action;
-        std::optional<QString> output;
-        QStringList inputs;
+        std::optional<QByteArray> output;
+        QList<QByteArray> inputs;
     };
-    const QString empty = QLatin1String("");
+    const QByteArray empty("");
     const std::vector<Case> cases = {
         {{"a.jpg"}, CliAction::Run, std::nullopt, {"a.jpg"}},
-        {{"-o", "out", "a.jpg", "dir"}, CliAction::Run, QString("out"), {"a.jpg", "dir"}},
-        {{"--output=out", "a.jpg"}, CliAction::Run, QString("out"), {"a.jpg"}},
+        {{"-o", "out", "a.jpg", "dir"}, CliAction::Run, QByteArray("out"), {"a.jpg", "dir"}},
+        {{"a.jpg", "-o", "out"}, CliAction::Run, QByteArray("out"), {"a.jpg"}},
+        {{"-oout", "a.jpg"}, CliAction::Run, QByteArray("out"), {"a.jpg"}},
+        {{"--output=out", "a.jpg"}, CliAction::Run, QByteArray("out"), {"a.jpg"}},
+        {{"--output", "out", "a.jpg"}, CliAction::Run, QByteArray("out"), {"a.jpg"}},
         {{"--next-to-source", "a.jpg"}, CliAction::Run, empty, {"a.jpg"}},
         {{"--", "-weird.jpg"}, CliAction::Run, std::nullopt, {"-weird.jpg"}},
+        {{"-"}, CliAction::Run, std::nullopt, {"-"}},
+        // Names are the bytes given, text or not.
+        {{"-o", "out\xff", "caf\xe9.jpg"}, CliAction::Run, QByteArray("out\xff"), {"caf\xe9.jpg"}},
         {{"--help", "a.jpg"}, CliAction::Help, std::nullopt, {}},
+        {{"-h"}, CliAction::Help, std::nullopt, {}},
         {{"--version"}, CliAction::Version, std::nullopt, {}},
         {{}, CliAction::BadUsage, std::nullopt, {}},
         {{"-o"}, CliAction::BadUsage, std::nullopt, {}},
         {{"-o", "", "a.jpg"}, CliAction::BadUsage, std::nullopt, {}},
+        {{"--output=", "a.jpg"}, CliAction::BadUsage, std::nullopt, {}},
         {{"--frobnicate", "a.jpg"}, CliAction::BadUsage, std::nullopt, {}},
+        {{"-x", "a.jpg"}, CliAction::BadUsage, std::nullopt, {}},
+        {{"--keep", "a.jpg"}, CliAction::BadUsage, std::nullopt, {}}, // two options start so
     };
     for (const Case& c : cases) {
         CliOptions options;
         QString error;
-        const CliAction action = parseCliArguments(c.args, options, error);
-        const std::string what = c.args.join(' ').toStdString();
+        const CliAction action = parse(c.args, options, error);
+        std::string what;
+        for (const std::string& arg : c.args) {
+            what += arg + ' ';
+        }
         EXPECT_EQ(action, c.action) << what;
         if (action == CliAction::Run) {
             EXPECT_EQ(options.outputFolder, c.output) << what;
             EXPECT_EQ(options.inputs, c.inputs) << what;
         }
-        EXPECT_EQ(action == CliAction::BadUsage, !error.isEmpty()) << what;
+        EXPECT_EQ(action == CliAction::BadUsage, !error.isEmpty()) << what << error.toStdString();
     }
     CliOptions flags;
     QString error;
     EXPECT_FALSE(flags.keepCameraData || flags.removeLocation) << "pixels only by default";
-    parseCliArguments({"-n", "--json", "-q", "-v", "--keep-dates", "--keep-camera-data",
-                       "--remove-location", "x"},
-                      flags, error);
+    parse({"-n", "--json", "-q", "-v", "--keep-dates", "--keep-camera-data", "--remove-location",
+           "x"},
+          flags, error);
     EXPECT_TRUE(flags.dryRun && flags.json && flags.quiet && flags.verbose && flags.keepDates &&
                 flags.keepCameraData && flags.removeLocation);
+    // Short options bundle as in any getopt tool.
+    CliOptions bundled;
+    EXPECT_EQ(parse({"-qvn", "x"}, bundled, error), CliAction::Run);
+    EXPECT_TRUE(bundled.quiet && bundled.verbose && bundled.dryRun);
+    CliOptions unknown;
+    parse({"-qz", "x"}, unknown, error);
+    EXPECT_EQ(error, QStringLiteral("unknown option -z"));
     // Alone, "--remove-location" is accepted: outputs then carry no location anyway.
     CliOptions alone;
-    EXPECT_EQ(parseCliArguments({"--remove-location", "x"}, alone, error), CliAction::Run);
+    EXPECT_EQ(parse({"--remove-location", "x"}, alone, error), CliAction::Run);
     EXPECT_TRUE(alone.removeLocation && !alone.keepCameraData);
 }

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kalvio;
 
@@ -130,27 +131,34 @@ TEST(KalvioOptimize, JsonReportsEveryFileAndFailsForTheBadOne)
     EXPECT_EQ(kept.readAll(), source.readAll());
 }
 
-// The engine reports a name it could not take on standard output; with
-// --json that stream must still hold nothing but JSON lines.
+// The engine reports a file it could not write on standard output; with
+// --json that stream must still hold nothing but JSON lines, and the
+// engine's line shows only with --verbose, on standard error.
 TEST(KalvioOptimize, JsonOutputStaysJsonWhenTheEngineComplains)
 {
     KALVIO_REQUIRE_PHOTOS();
     TempDir home;
     TempDir work;
-    fs::create_directories(work.path() / "out" / "photo_optimized.jpg"); // a folder in the way
     fs::copy_file(kalvio::test::photo("nikon_d750_small.jpg"), work.path() / "photo.jpg");
-    const ToolRun run = runTool({QStringLiteral("--json"), QStringLiteral("-o"),
-                                 QString::fromStdString(work.file("out")),
-                                 QString::fromStdString(work.file("photo.jpg"))},
-                                home);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains(QStringLiteral("failed to write"))) << run.err.toStdString();
-    for (const QString& line : run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        QJsonParseError parse;
-        QJsonDocument::fromJson(line.toUtf8(), &parse);
-        EXPECT_EQ(parse.error, QJsonParseError::NoError) << line.toStdString();
+    // A folder that takes no new files, whoever runs the test.
+    for (const bool verbose : {false, true}) {
+        QStringList args{QStringLiteral("--json"), QStringLiteral("-o"), QStringLiteral("/proc"),
+                         QString::fromStdString(work.file("photo.jpg"))};
+        if (verbose) {
+            args.prepend(QStringLiteral("-v"));
+        }
+        const ToolRun run = runTool(args, home);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err.contains(QStringLiteral("failed to write /proc/photo_optimized.jpg")),
+                  verbose)
+            << run.err.toStdString();
+        for (const QString& line : run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QJsonParseError parse;
+            QJsonDocument::fromJson(line.toUtf8(), &parse);
+            EXPECT_EQ(parse.error, QJsonParseError::NoError) << line.toStdString();
+        }
+        EXPECT_EQ(jsonLines(run.out).size(), 2) << run.out.toStdString();
     }
-    EXPECT_EQ(jsonLines(run.out).size(), 2) << run.out.toStdString();
 }
 
 TEST(KalvioOptimize, DryRunWritesNothing)
@@ -188,12 +196,17 @@ TEST(KalvioOptimize, MissingInputAndBadOutputFolderFail)
     QFile file(QString::fromStdString(work.file("plain")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
+    // A file named as the output folder stops the run before any photo is
+    // decoded, as bad usage, and says what is wrong.
     const ToolRun badFolder = runTool(
         {QStringLiteral("-q"), QStringLiteral("-o"), QString::fromStdString(work.file("plain")),
          QString::fromStdString(kalvio::test::photo("orientation_1.jpg"))},
         home);
-    EXPECT_EQ(badFolder.exitCode, 1);
-    EXPECT_TRUE(badFolder.err.contains(QStringLiteral("Error: Bad Export Path!")));
+    EXPECT_EQ(badFolder.exitCode, 2);
+    EXPECT_EQ(badFolder.err, QStringLiteral("kalvio-optimize: %1: this is a file, not a folder; "
+                                            "name a folder to write into\n")
+                                 .arg(QString::fromStdString(work.file("plain"))));
+    EXPECT_TRUE(badFolder.out.isEmpty());
 }
 
 // Every broken, hostile or oddly named input ends as its own line: a JPEG
@@ -436,4 +449,185 @@ TEST(KalvioOptimize, TheJpegIsComparedWithTheSourceCameraDataIncluded)
     const auto exif = kalvio::test::readExif(withoutPlace);
     EXPECT_TRUE(kalvio::test::withPrefix(exif, "Exif.GPSInfo.").empty());
     EXPECT_EQ(exif.at("Exif.Image.Model"), "Kestrel K7");
+}
+
+namespace
+{
+
+// The tool started by a shell script in `folder`, as "$TOOL": for names that
+// are bytes rather than text, redirections and a changed environment.
+ToolRun runScript(const QString& script, const TempDir& home, const fs::path& folder)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(home.str()));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(home.file("config")));
+    env.insert(QStringLiteral("TOOL"), QStringLiteral(KALVIO_OPTIMIZE_EXE));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(QString::fromStdString(folder.string()));
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "the tool did not finish: " << script.toStdString();
+    }
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+// Every input named or met in a walk ends as its own JSON object with its
+// reason, those the tool cannot even open included, and nothing waits on a
+// pipe named like a photo.
+TEST(KalvioOptimize, EveryInputGetsItsLineAndObject)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir home;
+    TempDir work;
+    fs::create_directories(work.path() / "walk");
+    fs::copy_file(kalvio::test::photo("orientation_1.jpg"), work.path() / "walk" / "p.jpg");
+    fs::copy_file(kalvio::test::photo("orientation_1.jpg"), work.path() / "caf\xe9.jpg");
+    ASSERT_EQ(::mkfifo(work.file("pipe.jpg").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(work.file("walk/pipe2.jpg").c_str(), 0600), 0);
+
+    const ToolRun run = runScript(
+        QStringLiteral("exec \"$TOOL\" --json -o out missing.jpg \"$(printf 'caf\\351.jpg')\" "
+                       "\"$(printf 'gone\\351.jpg')\" pipe.jpg walk"),
+        home, work.path());
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    const QList<QJsonObject> lines = jsonLines(run.out);
+    ASSERT_EQ(lines.size(), 7) << run.out.toStdString();
+    QMap<QString, QJsonObject> bySource;
+    for (const QJsonObject& line : lines.mid(0, 6)) {
+        bySource.insert(line[QStringLiteral("source")].toString(), line);
+    }
+    struct Case {
+        const char* source;
+        const char* status;
+        const char* error; // a part of it
+    };
+    const Case cases[] = {
+        {"missing.jpg", "failed", "No such file or directory"},
+        {"caf\\xe9.jpg", "failed", "not valid UTF-8"},
+        {"gone\\xe9.jpg", "failed", "No such file or directory"},
+        {"pipe.jpg", "failed", "this is a pipe (FIFO), not an image file"},
+        {"walk/pipe2.jpg", "failed", "this is a pipe (FIFO), not an image file"},
+        {"walk/p.jpg", "optimized", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        ASSERT_TRUE(bySource.contains(QString::fromUtf8(c.source))) << run.out.toStdString();
+        const QJsonObject& line = bySource[QString::fromUtf8(c.source)];
+        EXPECT_EQ(line[QStringLiteral("status")].toString(), QString::fromUtf8(c.status));
+        EXPECT_TRUE(line[QStringLiteral("error")].toString().contains(QString::fromUtf8(c.error)))
+            << line[QStringLiteral("error")].toString().toStdString();
+    }
+    EXPECT_EQ(lines[6][QStringLiteral("files")].toInt(), 6);
+    EXPECT_EQ(lines[6][QStringLiteral("failures")].toInt(), 5);
+}
+
+// What makes a run pointless is refused before any photo is decoded, with exit
+// status 2 and nothing written; a report that cannot be written fails the run.
+TEST(KalvioOptimize, RefusesAtOnceWhatCannotWork)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir home;
+    TempDir work;
+    fs::copy_file(kalvio::test::photo("orientation_1.jpg"), work.path() / "a.jpg");
+    struct Case {
+        const char* script;
+        int exitCode;
+        const char* error; // a part of standard error
+    };
+    const Case cases[] = {
+        {"exec \"$TOOL\" -o \"$(printf 'out\\377')\" a.jpg", 2,
+         "the output folder's name is not valid UTF-8"},
+        {"exec env -u HOME \"$TOOL\" a.jpg", 2, "HOME is not set"},
+        {"exec \"$TOOL\" --json -o out a.jpg > /dev/full", 1, "the report cannot be written"},
+        {"exec \"$TOOL\" -o out a.jpg > /dev/full", 1, "the report cannot be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const ToolRun run = runScript(QString::fromUtf8(c.script), home, work.path());
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.error))) << run.err.toStdString();
+        if (c.exitCode == 2) {
+            EXPECT_EQ(listing(work.str()), QStringList{QStringLiteral("a.jpg")});
+            EXPECT_FALSE(fs::exists(home.path() / "Pictures"));
+        }
+        fs::remove_all(work.path() / "out");
+    }
+}
+
+// A dry run names each output as the run then does, and claims no saving.
+TEST(KalvioOptimize, DryRunNamesWhatTheRunWrites)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir home;
+    TempDir work;
+    for (const char* name : {"a.jpg", "a.JPG", "a.png"}) {
+        fs::copy_file(kalvio::test::photo("orientation_1.jpg"), work.path() / name);
+    }
+    const QStringList inputs{QString::fromStdString(work.file("a.jpg")),
+                             QString::fromStdString(work.file("a.JPG")),
+                             QString::fromStdString(work.file("a.png"))};
+    auto outputs = [](const ToolRun& run) {
+        QStringList names;
+        for (const QJsonObject& line : jsonLines(run.out)) {
+            if (!line[QStringLiteral("summary")].toBool()) {
+                names << QFileInfo(line[QStringLiteral("output")].toString()).fileName();
+            }
+        }
+        return names;
+    };
+    const ToolRun plan = runTool(QStringList{QStringLiteral("-n"), QStringLiteral("--json"),
+                                             QStringLiteral("--next-to-source")} +
+                                     inputs,
+                                 home);
+    EXPECT_EQ(plan.exitCode, 0) << plan.err.toStdString();
+    const QList<QJsonObject> lines = jsonLines(plan.out);
+    ASSERT_EQ(lines.size(), 4);
+    for (const QJsonObject& line : lines) {
+        EXPECT_TRUE(line[QStringLiteral("saving")].isNull()) << "a dry run knows no saving";
+        EXPECT_TRUE(line[QStringLiteral("bytesAfter")].isNull());
+    }
+    const ToolRun text = runTool(
+        QStringList{QStringLiteral("-n"), QStringLiteral("--next-to-source")} + inputs, home);
+    EXPECT_FALSE(text.out.contains(QStringLiteral("saved"))) << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains(QStringLiteral("dry run: nothing written")));
+
+    const ToolRun real = runTool(
+        QStringList{QStringLiteral("--json"), QStringLiteral("--next-to-source")} + inputs, home);
+    EXPECT_EQ(real.exitCode, 0) << real.err.toStdString();
+    EXPECT_EQ(outputs(plan), outputs(real));
+    EXPECT_EQ(outputs(plan),
+              (QStringList{QStringLiteral("a_optimized.jpg"), QStringLiteral("a_optimized1.jpg"),
+                           QStringLiteral("a_optimized2.jpg")}));
+}
+
+// What is logged for the system stays off the tool's standard error unless
+// --verbose asks for it; a successful quiet run says nothing there.
+TEST(KalvioOptimize, SystemDiagnosticsShowOnlyWhenVerbose)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    const QString cmyk = QString::fromStdString(kalvio::test::photo("cmyk_canon_300d.jpg"));
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose);
+        TempDir home; // no settings yet: the defaults are set and logged
+        QStringList args{QStringLiteral("-q"), cmyk};
+        if (verbose) {
+            args.prepend(QStringLiteral("-v"));
+        }
+        const ToolRun run = runTool(args, home);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        for (const char* line :
+             {"Default preferencese set", "CMYK ColorSpaceModel is not supported, only RGB"}) {
+            EXPECT_EQ(run.err.contains(QString::fromUtf8(line)), verbose) << line << "\n"
+                                                                          << run.err.toStdString();
+        }
+        if (!verbose) {
+            EXPECT_FALSE(run.err.contains(QStringLiteral("Kalvio["))) << run.err.toStdString();
+        }
+    }
 }

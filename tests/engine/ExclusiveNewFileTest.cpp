@@ -181,6 +181,31 @@ TEST(ExclusiveNewFile, AKillWhileWritingLeavesNothingBehind)
     EXPECT_TRUE(listFolder(tmp.path()).empty());
 }
 
+// Where a hidden name is all the file system offers, the signals that end a
+// program remove it on the way out, and the program ends as 128 + the signal.
+TEST(ExclusiveNewFile, EndingSignalsRemoveHiddenFiles)
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        TempDir tmp;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ExclusiveNewFile::removeTemporaryFilesOnSignals();
+            ExclusiveNewFile first(tmp.str(), ExclusiveNewFile::Kind::Hidden);
+            ExclusiveNewFile second(tmp.str(), ExclusiveNewFile::Kind::Hidden);
+            first.writeAll("half a JPEG", 11);
+            ::raise(signal);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_TRUE(listFolder(tmp.path()).empty());
+    }
+}
+
 TEST(ExclusiveNewFile, AMissingFolderIsAClearError)
 {
     TempDir tmp;

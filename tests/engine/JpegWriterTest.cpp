@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
+#include <set>
 #include <sys/stat.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 using kalvio::test::appSegments;
@@ -82,22 +84,58 @@ TEST(MakeOptimizedPath, NamesByTheRules)
     }
 }
 
-TEST(MakeOptimizedPath, SkipsExistingFilesButNotDirectories)
+// Any name something has is taken: a file, a folder, a link that leads
+// nowhere or in a loop (a new file can never be linked there), and the names
+// the caller says are taken.
+TEST(MakeOptimizedPath, SkipsEveryNameThatIsTaken)
 {
     TempDir tmp;
     const std::string x = tmp.file("x.png");
     touch(tmp.file("x_optimized.jpg"));
-    touch(tmp.file("x_optimized1.jpg"));
-    touch(tmp.file("x_optimized2.jpg"));
-    EXPECT_EQ(naming(x, 0, ""), tmp.file("x_optimized3.jpg"));
+    fs::create_directories(tmp.path() / "x_optimized1.jpg");
+    fs::create_symlink(tmp.path() / "nowhere", tmp.path() / "x_optimized2.jpg");
+    fs::create_symlink(tmp.path() / "x_optimized3.jpg", tmp.path() / "x_optimized3.jpg");
+    EXPECT_EQ(naming(x, 0, ""), tmp.file("x_optimized4.jpg"));
 
     touch(tmp.file("y.jpg"));
     fs::create_directories(tmp.path() / "out");
     touch(tmp.file("out/y.jpg"));
     EXPECT_EQ(naming(tmp.file("y.jpg"), 1, tmp.file("out").c_str()), tmp.file("out/y1.jpg"));
 
-    fs::create_directories(tmp.path() / "z_optimized.jpg");
-    EXPECT_EQ(naming(tmp.file("z.png"), 0, ""), tmp.file("z_optimized.jpg"));
+    std::string planned;
+    const std::string first = tmp.file("z_optimized.jpg");
+    makeOptimizedPath(
+        tmp.file("z.png").c_str(), 0, "", [&](const std::string& name) { return name == first; },
+        planned);
+    EXPECT_EQ(planned, tmp.file("z_optimized1.jpg"));
+}
+
+// Two writers into one folder, each taking the names the other is about to
+// take: every JPEG is written, under a name of its own.
+TEST(WriteOptimizedJpeg, WritersRacingForNamesEachGetOne)
+{
+    TempDir tmp;
+    const cv::Mat image = testImage();
+    constexpr int kEach = 30;
+    std::vector<std::string> names[2];
+    auto writeMany = [&](int writer) {
+        for (int i = 0; i < kEach; ++i) {
+            Result result(writeOptimizedJpeg(tmp.file("a.png").c_str(), 0, "", 75, image));
+            names[writer].push_back(result.get());
+        }
+    };
+    std::thread other(writeMany, 1);
+    writeMany(0);
+    other.join();
+    std::set<std::string> distinct;
+    for (const auto& list : names) {
+        for (const std::string& name : list) {
+            EXPECT_FALSE(isEngineError(name.c_str())) << name;
+            distinct.insert(name);
+        }
+    }
+    EXPECT_EQ(distinct.size(), size_t(2 * kEach));
+    EXPECT_EQ(listFolder(tmp.path()).size(), size_t(2 * kEach));
 }
 
 TEST(WriteOptimizedJpeg, WritesProgressiveJpegAndReturnsItsPath)
@@ -130,7 +168,6 @@ TEST(WriteOptimizedJpeg, ErrorMessages)
 {
     TempDir tmp;
     touch(tmp.file("plainfile"));
-    fs::create_directories(tmp.path() / "d_optimized.jpg");
     const cv::Mat image = testImage();
     const std::string missing = tmp.file("missing");
     const std::string file = tmp.file("plainfile");
@@ -147,10 +184,6 @@ TEST(WriteOptimizedJpeg, ErrorMessages)
         {nullptr, tmp.file("a.png"), &image, "Error: Bad Export Path!", "", ""},
         {missing.c_str(), tmp.file("a.png"), &image, "Error: Bad Export Path!", "", ""},
         {file.c_str(), tmp.file("a.png"), &image, "Error: Bad Export Path!", "", ""},
-        {"", tmp.file("d.png"), &image,
-         "Error: failed to write (already exists?) " + tmp.file("d_optimized.jpg"),
-         "failed to write " + tmp.file("d_optimized.jpg") + "\n",
-         "another file took the name " + tmp.file("d_optimized.jpg")},
         {"", tmp.file("e.png"), &empty,
          "Error: failed to write (already exists?) " + tmp.file("e_optimized.jpg"),
          "failed to write " + tmp.file("e_optimized.jpg") + "\n", "the JPEG could not be encoded"},
@@ -164,7 +197,7 @@ TEST(WriteOptimizedJpeg, ErrorMessages)
         EXPECT_TRUE(isEngineError(result.get()));
         EXPECT_EQ(std::string(lastWriteError()), c.reason);
     }
-    EXPECT_EQ(listFolder(tmp.path()), (std::vector<std::string>{"d_optimized.jpg", "plainfile"}));
+    EXPECT_EQ(listFolder(tmp.path()), (std::vector<std::string>{"plainfile"}));
 }
 
 TEST(WriteOptimizedJpeg, UnwritableFolderFailsWithoutLeftovers)

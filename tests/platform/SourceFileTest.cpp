@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/ImageSource.h"
 #include "platform/SourceFile.h"
+#include "platform/ImageSource.h"
 #include "support/TestPhotos.h"
 
 #include <QElapsedTimer>
