@@ -133,6 +133,8 @@ void AppController::setupCompletionHooks()
     };
     hooks.selectLastRowAndShowButtons = [this] {
         MainThreadCall::post(this, [this] {
+            // A crash or a kill later loses nothing of this batch.
+            storeSettingsAndTotal();
             const int rows = mFileTableModel->rowCount();
             if (rows > 0) {
                 mFileTable->selectRow(rows - 1);
@@ -210,8 +212,25 @@ void AppController::logRunningInfo()
 
 void AppController::reloadPrefs()
 {
+    // The stored total may hold this run's savings already (see
+    // storeSettingsAndTotal): the one in memory stays the one from start.
+    std::lock_guard lock(mTotalsLock);
+    const qint64 atStart = mPrefs.totalSaved();
     mPrefs.load();
+    mPrefs.setTotalSaved(atStart);
     systemLog(QStringLiteral("reloadPrefs %1").arg(mPrefs.description()));
+}
+
+void AppController::storeSettingsAndTotal()
+{
+    // The preferences keep the total stored at start in memory (the summary
+    // adds this run's savings to it); the store gets the sum.
+    std::lock_guard lock(mTotalsLock);
+    const qint64 atStart = mPrefs.totalSaved();
+    mPrefs.setTotalSaved(atStart + mTotals.batchTotalsSaved());
+    mPrefs.save();
+    mPrefs.setTotalSaved(atStart);
+    mStore.sync();
 }
 
 void AppController::saveOnQuit()

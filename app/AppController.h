@@ -59,6 +59,9 @@ public:
     // Shows the window and does the start-up steps.
     void start();
     // Stores the settings, the totals and the slit position.
+    // Stores the settings and the all-time total, this run's savings
+    // included; at the end of every batch and at quit.
+    void storeSettingsAndTotal();
     void saveOnQuit();
     void logRunningInfo();
     void reloadPrefs();

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/Resources.h"
 #include "app/SingleInstance.h"
+#include "engine/ExclusiveNewFile.h"
 #include "pipeline/MemoryTuning.h"
 #include "platform/FileManagerRevealDBus.h"
 #include "platform/NotifierDBus.h"
@@ -21,6 +22,7 @@ using namespace kalvio;
 int main(int argc, char** argv)
 {
     ensureStandardStreamsOpen();
+    ExclusiveNewFile::removeTemporaryFilesOnSignals();
     tuneAllocatorForLargeImages();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalvio"));

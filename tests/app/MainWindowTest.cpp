@@ -12,6 +12,7 @@
 #include "fakes/SystemLogCapture.h"
 #include "pipeline/SourceRenderer.h"
 #include "platform/PhotoFormats.h"
+#include "prefs/Preferences.h"
 #include "support/ControllerWithFakes.h"
 #include "support/TestPhotos.h"
 #include "views/PictureCompareView.h"
@@ -273,14 +274,36 @@ TEST(OpenDialog, EveryTypeInBothCasesWithItsOtherSpellings)
     EXPECT_FALSE(patterns.contains(QStringLiteral("*.heic")));
 }
 
-TEST_F(MainWindowFixture, QuitStoresTheTotalAndTheSlit)
+// The end of a batch stores the settings and the all-time total, so that a
+// kill later loses neither; quit stores them again, with the slit.
+TEST_F(MainWindowFixture, BatchEndAndQuitStoreTheTotalAndSettings)
 {
     KALVIO_REQUIRE_PHOTOS();
     start();
     mDelegate->preferences().setTotalSaved(10 << 20);
+    const bool keepDates = mDelegate->preferences().keepFileDates();
+    mDelegate->preferences().setKeepFileDates(!keepDates);
     runBatch({q(kalvio::test::photo("nikon_d750_small.jpg"))});
-    const qint64 saved = mDelegate->totals().batchTotalsSaved();
+    qint64 saved = mDelegate->totals().batchTotalsSaved();
     ASSERT_GT(saved, 0);
+    const QVariantMap afterBatch = mStore.value(QStringLiteral("Prefs")).toMap();
+    EXPECT_EQ(afterBatch.value(QStringLiteral("mTotalSaved")).toLongLong(), (10 << 20) + saved);
+    {
+        SettingsStoreFake reread;
+        reread.setValue(QStringLiteral("Prefs"), afterBatch);
+        Preferences stored(reread);
+        stored.load();
+        EXPECT_EQ(stored.keepFileDates(), !keepDates);
+    }
+    // A second batch adds its own saving once, not the first one again.
+    runBatch({q(kalvio::test::photo("orientation_3.jpg"))});
+    const qint64 bothSaved = mDelegate->totals().batchTotalsSaved();
+    EXPECT_EQ(mStore.value(QStringLiteral("Prefs"))
+                  .toMap()
+                  .value(QStringLiteral("mTotalSaved"))
+                  .toLongLong(),
+              (10 << 20) + bothSaved);
+    saved = bothSaved;
     mWindow->picture()->setSlitPosition(64);
     mDelegate->saveOnQuit();
     EXPECT_EQ(mStore.value(QStringLiteral("slitlocation")).toInt(), 64);

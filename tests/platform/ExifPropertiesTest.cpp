@@ -5,8 +5,10 @@
 #include "support/ExifFixture.h"
 #include "support/TestPhotos.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -290,5 +292,175 @@ TEST(RemoveLocation, TakesThePlaceOutOfEveryKindOfMetadata)
         QImage original(QString::fromStdString(c.path));
         EXPECT_FALSE(original.isNull());
         EXPECT_EQ(QImage(QString::fromStdString(copy)), original) << "the same pixels";
+    }
+}
+
+namespace
+{
+
+const QByteArray kPlaceXmp =
+    "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+    "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+    "xmlns:exif='http://ns.adobe.com/exif/1.0/' "
+    "xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' exif:GPSLatitude='64,8.5N' "
+    "photoshop:City='Reykjavik'/></rdf:RDF></x:xmpmeta>";
+
+// The whole file exiv2 has in memory, after writeMetadata().
+QByteArray bytesOf(Exiv2::Image& image)
+{
+    Exiv2::BasicIo& io = image.io();
+    io.open();
+    io.seek(0, Exiv2::BasicIo::beg);
+    const Exiv2::DataBuf all = io.read(long(io.size()));
+    io.close();
+    return QByteArray(reinterpret_cast<const char*>(all.pData_), all.size_);
+}
+
+// `bytes` with `edit` applied to its metadata by exiv2.
+template <typename Edit> QByteArray edited(const QByteArray& bytes, Edit edit)
+{
+    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()),
+                                           long(bytes.size()));
+    image->readMetadata();
+    edit(*image);
+    image->writeMetadata();
+    return bytesOf(*image);
+}
+
+QByteArray saved(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A 1 x 1 GIF with an XMP packet in its application extension, where XMP
+// lives in GIF files.
+QByteArray gifWithXmp(const QByteArray& xmp)
+{
+    QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13);
+    gif += QByteArray("\x00\x00\x00\xFF\xFF\xFF", 6);
+    gif += QByteArray("\x21\xFF\x0B", 3) + "XMP DataXMP" + xmp;
+    for (int i = 0; i < 256; ++i) { // the "magic trailer" readers skip by
+        gif += char(i == 0 ? 1 : 256 - i);
+    }
+    gif += QByteArray("\x00\x00", 2);
+    gif += QByteArray("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B", 16);
+    return gif;
+}
+
+// `jpeg` with an Extended XMP segment holding `text` right after SOI.
+QByteArray withExtendedXmp(const QByteArray& jpeg, const QByteArray& text)
+{
+    QByteArray payload("http://ns.adobe.com/xmp/extension/", 35);
+    payload += QByteArray(32, 'A'); // the GUID of the main packet's HasExtendedXMP
+    const quint32 length = quint32(text.size());
+    for (const int shift : {24, 16, 8, 0}) {
+        payload += char((length >> shift) & 0xFF);
+    }
+    payload += QByteArray(4, '\0'); // offset 0
+    payload += text;
+    QByteArray segment("\xFF\xE1", 2);
+    segment += char(((payload.size() + 2) >> 8) & 0xFF);
+    segment += char((payload.size() + 2) & 0xFF);
+    return jpeg.left(2) + segment + payload + jpeg.mid(2);
+}
+
+// `jpeg` with a thumbnail in IFD1 that carries GPS data in its own EXIF.
+QByteArray withThumbnailThatHasAPlace(const QByteArray& jpeg)
+{
+    const QByteArray thumbnail =
+        edited(saved(kalvio::test::detailedPicture(16, 16), "JPEG"), [](Exiv2::Image& image) {
+            image.exifData()["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+            image.exifData()["Exif.GPSInfo.GPSLatitude"].setValue("64/1 8/1 30/1");
+        });
+    return edited(jpeg, [&thumbnail](Exiv2::Image& image) {
+        image.exifData()["Exif.Image.Model"] = "Kestrel K7";
+        Exiv2::ExifThumb(image.exifData())
+            .setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumbnail.constData()),
+                              long(thumbnail.size()));
+    });
+}
+
+// Whether exiv2 finds GPS data in the thumbnail of `bytes`.
+bool thumbnailHasGps(const QByteArray& bytes)
+{
+    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()),
+                                           long(bytes.size()));
+    image->readMetadata();
+    const Exiv2::DataBuf thumb = Exiv2::ExifThumbC(image->exifData()).copy();
+    if (thumb.size_ <= 0) {
+        return false;
+    }
+    auto inner = Exiv2::ImageFactory::open(thumb.pData_, thumb.size_);
+    inner->readMetadata();
+    for (const auto& datum : inner->exifData()) {
+        if (datum.groupName() == "GPSInfo") {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Places in what exiv2 does not read or does not write: XMP in a GIF, XMP in
+// a WebP, Extended XMP, a thumbnail's own EXIF, dc:coverage. A copy without
+// its location has none of them; where that cannot be made, no copy is made.
+TEST(RemoveLocation, LeavesNoPlaceWhereExiv2DoesNotLook)
+{
+    const QImage picture = kalvio::test::detailedPicture(64, 48);
+    const QByteArray jpeg = saved(picture, "JPEG");
+    ASSERT_FALSE(jpeg.isEmpty());
+    using Removal = ExifProperties::LocationRemoval;
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+        std::vector<Removal> allowed;
+    };
+    std::vector<Case> cases = {
+        {"GIF with XMP", gifWithXmp(kPlaceXmp), {Removal::Impossible}},
+        {"JPEG with Extended XMP", withExtendedXmp(jpeg, kPlaceXmp), {Removal::Removed}},
+        {"JPEG whose thumbnail has GPS", withThumbnailThatHasAPlace(jpeg), {Removal::Removed}},
+    };
+    cases.push_back({"JPEG with dc:coverage",
+                     edited(jpeg,
+                            [](Exiv2::Image& image) {
+                                image.xmpData()["Xmp.dc.coverage"] = "Reykjavik harbour";
+                                image.xmpData()["Xmp.dc.description"] = "boats";
+                            }),
+                     {Removal::Removed}});
+    const QByteArray webp = saved(picture, "WEBP");
+    if (!webp.isEmpty()) {
+        QByteArray tagged;
+        try {
+            tagged = edited(webp, [](Exiv2::Image& image) {
+                image.xmpData()["Xmp.exif.GPSLatitude"] = "64,8.5N";
+                image.xmpData()["Xmp.photoshop.City"] = "Reykjavik";
+            });
+        } catch (const std::exception&) {
+            tagged = webp + kPlaceXmp; // XMP where no reader looks, but there
+        }
+        cases.push_back({"WebP with XMP", tagged, {Removal::Removed, Removal::Impossible}});
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QByteArray before = c.bytes;
+        ASSERT_TRUE(before.contains("Reykjavik") || before.contains("Exif") ||
+                    before.contains("GPS"));
+        const Removal result = ExifProperties::removeLocation(c.bytes);
+        EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), result), c.allowed.end())
+            << int(result);
+        if (result != Removal::Removed) {
+            EXPECT_EQ(c.bytes, before) << "untouched";
+            continue;
+        }
+        EXPECT_FALSE(c.bytes.contains("Reykjavik"));
+        EXPECT_FALSE(c.bytes.contains("64,8.5N"));
+        EXPECT_FALSE(thumbnailHasGps(c.bytes));
+        QImage decoded;
+        EXPECT_TRUE(decoded.loadFromData(c.bytes)) << "still a picture";
     }
 }
