@@ -21,7 +21,7 @@ QString cliUsage()
         "  -o, --output DIR   write into DIR (default: the output folder of Kalvio's\n"
         "                     settings, created when missing)\n"
         "      --next-to-source  write each output next to its source\n"
-        "  -n, --dry-run      show what would be written; write nothing\n"
+        "  -n, --dry-run      show the names a run would write; write nothing\n"
         "      --keep-dates   give outputs the source's file dates\n"
         "      --keep-camera-data  keep the source's EXIF (camera, lens, exposure, date,\n"
         "                     location) in outputs, upright, with an sRGB profile\n"
@@ -29,11 +29,12 @@ QString cliUsage()
         "                     it changes nothing: outputs carry no metadata by default)\n"
         "      --json         one JSON object per line for each file, then a summary\n"
         "  -q, --quiet        only failures and the summary\n"
-        "  -v, --verbose      one line per file, also on a terminal\n"
+        "  -v, --verbose      one line per file, also on a terminal, and diagnostics\n"
         "  -h, --help         show this text\n"
         "      --version      show the version\n"
         "\n"
-        "Exit status: 0 when every file succeeded, 1 when some failed, 2 for bad usage.\n");
+        "Exit status: 0 when every file succeeded, 1 when some failed, 2 for bad usage\n"
+        "or an output folder that cannot be used.\n");
 }
 
 CliAction parseCliArguments(int argc, char** argv, CliOptions& options, QString& error)

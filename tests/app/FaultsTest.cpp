@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
@@ -71,9 +72,47 @@ QProcessEnvironment isolatedEnvironment(const TempDir& home)
     return env;
 }
 
+// Runs kalvio-optimize --json -o OUT on `input` with OUT a tmpfs of `size`
+// in a mount namespace of its own; its report goes to `report` and what OUT
+// held at the end to `copied`. The exit status, or 77 where no namespace can
+// be made.
+int runOnSmallDisk(const char* size, const fs::path& input, const fs::path& out,
+                   const fs::path& report, const fs::path& copied)
+{
+    fs::create_directories(out);
+    const std::string options = std::string("size=") + size;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return -1;
+    }
+    if (child == 0) {
+        // Only async-signal-safe work and exec from here.
+        const int flags = ::geteuid() == 0 ? CLONE_NEWNS : (CLONE_NEWUSER | CLONE_NEWNS);
+        if (::unshare(flags) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", out.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            ::_exit(77);
+        }
+        // The tool runs in the namespace; a shell then copies out what the
+        // small disk holds, since the mount goes with the namespace.
+        const char* script = "\"$0\" --json -o \"$1\" \"$2\" > \"$3\" 2>/dev/null; "
+                             "status=$?; cp -a \"$1\"/. \"$4\"/ && exit $status";
+        ::mkdir(copied.c_str(), 0700);
+        ::execl("/bin/sh", "sh", "-c", script, KALVIO_OPTIMIZE_EXE, out.c_str(), input.c_str(),
+                report.c_str(), copied.c_str(), static_cast<char*>(nullptr));
+        ::_exit(78);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
 } // namespace
 
-// fit fail with the system's reason; what is there is whole.
+// A disk that fills up under a batch: the photos that fit are written, those
+// that do not fit fail with the system's reason; what is there is whole.
 TEST(Faults, AFullDiskFailsPhotosWithoutPartialFiles)
 {
     KALVIO_REQUIRE_PHOTOS();
@@ -81,39 +120,13 @@ TEST(Faults, AFullDiskFailsPhotosWithoutPartialFiles)
     const QStringList sources = photoCopies(tmp.path() / "in", 4);
     const auto before = snapshotFolder(tmp.path() / "in");
     const fs::path out = tmp.path() / "out";
-    fs::create_directories(out);
     const fs::path report = tmp.path() / "report.json";
     const fs::path listing = tmp.path() / "listing";
-
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Only async-signal-safe work and exec from here.
-        const int flags = ::geteuid() == 0 ? CLONE_NEWNS : (CLONE_NEWUSER | CLONE_NEWNS);
-        if (::unshare(flags) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", out.c_str(), "tmpfs", 0, "size=300k") != 0) {
-            ::_exit(77);
-        }
-        // The tool runs in the namespace; a shell then copies out what the
-        // small disk holds, since the mount goes with the namespace.
-        std::string script = "\"$0\" --json -o \"$1\" \"$2\" > \"$3\" 2>/dev/null; "
-                             "status=$?; cp -a \"$1\"/. \"$4\"/ && exit $status";
-        const std::string tool = KALVIO_OPTIMIZE_EXE;
-        const std::string in = (tmp.path() / "in").string();
-        const std::string copied = listing.string();
-        ::mkdir(copied.c_str(), 0700);
-        ::execl("/bin/sh", "sh", "-c", script.c_str(), tool.c_str(), out.c_str(), in.c_str(),
-                report.c_str(), copied.c_str(), static_cast<char*>(nullptr));
-        ::_exit(78);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) {
+    const int status = runOnSmallDisk("300k", tmp.path() / "in", out, report, listing);
+    if (status == 77) {
         GTEST_SKIP() << "no mount namespace here for a small tmpfs (needs user namespaces or root)";
     }
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "some photos must have failed for want of space";
+    EXPECT_EQ(status, 1) << "some photos must have failed for want of space";
     const std::string lines = readFile(report);
     EXPECT_NE(lines.find("No space left on device"), std::string::npos) << lines;
     EXPECT_NE(lines.find("\"status\":\"optimized\""), std::string::npos) << lines;
@@ -121,6 +134,32 @@ TEST(Faults, AFullDiskFailsPhotosWithoutPartialFiles)
     EXPECT_FALSE(listFolder(listing).empty());
     EXPECT_TRUE(listFolder(out).empty()) << "the tool wrote past its tmpfs";
     EXPECT_EQ(snapshotFolder(tmp.path() / "in"), before);
+}
+
+// The JPEG fits on the disk but the copy of the source that should take its
+// place (the JPEG is not smaller) does not: the photo fails and the larger
+// JPEG goes, so no output is ever larger than its source.
+TEST(Faults, AFullDiskWhileKeepingTheSourceLeavesNoLargerOutput)
+{
+    TempDir tmp;
+    fs::create_directories(tmp.path() / "in");
+    QImage flat(16, 16, QImage::Format_RGB32);
+    flat.fill(Qt::darkCyan);
+    ASSERT_TRUE(flat.save(q(tmp.path() / "in" / "flat.png")));
+    const fs::path report = tmp.path() / "report.json";
+    const fs::path listing = tmp.path() / "listing";
+    // One page: the small JPEG takes it, the copy finds none.
+    const int status =
+        runOnSmallDisk("4k", tmp.path() / "in" / "flat.png", tmp.path() / "out", report, listing);
+    if (status == 77) {
+        GTEST_SKIP() << "no mount namespace here for a small tmpfs (needs user namespaces or root)";
+    }
+    EXPECT_EQ(status, 1);
+    const std::string lines = readFile(report);
+    EXPECT_NE(lines.find("\"status\":\"failed\""), std::string::npos) << lines;
+    EXPECT_NE(lines.find("copy failed: "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\"output\":null"), std::string::npos) << lines;
+    EXPECT_TRUE(listFolder(listing).empty()) << "a JPEG larger than its source was left";
 }
 
 // kalvio-optimize killed while it writes: whole JPEGs only, sources as they

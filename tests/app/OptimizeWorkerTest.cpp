@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
 
 using namespace kalvio;
 
@@ -155,6 +156,32 @@ TEST_F(WorkerFixture, TheRowShowsTheOutcomesSaving)
     const qint64 after = QFileInfo(row->text(FileEntryKey::optimized)).size();
     EXPECT_EQ(row->text(FileEntryKey::savings),
               QStringLiteral("%1%").arg(savingPercent(QFileInfo(photo).size(), after)));
+}
+
+// What is no regular file of a photo's size fails its own row at once,
+// with the reason, and the batch goes on: nothing waits on a pipe.
+TEST_F(WorkerFixture, PipesAndHugeFilesFailTheirRowsWithoutWaiting)
+{
+    const QString pipe = q(mTmp.file("pipe.jpg"));
+    ASSERT_EQ(::mkfifo(pipe.toUtf8().constData(), 0600), 0);
+    const QString huge = q(mTmp.file("huge.jpg"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\xFF\xD8\xFF\xE0");
+        ASSERT_TRUE(file.resize(qint64(3) << 30)); // sparse: no disk taken
+    }
+    run({pipe, huge});
+    ASSERT_EQ(rows().size(), 2);
+    const char* reasons[] = {"this is a pipe (FIFO), not an image file",
+                             "the file is larger than 1 GB, more than Kalvio reads"};
+    for (int i = 0; i < 2; ++i) {
+        const FileEntryPtr row = rows().at(i);
+        EXPECT_EQ(row->text(FileEntryKey::savings), QStringLiteral("Error! 2"));
+        EXPECT_TRUE(row->text(FileEntryKey::reason).contains(QString::fromUtf8(reasons[i])))
+            << row->text(FileEntryKey::reason).toStdString();
+    }
+    EXPECT_TRUE(QDir(outDir()).isEmpty());
 }
 
 TEST_F(WorkerFixture, UnreadableSourceFailsWithErrorTwo)
