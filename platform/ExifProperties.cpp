@@ -140,7 +140,8 @@ double numberAt(const Exiv2::Value& value, long i)
     const Exiv2::TypeId type = value.typeId();
     if (type == Exiv2::unsignedRational || type == Exiv2::signedRational) {
         const Exiv2::Rational r = value.toRational(i);
-        return r.second == 0 ? 0.0 : double(r.first) / double(r.second);
+        // 0/0 is how files say "unknown" (a lens's unknown apertures).
+        return r.second == 0 ? std::nan("") : double(r.first) / double(r.second);
     }
     if (type == Exiv2::tiffFloat || type == Exiv2::tiffDouble) {
         return double(value.toFloat(i));
@@ -161,10 +162,14 @@ QVariant convert(const Exiv2::Value& value, Kind kind)
         return {};
     }
     switch (kind) {
-    case Kind::Int:
-        return QVariant(int(std::lround(numberAt(value, 0))));
-    case Kind::Double:
-        return QVariant(numberAt(value, 0));
+    case Kind::Int: {
+        const double number = numberAt(value, 0);
+        return std::isfinite(number) ? QVariant(int(std::lround(number))) : QVariant();
+    }
+    case Kind::Double: {
+        const double number = numberAt(value, 0);
+        return std::isfinite(number) ? QVariant(number) : QVariant();
+    }
     case Kind::String: {
         const QString text = textOf(value);
         return text.isEmpty() ? QVariant() : QVariant(text);
@@ -172,14 +177,18 @@ QVariant convert(const Exiv2::Value& value, Kind kind)
     case Kind::IntList: {
         QVariantList list;
         for (long i = 0; i < count; ++i) {
-            list.append(int(std::lround(numberAt(value, i))));
+            const double number = numberAt(value, i);
+            list.append(std::isfinite(number) ? int(std::lround(number)) : 0);
         }
         return list;
     }
     case Kind::DoubleList: {
         QVariantList list;
         for (long i = 0; i < count; ++i) {
-            list.append(numberAt(value, i));
+            // In a list, an unknown entry keeps its place as 0 (a lens's
+            // unknown apertures).
+            const double number = numberAt(value, i);
+            list.append(std::isfinite(number) ? number : 0.0);
         }
         return list;
     }

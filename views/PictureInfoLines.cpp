@@ -4,6 +4,7 @@
 #include "views/PropertyLabel.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -39,6 +40,15 @@ QString labelled(const char* key, const QVariant& value)
            PictureInfoLines::numberText(value);
 }
 
+// A measurement the file states: present and not 0, which EXIF writers use
+// for "unknown" in ISO, aperture, exposure time and focal length.
+bool stated(const QVariant& value)
+{
+    bool isNumber = false;
+    const double number = value.toDouble(&isNumber);
+    return value.isValid() && (!isNumber || (std::isfinite(number) && number != 0));
+}
+
 QString zoomPiece(const std::optional<QVariantMap>& aux)
 {
     const QVariant info = valueIn(aux, kExifAuxLensInfo);
@@ -46,7 +56,8 @@ QString zoomPiece(const std::optional<QVariantMap>& aux)
         return {};
     }
     const QVariantList list = info.toList();
-    if (list.at(0).toDouble() == list.at(1).toDouble()) {
+    if (!stated(list.at(0)) || !stated(list.at(1)) ||
+        list.at(0).toDouble() == list.at(1).toDouble()) {
         return {};
     }
     return QStringLiteral("(%1mm - %2mm Zoom)")
@@ -56,16 +67,17 @@ QString zoomPiece(const std::optional<QVariantMap>& aux)
 QString isoPiece(const std::optional<QVariantMap>& exif)
 {
     const QVariant ratings = valueIn(exif, kExifIsoSpeedRatings);
-    if (ratings.typeId() != QMetaType::QVariantList || ratings.toList().isEmpty()) {
+    if (ratings.typeId() != QMetaType::QVariantList || ratings.toList().isEmpty() ||
+        !stated(ratings.toList().first())) {
         return {};
     }
     return QStringLiteral("ISO ") + PictureInfoLines::numberText(ratings.toList().first());
 }
 
-// Prints `value` after `prefix` when present, e.g. "  ƒ/2.8".
+// Prints `value` after `prefix` when the file states it, e.g. "  ƒ/2.8".
 QString prefixed(const QString& prefix, const QVariant& value, const QString& suffix = {})
 {
-    if (!value.isValid()) {
+    if (!stated(value)) {
         return {};
     }
     return prefix + PictureInfoLines::numberText(value) + suffix;
@@ -74,30 +86,31 @@ QString prefixed(const QString& prefix, const QVariant& value, const QString& su
 QString exposurePiece(const std::optional<QVariantMap>& exif)
 {
     const QVariant time = valueIn(exif, kExifExposureTime);
-    return time.isValid() ? PictureInfoLines::rational(time.toDouble(), 1000) : QString();
+    return stated(time) ? PictureInfoLines::rational(time.toDouble(), 1000) : QString();
 }
 
 QString biasPiece(const std::optional<QVariantMap>& exif)
 {
     const QVariant bias = valueIn(exif, kExifExposureBiasValue);
-    if (!bias.isValid()) {
+    if (!bias.isValid() || !std::isfinite(bias.toDouble())) {
         return {};
     }
     const float value = bias.toFloat();
     if (value == 0.0f) {
         return QStringLiteral("  0ev");
     }
-    return QString::asprintf("  %0.3fev", static_cast<double>(value));
+    return QStringLiteral("  %1ev").arg(QLocale().toString(static_cast<double>(value), 'f', 3));
 }
 
 QString aperturePiece(const std::optional<QVariantMap>& exif)
 {
     const QVariant aperture = valueIn(exif, kExifMaxApertureValue);
-    if (!aperture.isValid()) {
+    if (!stated(aperture)) {
         return {};
     }
     return QStringLiteral("  ") + propertyLabel(QLatin1String(kExifMaxApertureValue)) +
-           QString::asprintf(": %0.3f", static_cast<double>(aperture.toFloat()));
+           QStringLiteral(": ") +
+           QLocale().toString(static_cast<double>(aperture.toFloat()), 'f', 3);
 }
 
 QString dimensionsPiece(const QVariantMap& metadata)
@@ -210,7 +223,16 @@ QString PictureInfoLines::numberText(const QVariant& value)
         if (number == std::trunc(number) && std::fabs(number) < 1e15) {
             return QString::number(static_cast<std::int64_t>(number));
         }
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+        // A value stored as a 32-bit float (5.6f) is shown as the file wrote
+        // it, not as the longer double that float happens to be.
+        const auto single = static_cast<float>(number);
+        if (static_cast<double>(single) == number) {
+            char text[32];
+            const auto end = std::to_chars(text, text + sizeof text, single);
+            return QString::fromLatin1(text, end.ptr - text)
+                .replace(QLatin1Char('.'), QLocale().decimalPoint());
+        }
+        return QLocale().toString(number, 'g', QLocale::FloatingPointShortest);
     }
     default:
         return value.toString();

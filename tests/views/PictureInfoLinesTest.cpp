@@ -102,6 +102,9 @@ INSTANTIATE_TEST_SUITE_P(Values, NumberTexts,
                                          NumberCase{2.8, "2.8"}, NumberCase{41.0 / 10, "4.1"},
                                          NumberCase{0.1 + 0.2, "0.30000000000000004"},
                                          NumberCase{-2.0, "-2"}, NumberCase{QVariant(7u), "7"},
+                                         // Stored as 32-bit floats: shown as written.
+                                         NumberCase{double(5.6f), "5.6"},
+                                         NumberCase{double(1.54f), "1.54"},
                                          NumberCase{QString("f/2"), "f/2"}));
 
 struct LabelCase {
@@ -248,3 +251,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ExposureCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// What the file does not state (0, which EXIF writers use for "unknown", or
+// 0/0) leaves its piece out instead of showing "ISO 0 ƒ/0 0/1 0mm".
+TEST(PictureInfoLines, UnknownValuesLeaveTheirPiecesOut)
+{
+    QVariantMap metadata = fullMetadata();
+    metadata.insert("{Exif}", QVariantMap{{"ISOSpeedRatings", QVariantList{0}},
+                                          {"FNumber", 0.0},
+                                          {"ExposureTime", 0.0},
+                                          {"ExposureBiasValue", 0.0},
+                                          {"FocalLength", 0.0},
+                                          {"MaxApertureValue", 0.0}});
+    metadata.insert("{ExifAux}", QVariantMap{{"LensModel", "EF24-105mm f/4L IS USM"},
+                                             {"LensInfo", QVariantList{QVariant(), 105.0}}});
+    const PictureInfoLines lines = PictureInfoLines::build(metadata);
+    for (const char* piece : {"ISO", "\u0192/", "0/1", "0mm", "0.000", "Zoom"}) {
+        EXPECT_FALSE(lines.line1.contains(QString::fromUtf8(piece)) ||
+                     lines.line2.contains(QString::fromUtf8(piece)))
+            << piece << " in " << lines.line1.toStdString() << " / " << lines.line2.toStdString();
+    }
+    EXPECT_TRUE(lines.line1.contains("0ev")) << "a bias of 0 is a stated value";
+    EXPECT_TRUE(lines.line2.contains("Canon EOS 5D Mark III"));
+}
