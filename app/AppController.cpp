@@ -64,11 +64,28 @@ WorkerContext AppController::workerContext(std::mutex& batchLock)
     auto showProcessing = [this](const RenderedPhoto& photo) {
         const std::optional<QVariantMap> metadata =
             photo.render.opened ? std::optional(photo.render.metadata) : std::nullopt;
-        MainThreadCall::post(
-            this, [this, metadata, preview = photo.preview] { mRenderer.show(metadata, preview); });
+        MainThreadCall::post(this, [this, metadata, preview = photo.preview] {
+            showProcessedPhoto(metadata, preview);
+        });
     };
     return WorkerContext{mPrefs,    mFiles,  batchLock,  mTotals,
                          mReporter, mReveal, *mWorkerUi, showProcessing};
+}
+
+void AppController::showProcessedPhoto(const std::optional<QVariantMap>& metadata,
+                                       const QImage& preview)
+{
+    // A selected row keeps the view: the compare view and the strip always
+    // describe one photo.
+    if (selectedRow() || !mPicture) {
+        return;
+    }
+    mPicture->clearAll();
+    mRenderer.show(metadata, preview);
+    mPicture->updateImage();
+    if (mInfoView) {
+        mInfoView->update();
+    }
 }
 
 void AppController::attachWindow(MainWindow* window)
@@ -83,6 +100,23 @@ void AppController::attachWindow(MainWindow* window)
     mSplitView = window->splitView();
     mSelection.setViews(mPicture, mInfoView);
     mExports.setWindow(window);
+    mExports.setStatusSink([this](const QString& html) {
+        mLastStatus = html;
+        mLastStatusFormat = Qt::RichText;
+        mShowingRowFailure = false;
+        if (mStatus) {
+            mStatus->setTextFormat(Qt::RichText);
+            mStatus->setText(html);
+        }
+    });
+    mStatus->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
+                                     Qt::LinksAccessibleByKeyboard);
+    connect(mStatus, &QLabel::linkActivated, this, [this](const QString& link) {
+        const QString path = ExportActions::revealedPath(link);
+        if (!path.isEmpty()) {
+            mReveal.reveal({path});
+        }
+    });
 
     mFileTableModel = new FileTableModel(mFiles, this);
     mFileTableModel->setOpenFiles([this](const QStringList& paths) { openFiles(paths); });
@@ -113,7 +147,7 @@ void AppController::connectViews()
                 view->setBeforeImage(image);
             }
         },
-        [info](const QVariantMap& metadata) {
+        [info](const std::optional<QVariantMap>& metadata) {
             if (info) {
                 info->setMetadata(metadata);
             }
@@ -125,6 +159,9 @@ void AppController::setupCompletionHooks()
     CompletionReporter::Hooks hooks;
     hooks.showStatus = [this](const QString& html) {
         MainThreadCall::post(this, [this, html] {
+            mLastStatus = html;
+            mLastStatusFormat = Qt::RichText;
+            mShowingRowFailure = false;
             if (mStatus) {
                 mStatus->setTextFormat(Qt::RichText);
                 mStatus->setText(html);
@@ -270,8 +307,20 @@ void AppController::reloadRows()
     }
 }
 
+void AppController::restoreStatus()
+{
+    if (!mStatus) {
+        return;
+    }
+    mStatus->setTextFormat(mLastStatusFormat);
+    mStatus->setText(mLastStatus);
+}
+
 void AppController::showStatus(const QString& text)
 {
+    mLastStatus = text;
+    mLastStatusFormat = Qt::PlainText;
+    mShowingRowFailure = false;
     if (mStatus) {
         mStatus->setTextFormat(Qt::PlainText);
         mStatus->setText(text);
@@ -305,7 +354,12 @@ FileEntryPtr AppController::selectedRow() const
 
 void AppController::onSelectionChanged()
 {
-    setExportButtonsHidden(selectedRow() == nullptr);
+    const FileEntryPtr row = selectedRow();
+    setExportButtonsHidden(row == nullptr);
+    // A photo without a result has nothing to pack.
+    if (mZipButton) {
+        mZipButton->setEnabled(row && !row->isFailed());
+    }
     refreshSelection();
 }
 
@@ -320,6 +374,34 @@ void AppController::refreshSelection()
     if (!lock.owns_lock()) {
         systemLog(QStringLiteral("try failed"));
         return;
+    }
+    if (row->isFailed()) {
+        // The picture goes, and the view and the status line say why.
+        const QString words = row->text(FileEntryKey::failure);
+        if (mPicture) {
+            mPicture->clearAll();
+            mPicture->setMessage(words);
+        }
+        if (mStatus) {
+            mStatus->setTextFormat(Qt::PlainText);
+            mStatus->setText(QStringLiteral("%1: %2").arg(row->text(FileEntryKey::name), words));
+        }
+        mShowingRowFailure = true;
+        showSelection(row->text(FileEntryKey::path), QString());
+        return;
+    }
+    if (mPicture) {
+        mPicture->setMessage(QString());
+    }
+    const QString warning = row->text(FileEntryKey::warning);
+    if (!warning.isEmpty() && mStatus) {
+        // Written from a damaged photo: said as long as the row is selected.
+        mStatus->setTextFormat(Qt::PlainText);
+        mStatus->setText(QStringLiteral("%1: %2").arg(row->text(FileEntryKey::name), warning));
+        mShowingRowFailure = true;
+    } else if (mShowingRowFailure) {
+        mShowingRowFailure = false;
+        restoreStatus();
     }
     showSelection(row->text(FileEntryKey::path), row->contains(FileEntryKey::optimized)
                                                      ? row->text(FileEntryKey::optimized)

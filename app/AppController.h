@@ -58,10 +58,10 @@ public:
     void attachWindow(MainWindow* window);
     // Shows the window and does the start-up steps.
     void start();
-    // Stores the settings, the totals and the slit position.
     // Stores the settings and the all-time total, this run's savings
     // included; at the end of every batch and at quit.
     void storeSettingsAndTotal();
+    // Stores the settings, the totals and the slit position.
     void saveOnQuit();
     void logRunningInfo();
     void reloadPrefs();
@@ -74,6 +74,9 @@ public:
     void waitForWorkers() { mBatches.waitForWorkers(); }
     bool workersRunning() const { return mBatches.workersRunning(); }
 
+    // The photo a batch is about to filter, shown only when no row is
+    // selected, alone (no "after" half, no sizes of another photo).
+    void showProcessedPhoto(const std::optional<QVariantMap>& metadata, const QImage& preview);
     void onSelectionChanged();
     void refreshSelection();
     void revealRow(int row);
@@ -90,6 +93,8 @@ public:
     // The worker's hand-offs, run on the main thread (see WorkerUi).
     void appendBatchRows(const FileEntryList& items);
     void reloadRows();
+    // Puts back the last status after a selected row's failure was shown.
+    void restoreStatus();
     void showStatus(const QString& text);
     void setExportButtonsHidden(bool hidden);
     void rowChanged(const FileEntryPtr& row);
@@ -136,6 +141,11 @@ private:
     // Guards the reading of the totals for the selection refresh, which only
     // tries it, so the main thread never waits.
     std::mutex mTotalsLock;
+    // The status line as the program last set it, for when a selected row's
+    // failure has taken its place.
+    QString mLastStatus;
+    Qt::TextFormat mLastStatusFormat = Qt::PlainText;
+    bool mShowingRowFailure = false;
 
     // The window's controls: references the controller does not own.
     QPointer<MainWindow> mWindow;

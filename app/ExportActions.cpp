@@ -10,6 +10,9 @@
 #include "platform/SystemLog.h"
 #include "prefs/Preferences.h"
 
+#include <QFileInfo>
+#include <QUrl>
+
 namespace kalvio
 {
 
@@ -25,8 +28,54 @@ ExportActions::ExportActions(const Preferences& prefs, FileManagerReveal& reveal
         }
         if (!result.ok) {
             ExportAlert::show(result.error, mWindow);
+        } else {
+            report(tr("Converted to HEIF: %1"), result.heifPath);
         }
     });
+}
+
+QString ExportActions::revealLink(const QString& path)
+{
+    return QStringLiteral("reveal:") + QString::fromLatin1(QUrl::toPercentEncoding(path));
+}
+
+QString ExportActions::revealedPath(const QString& link)
+{
+    if (!link.startsWith(QLatin1String("reveal:"))) {
+        return {};
+    }
+    return QUrl::fromPercentEncoding(link.mid(7).toLatin1());
+}
+
+void ExportActions::report(const QString& what, const QString& path)
+{
+    if (!mStatusSink) {
+        return;
+    }
+    mStatusSink(QStringLiteral("%1 &nbsp;<a href=\"%2\">%3</a>")
+                    .arg(what.arg(path).toHtmlEscaped(), revealLink(path).toHtmlEscaped(),
+                         tr("Show in Folder")));
+}
+
+bool ExportActions::ensureOutputFolder(const Preferences& prefs, QString& error)
+{
+    const QString folder = Paths::expandTilde(prefs.outputPath());
+    if (folder.isEmpty() || QFileInfo(folder).isDir()) {
+        return true;
+    }
+    return Paths::makeFolders(folder, &error);
+}
+
+bool ExportActions::outputFolderReady()
+{
+    QString error;
+    if (ensureOutputFolder(mPrefs, error)) {
+        return true;
+    }
+    if (mStatusSink) {
+        mStatusSink(tr("The output folder cannot be made: %1").arg(error).toHtmlEscaped());
+    }
+    return false;
 }
 
 ExportActions::~ExportActions()
@@ -53,15 +102,20 @@ void ExportActions::zip(const FileEntryPtr& row)
     if (!row) {
         return;
     }
+    if (!outputFolderReady()) {
+        return;
+    }
     const ZipResult result = ZipArchiver::zipFile(zipRequestFor(*row, mPrefs));
     if (!result.ok) {
         ExportAlert::show(result.error, mWindow);
+    } else {
+        report(tr("Zipped: %1"), result.archivePath);
     }
 }
 
 void ExportActions::convertToHeif(const FileEntryPtr& row)
 {
-    if (!row) {
+    if (!row || !outputFolderReady()) {
         return;
     }
     mHeifConverter->convert(row->text(FileEntryKey::path), mPrefs.outputPath());

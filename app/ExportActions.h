@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 namespace kalvio
 {
@@ -35,6 +36,21 @@ public:
 
     // Where alerts and the busy indicator go.
     void setWindow(MainWindow* window);
+    // Where a finished export is reported (rich text with a link that shows
+    // the file; see revealLink()).
+    void setStatusSink(std::function<void(const QString& html)> sink)
+    {
+        mStatusSink = std::move(sink);
+    }
+
+    // The link text the status line carries for `path`, and the path back
+    // from such a link (empty for other links).
+    static QString revealLink(const QString& path);
+    static QString revealedPath(const QString& link);
+
+    // Makes the output folder of the settings (with its parents) when it is
+    // missing; false with the reason in `error` when it cannot be made.
+    static bool ensureOutputFolder(const Preferences& prefs, QString& error);
 
     // The archive request for `row`: its output with the settings' folder,
     // base name and start number. A row without "optimized" gives an empty
@@ -46,7 +62,11 @@ public:
     void showOutputFolder();
 
 private:
+    void report(const QString& what, const QString& path);
+    bool outputFolderReady();
+
     const Preferences& mPrefs;
+    std::function<void(const QString& html)> mStatusSink;
     FileManagerReveal& mReveal;
     QPointer<MainWindow> mWindow;
     HeifConverter* mHeifConverter = nullptr;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/FileTableModel.h"
 
+#include <QApplication>
+#include <QStyle>
+
 #include "pipeline/FileList.h"
 #include "platform/DropRules.h"
 
@@ -33,7 +36,10 @@ QIcon statusIcon(const QString& name)
     static QHash<QString, QIcon> cache;
     auto it = cache.find(name);
     if (it == cache.end()) {
-        it = cache.insert(name, QIcon(QStringLiteral(":/icons/") + name));
+        // The warning sign is the desktop theme's own.
+        it = cache.insert(name, name == kWarningIcon ? QApplication::style()->standardIcon(
+                                                           QStyle::SP_MessageBoxWarning)
+                                                     : QIcon(QStringLiteral(":/icons/") + name));
     }
     return *it;
 }
@@ -225,6 +231,10 @@ QVariant FileTableModel::toolTip(const FileEntry& row, int column) const
     }
     // The output file on success, the failure's text on error.
     if (column == StatusColumn && row.isProcessed()) {
+        const QString warning = row.text(FileEntryKey::warning);
+        if (!warning.isEmpty()) {
+            return row.text(FileEntryKey::optimized) + QLatin1Char('\n') + warning;
+        }
         const QString reason = row.text(FileEntryKey::reason);
         return reason.isEmpty() ? row.text(FileEntryKey::optimized)
                                 : row.text(FileEntryKey::optimized) + QLatin1Char('\n') + reason;

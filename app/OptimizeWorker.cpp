@@ -8,10 +8,12 @@
 #include "pipeline/StatusTexts.h"
 #include "platform/FileManagerReveal.h"
 #include "platform/FixedTexts.h"
+#include "platform/Paths.h"
 #include "platform/SystemLog.h"
 #include "prefs/HistoryLog.h"
 #include "prefs/Preferences.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -39,6 +41,25 @@ QString timeText(double seconds)
     return QString::asprintf("%0.2f sec", seconds);
 }
 
+// The time of a photo that has no output: none to show.
+const QString kNoTime = QStringLiteral("\u2013");
+
+// Why a photo has no output, in words for the compare view and status line.
+QString notWrittenWords(const QString& engineText, const QString& reason)
+{
+    if (engineText == QLatin1String("Error: Bad Export Path!")) {
+        return QCoreApplication::translate(
+            "kalvio::OptimizeWorker",
+            "The output folder is missing or is not a folder; choose one in the preferences.");
+    }
+    if (!reason.isEmpty()) {
+        return QCoreApplication::translate("kalvio::OptimizeWorker",
+                                           "The optimized photo could not be written: %1")
+            .arg(reason);
+    }
+    return engineText;
+}
+
 } // namespace
 
 void OptimizeWorker::run(const QStringList& paths)
@@ -59,6 +80,18 @@ void OptimizeWorker::run(const QStringList& paths)
         // the preferences change while it runs.
         OptimizeSettings settings;
         settings.outputFolder = mContext.prefs.outputFolder();
+        // A new output folder is made (with its parents) for the batch; when
+        // it cannot be, the rows fail as before and the status line says why.
+        if (settings.outputFolder && !settings.outputFolder->isEmpty() &&
+            !QFileInfo(*settings.outputFolder).isDir()) {
+            QString reason;
+            if (!Paths::makeFolders(*settings.outputFolder, &reason)) {
+                mContext.ui.showStatus(
+                    QCoreApplication::translate("kalvio::OptimizeWorker",
+                                                "The output folder %1 cannot be made: %2")
+                        .arg(*settings.outputFolder, reason));
+            }
+        }
         settings.keepDates = mContext.prefs.keepFileDates();
         settings.cameraData = {mContext.prefs.keepCameraData(), mContext.prefs.removeLocation()};
         const bool debug = mContext.prefs.debug();
@@ -135,7 +168,8 @@ void OptimizeWorker::showOutcome(const FileEntryPtr& row, const PhotoOutcome& ou
         break;
     case PhotoOutcome::Failure::OutputUnreadable: {
         const QString text = QStringLiteral("get attributes: %1").arg(outcome.reason);
-        row->setValues({{FileEntryKey::time, timeText(outcome.seconds)},
+        row->setValues({{FileEntryKey::time, kNoTime},
+                        {FileEntryKey::failure, notWrittenWords(QString(), outcome.reason)},
                         {FileEntryKey::optimized, QStringLiteral("-")},
                         {FileEntryKey::sizeOpt, QStringLiteral("-")},
                         {FileEntryKey::savings, QStringLiteral("-")},
@@ -149,6 +183,11 @@ void OptimizeWorker::showOutcome(const FileEntryPtr& row, const PhotoOutcome& ou
         // no output, and a failure, not a tick.
         systemLog(QStringLiteral("copied file:%1, error %2").arg(path, outcome.reason));
         showNotWritten(row, QStringLiteral("copy failed: ") + outcome.reason, QString(), record);
+        row->setValue(FileEntryKey::failure,
+                      QCoreApplication::translate("kalvio::OptimizeWorker",
+                                                  "The JPEG was not smaller and the source could "
+                                                  "not be copied in its place: %1")
+                          .arg(outcome.reason));
         break;
     case PhotoOutcome::Failure::None:
     case PhotoOutcome::Failure::Unreadable:
@@ -168,6 +207,8 @@ void OptimizeWorker::showNotWritten(const FileEntryPtr& row, const QString& mess
     const QString failure = QStringLiteral("File: %1\n\t%2\n").arg(path, message);
     mContext.ui.showStatus(QStringLiteral("File: %1\n\t%2").arg(lastComponent(path), message));
     row->setValues({{FileEntryKey::imageStatusIcon, kErrorIcon},
+                    {FileEntryKey::time, kNoTime},
+                    {FileEntryKey::failure, notWrittenWords(message, reason)},
                     {FileEntryKey::optimized, failure},
                     {FileEntryKey::sizeOpt, QStringLiteral("-")},
                     {FileEntryKey::savings, FixedTexts::kRowError}});
@@ -190,6 +231,15 @@ void OptimizeWorker::showWritten(const FileEntryPtr& row, const PhotoOutcome& ou
          {FileEntryKey::imageStatusIcon, kCheckIcon},
          {FileEntryKey::sizeOpt, StatusTexts::formatNumber(static_cast<uint64_t>(outcome.after))},
          {FileEntryKey::savings, QStringLiteral("%1%").arg(outcome.savingPercent)}});
+    if (!outcome.warning.isEmpty()) {
+        // Written, but from a damaged source: the row says so.
+        row->setValues(
+            {{FileEntryKey::imageStatusIcon, kWarningIcon},
+             {FileEntryKey::warning, QCoreApplication::translate("kalvio::OptimizeWorker",
+                                                                 "Written from a damaged photo: %1")
+                                         .arg(outcome.warning)}});
+        systemLog(QStringLiteral("%1: %2").arg(outcome.source, outcome.warning));
+    }
     mContext.totals.addSaving(outcome.before, outcome.after);
     if (outcome.status == PhotoOutcome::Status::Kept) {
         systemLog(QStringLiteral("copied file:%1").arg(outcome.source));
@@ -212,7 +262,19 @@ void OptimizeWorker::showUnreadable(const FileEntryPtr& row, const PhotoOutcome&
             : QStringLiteral("%1: %2%3")
                   .arg(row->text(FileEntryKey::path),
                        outcome.incomplete ? QStringLiteral("incomplete: ") : QString(), reason);
+    const QString words =
+        reason.isEmpty()
+            ? QCoreApplication::translate("kalvio::OptimizeWorker",
+                                          "Kalvio cannot read this photo.")
+            : QCoreApplication::translate("kalvio::OptimizeWorker",
+                                          "Kalvio cannot read this photo: %1")
+                  .arg(outcome.incomplete ? QCoreApplication::translate("kalvio::OptimizeWorker",
+                                                                        "it is incomplete (%1)")
+                                                .arg(reason)
+                                          : reason);
     row->setValues({{FileEntryKey::reason, why},
+                    {FileEntryKey::failure, words},
+                    {FileEntryKey::time, kNoTime},
                     {FileEntryKey::sizeOpt, QStringLiteral("-")},
                     {FileEntryKey::savings, FixedTexts::kRowUnreadable},
                     {FileEntryKey::startStopAnimation, false},

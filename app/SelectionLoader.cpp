@@ -109,8 +109,9 @@ void SelectionLoader::load(const QString& source, const QString& optimized, quin
     // The view composes both halves from the rectangles of the "before"
     // picture, which is a preview of at most kPreviewEdge pixels: the "after"
     // picture must be reduced the same way to line up with it.
-    const QImage after =
+    QImage after =
         optimized.isEmpty() ? QImage() : SourceRenderer::previewOf(decodeOptimized(optimized));
+    SourceRenderer::flattenOntoWhite(after); // a kept copy with transparency, like the "before"
     const QString beforeSize = source.isEmpty() ? QString() : fileSizeText(source);
     const QString afterSize = optimized.isEmpty() ? QString() : fileSizeText(optimized);
     std::lock_guard publish(mPublishLock);

@@ -19,8 +19,12 @@ RenderResult ViewRenderer::render(const QString& path)
     RenderResult result = SourceRenderer::render(path, mPrefs.debug());
     // The view gets a picture of its own: the caller then still holds the only
     // reference to the bitmap and can filter it in place without a copy.
-    publish(result.opened ? std::optional(result.metadata) : std::nullopt,
-            result.bitmap.isNull() ? QImage() : SourceRenderer::previewOf(result.bitmap));
+    QImage preview = result.bitmap.isNull() ? QImage() : SourceRenderer::previewOf(result.bitmap);
+    // Shown as its JPEG will look: on white where it is transparent.
+    if (result.metadata.value(QStringLiteral("HasAlpha")).toBool()) {
+        SourceRenderer::flattenOntoWhite(preview);
+    }
+    publish(result.opened ? std::optional(result.metadata) : std::nullopt, preview);
     return result;
 }
 
@@ -32,10 +36,10 @@ void ViewRenderer::show(const std::optional<QVariantMap>& metadata, const QImage
 
 void ViewRenderer::publish(const std::optional<QVariantMap>& metadata, const QImage& preview)
 {
-    if (metadata && mMetadataReceiver) {
-        mMetadataReceiver(*metadata);
+    if (mMetadataReceiver) {
+        mMetadataReceiver(metadata);
     }
-    if (!preview.isNull() && mBeforeImageReceiver) {
+    if (mBeforeImageReceiver) {
         mBeforeImageReceiver(preview);
     }
 }

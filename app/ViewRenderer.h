@@ -25,7 +25,9 @@ class ViewRenderer
 {
 public:
     using ImageReceiver = std::function<void(const QImage& before)>;
-    using MetadataReceiver = std::function<void(const QVariantMap& metadata)>;
+    // Null image / no metadata: the photo has none to show; the receivers
+    // then clear what they show, so nothing of another photo stays.
+    using MetadataReceiver = std::function<void(const std::optional<QVariantMap>& metadata)>;
 
     explicit ViewRenderer(const Preferences& prefs) : mPrefs(prefs) {}
 

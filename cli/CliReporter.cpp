@@ -43,6 +43,9 @@ void CliReporter::fileDone(const PhotoOutcome& outcome, int done, int total)
     if (outcome.failed()) {
         put(mErr,
             QStringLiteral("kalvio-optimize: %1: %2\n").arg(outcome.source, errorText(outcome)));
+    } else if (!outcome.warning.isEmpty()) {
+        put(mErr, QStringLiteral("kalvio-optimize: %1: warning: %2\n")
+                      .arg(outcome.source, outcome.warning));
     }
     if (mOptions.json) {
         put(mOut, jsonLine(outcome) + QLatin1Char('\n'));
@@ -116,6 +119,9 @@ QString CliReporter::jsonLine(const PhotoOutcome& o)
         // A cut-short photo is never a clean success; say so apart
         // from the error text, for scripts.
         {QStringLiteral("incomplete"), o.incomplete}};
+    if (!o.warning.isEmpty() && !o.failed()) {
+        object.insert(QStringLiteral("warning"), o.warning);
+    }
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 

@@ -173,6 +173,13 @@ void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outpu
 void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outputFolder,
                        const std::function<bool(const std::string&)>& taken, std::string& result)
 {
+    makeOptimizedPath(sourcePath, omitSuffix, outputFolder, ".jpg", taken, result);
+}
+
+void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outputFolder,
+                       const std::string& extension,
+                       const std::function<bool(const std::string&)>& taken, std::string& result)
+{
     const std::string source = sourcePath;
     const size_t sep = source.find_last_of("/\\");
     const std::string name = sep == std::string::npos ? source : source.substr(sep + 1);
@@ -192,7 +199,7 @@ void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outpu
         if (i != 0) {
             candidate += std::to_string(i);
         }
-        candidate += ".jpg";
+        candidate += extension;
         // lstat: a link that leads nowhere (or in a loop) holds its name too,
         // and a new file can never be linked there. Any other failure (a
         // folder that is none) is for the write to report.

@@ -41,6 +41,12 @@ void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outpu
 void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outputFolder,
                        const std::function<bool(const std::string&)>& taken, std::string& result);
 
+// The same with `extension` (".png", or "" for none) in place of ".jpg": the
+// name of a kept copy of a source that is not a JPEG.
+void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outputFolder,
+                       const std::string& extension,
+                       const std::function<bool(const std::string&)>& taken, std::string& result);
+
 // How often a JPEG is given the next free name when another program takes
 // the chosen one before it is written there.
 constexpr int kMaxNameAttempts = 100;

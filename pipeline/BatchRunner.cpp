@@ -50,6 +50,9 @@ InFlight renderPhoto(const QString& source, bool debug, bool makePreview)
     item.clock.start();
     item.source = source;
     item.rendered = SourceRenderer::render(source, debug);
+    if (item.rendered.metadata.value(QStringLiteral("HasAlpha")).toBool()) {
+        SourceRenderer::flattenOntoWhite(item.rendered.bitmap);
+    }
     // The bytes measured are the bytes decoded: the size of the file as opened.
     item.before = item.rendered.file ? item.rendered.file->size() : QFileInfo(source).size();
     if (makePreview && !item.rendered.bitmap.isNull()) {
@@ -89,7 +92,9 @@ void finishWritten(PhotoOutcome& outcome, const QString& output, const SourceFil
         return;
     }
     PhotoPipeline::Kept kept = PhotoPipeline::Kept::Source;
-    const QString error = PhotoPipeline::keepSmaller(source, output, settings.cameraData, kept);
+    QString keptPath;
+    const QString error =
+        PhotoPipeline::keepSmaller(source, output, settings.cameraData, kept, keptPath);
     if (!error.isEmpty()) {
         // An output is never larger than its source: the JPEG, ours and
         // written moments ago, goes again.
@@ -102,7 +107,8 @@ void finishWritten(PhotoOutcome& outcome, const QString& output, const SourceFil
     }
     outcome.status = kept == PhotoPipeline::Kept::Jpeg ? PhotoOutcome::Status::Optimized
                                                        : PhotoOutcome::Status::Kept;
-    outcome.after = QFileInfo(output).size();
+    outcome.output = keptPath;
+    outcome.after = QFileInfo(keptPath).size();
 }
 
 // A photo whose source changed during its turn has no output: what was
@@ -128,6 +134,7 @@ PhotoOutcome writePhoto(InFlight item, const OptimizeSettings& settings)
     PhotoOutcome outcome;
     outcome.source = item.source;
     outcome.before = item.before;
+    outcome.warning = item.rendered.warning;
     QString changed;
     const std::shared_ptr<const SourceFile> file = item.rendered.file;
     if (item.filtered.empty()) {

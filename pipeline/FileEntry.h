@@ -30,11 +30,16 @@ inline const QString sizeOpt = QStringLiteral("sizeOpt");
 inline const QString optimized = QStringLiteral("optimized");
 // Why a photo failed, in the decoder's words (shown with the failure).
 inline const QString reason = QStringLiteral("reason");
+// Why a photo failed, in plain words for the compare view and status line.
+inline const QString failure = QStringLiteral("failure");
+// What went wrong although the photo was written (a damaged source).
+inline const QString warning = QStringLiteral("warning");
 } // namespace FileEntryKey
 
 // Names of the two status icons (resources ":/icons/<name>").
 inline const QString kCheckIcon = QStringLiteral("checkanimation.png");
 inline const QString kErrorIcon = QStringLiteral("erroranimation.png");
+inline const QString kWarningIcon = QStringLiteral("warning.png");
 
 class FileEntry
 {
@@ -51,6 +56,8 @@ public:
 
     // A row with "optimized" has been processed (successfully or not).
     bool isProcessed() const { return contains(FileEntryKey::optimized); }
+    // A processed row whose photo has no output.
+    bool isFailed() const { return text(FileEntryKey::imageStatusIcon) == kErrorIcon; }
 
 private:
     mutable std::mutex mLock;

@@ -42,6 +42,9 @@ struct PhotoOutcome {
     QString reason;
     // The source ends before its picture does.
     bool incomplete = false;
+    // What was wrong with a source that was still written (damaged data the
+    // decoder got past); empty for a clean one.
+    QString warning;
 
     bool failed() const { return status == Status::Failed; }
     // Bytes saved; nothing for a failure, a copy or a larger JPEG.

@@ -110,14 +110,22 @@ int percentOfSource(qint64 sourceSize, qint64 outputSize)
 namespace
 {
 
-// Fills a new file next to `outputPath` with `fill` and puts it in the
-// output's place, with the source's dates and permission bits. Empty on
-// success, else the error's description.
-QString replaceOutput(const SourceFile& source, const QString& outputPath,
+bool isJpegSource(const SourceFile& source)
+{
+    char head[3] = {};
+    return source.readAt(0, head, 3) && head[0] == '\xFF' && head[1] == '\xD8' && head[2] == '\xFF';
+}
+
+// Fills a new file next to `outputPath` with `fill` and makes it the output,
+// with the source's dates and permission bits. A JPEG source's copy takes the
+// JPEG's name in one step; any other keeps its own extension (a PNG is never
+// named .jpg) under the next free name, and the JPEG goes. Empty on success,
+// else the error's description; `keptPath` is the copy's name.
+QString replaceOutput(const SourceFile& source, const QString& outputPath, QString& keptPath,
                       const std::function<QString(kalvio::ExclusiveNewFile& copy)>& fill)
 {
-    kalvio::ExclusiveNewFile copy(
-        QFile::encodeName(QFileInfo(outputPath).absolutePath()).toStdString());
+    const QString folder = QFileInfo(outputPath).absolutePath();
+    kalvio::ExclusiveNewFile copy(QFile::encodeName(folder).toStdString());
     if (!copy.isOpen()) {
         return QString::fromStdString(copy.error());
     }
@@ -133,15 +141,40 @@ QString replaceOutput(const SourceFile& source, const QString& outputPath,
     }
     // A copy of the source keeps the source's dates and permission bits (never
     // its set-id or sticky bits), set on the file before it has the name.
-    if (!copy.takeAttributesOf(QFile::encodeName(source.readPath()).constData(), 0777, true)) {
+    if (!copy.takeAttributesOf(QFile::encodeName(source.readPath()).constData(), 0777, true) ||
+        !copy.finish()) {
         return QString::fromStdString(copy.error());
     }
-    // The output is our own JPEG, written moments ago under a name nobody
-    // else had: replacing it in one step is safe, and a failure leaves it.
-    if (!copy.finish() || !copy.replaceAs(QFile::encodeName(outputPath).toStdString())) {
-        return QString::fromStdString(copy.error());
+    if (isJpegSource(source)) {
+        // The output is our own JPEG, written moments ago under a name nobody
+        // else had: replacing it in one step is safe, and a failure leaves it.
+        if (!copy.replaceAs(QFile::encodeName(outputPath).toStdString())) {
+            return QString::fromStdString(copy.error());
+        }
+        keptPath = outputPath;
+        return {};
     }
-    return {};
+    const QString suffix = QFileInfo(source.path()).suffix();
+    const std::string extension =
+        suffix.isEmpty() ? std::string() : "." + QFile::encodeName(suffix).toStdString();
+    const QByteArray sourceName = QFile::encodeName(source.path());
+    const QByteArray folderName = QFile::encodeName(folder);
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+        std::string name;
+        makeOptimizedPath(sourceName.constData(), 0, folderName.constData(), extension, nullptr,
+                          name);
+        switch (copy.publishAs(name)) {
+        case kalvio::ExclusiveNewFile::Publish::Done:
+            keptPath = QFile::decodeName(QByteArray::fromStdString(name));
+            QFile::remove(outputPath);
+            return {};
+        case kalvio::ExclusiveNewFile::Publish::NameTaken:
+            continue;
+        case kalvio::ExclusiveNewFile::Publish::Failed:
+            return QString::fromStdString(copy.error());
+        }
+    }
+    return QStringLiteral("other files kept taking the free names");
 }
 
 // All of the source's bytes as measured when it was opened.
@@ -157,9 +190,9 @@ bool readSource(const SourceFile& source, QByteArray& bytes, QString& error)
 
 } // namespace
 
-QString replaceWithSource(const SourceFile& source, const QString& outputPath)
+QString replaceWithSource(const SourceFile& source, const QString& outputPath, QString& keptPath)
 {
-    return replaceOutput(source, outputPath, [&source](kalvio::ExclusiveNewFile& copy) {
+    return replaceOutput(source, outputPath, keptPath, [&source](kalvio::ExclusiveNewFile& copy) {
         char buffer[1 << 16];
         for (qint64 offset = 0; offset < source.size();) {
             const qint64 n = std::min<qint64>(sizeof buffer, source.size() - offset);
@@ -176,11 +209,12 @@ QString replaceWithSource(const SourceFile& source, const QString& outputPath)
 }
 
 QString keepSmaller(const SourceFile& source, const QString& outputPath,
-                    const CameraData& cameraData, Kept& kept)
+                    const CameraData& cameraData, Kept& kept, QString& keptPath)
 {
     kept = Kept::Source;
+    keptPath = outputPath;
     if (!cameraData.keep || !cameraData.removeLocation) {
-        return replaceWithSource(source, outputPath);
+        return replaceWithSource(source, outputPath, keptPath);
     }
     QByteArray bytes;
     QString error;
@@ -195,12 +229,12 @@ QString keepSmaller(const SourceFile& source, const QString& outputPath,
     };
     switch (kalvio::ExifProperties::removeLocation(bytes)) {
     case kalvio::ExifProperties::LocationRemoval::NoneThere:
-        return replaceOutput(source, outputPath, writeBytes);
+        return replaceOutput(source, outputPath, keptPath, writeBytes);
     case kalvio::ExifProperties::LocationRemoval::Removed:
         // Never larger than the source, whatever the rewrite added.
         if (bytes.size() <= source.size()) {
             kept = Kept::SourceWithoutLocation;
-            return replaceOutput(source, outputPath, writeBytes);
+            return replaceOutput(source, outputPath, keptPath, writeBytes);
         }
         break;
     case kalvio::ExifProperties::LocationRemoval::Impossible:

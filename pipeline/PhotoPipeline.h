@@ -64,9 +64,11 @@ int percentOfSource(qint64 sourceSize, qint64 outputSize);
 // Replaces the output at `outputPath` by a byte-for-byte copy of `source`,
 // the file as it was read. The copy is complete under a temporary name before
 // it takes the output's place, so a failure leaves the JPEG as it was; so does
-// a source that changed since it was opened. Empty on success, else the
-// error's description.
-QString replaceWithSource(const SourceFile& source, const QString& outputPath);
+// a source that changed since it was opened. A JPEG source's copy takes the
+// JPEG's name; any other keeps its extension under the next free name
+// (name_optimized.png) and the JPEG goes. Empty on success, else the error's
+// description; `keptPath` names the copy.
+QString replaceWithSource(const SourceFile& source, const QString& outputPath, QString& keptPath);
 
 // What the output of a photo holds after keepSmaller.
 enum class Kept {
@@ -80,9 +82,10 @@ enum class Kept {
 // source has one. Then the copy leaves the location out; where that cannot
 // be written (a format exiv2 only reads, or a copy larger than the source),
 // the JPEG stays, logged, since a copy would give the location away. Empty on
-// success, else the error's description; `kept` says what the output holds.
+// success, else the error's description; `kept` says what the output holds
+// and `keptPath` where it is (see replaceWithSource).
 QString keepSmaller(const SourceFile& source, const QString& outputPath,
-                    const CameraData& cameraData, Kept& kept);
+                    const CameraData& cameraData, Kept& kept, QString& keptPath);
 
 } // namespace PhotoPipeline
 

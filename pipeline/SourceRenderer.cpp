@@ -7,6 +7,7 @@
 
 #include <QColorSpace>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace kalvio
@@ -158,6 +159,30 @@ QImage SourceRenderer::upright(const QImage& picture, int orientation)
     return picture.transformed(toQtTransform(t, picture.height(), height), Qt::FastTransformation);
 }
 
+// On premultiplied pixels each channel gains the white that shows through,
+// (255 - alpha).
+void SourceRenderer::flattenOntoWhite(QImage& bitmap)
+{
+    if (!bitmap.hasAlphaChannel()) {
+        return;
+    }
+    if (bitmap.format() != QImage::Format_RGBA8888_Premultiplied) {
+        bitmap.convertTo(QImage::Format_RGBA8888_Premultiplied);
+    }
+    for (int y = 0; y < bitmap.height(); ++y) {
+        uchar* pixel = bitmap.scanLine(y);
+        for (int x = 0; x < bitmap.width(); ++x, pixel += 4) {
+            const int through = 255 - pixel[3];
+            if (through != 0) {
+                pixel[0] = uchar(std::min(255, pixel[0] + through));
+                pixel[1] = uchar(std::min(255, pixel[1] + through));
+                pixel[2] = uchar(std::min(255, pixel[2] + through));
+                pixel[3] = 255;
+            }
+        }
+    }
+}
+
 QImage SourceRenderer::previewOf(const QImage& bitmap)
 {
     if (bitmap.width() <= kPreviewEdge && bitmap.height() <= kPreviewEdge) {
@@ -197,6 +222,7 @@ RenderResult SourceRenderer::render(const QString& path, bool debug)
         result.error = error;
         return result;
     }
+    result.warning = image.warning;
     result.bitmap = drawBitmap(result.rect, std::move(image), o, debug);
     if (result.bitmap.isNull()) {
         result.error = QStringLiteral("the bitmap could not be made");

@@ -33,7 +33,8 @@ struct RenderResult {
     QRectF rect;
     QVariantMap metadata;
     bool opened = false;
-    QString error; // why there is no bitmap
+    QString error;   // why there is no bitmap
+    QString warning; // what was wrong with a source that still decoded
     // The file as it was read, held open while the photo is worked on; null
     // when it did not open.
     std::shared_ptr<const SourceFile> file;
@@ -74,6 +75,11 @@ public:
     // `picture` turned upright for EXIF orientation o (1..8) by exact pixel
     // moves; the same picture for 1. Null when memory runs out.
     static QImage upright(const QImage& picture, int orientation);
+
+    // Puts a picture with transparency onto white, in place: what a JPEG of
+    // it and the compare view show (a JPEG has no transparency, and its colour
+    // channels alone would give black). Anything else stays as it is.
+    static void flattenOntoWhite(QImage& bitmap);
 
     // A copy of `bitmap` no larger than kPreviewEdge on its longer side, for the
     // compare view: it never shares pixels with the bitmap.

@@ -50,6 +50,9 @@ struct DecodedImage {
     ColorModel model = ColorModel::None;
     int components = 0;    // colour components without alpha: 1, 3 or 4
     QByteArray iccProfile; // the embedded profile, empty when the file has none
+    // What was wrong with a file that still decoded (damaged data the decoder
+    // got past); empty for a clean decode.
+    QString warning;
 };
 
 } // namespace kalvio

@@ -23,6 +23,9 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // The first warning of damaged data libjpeg got past, and how many.
+    char warning[JMSG_LENGTH_MAX];
+    int warnings;
 };
 
 void errorExit(j_common_ptr cinfo)
@@ -34,8 +37,15 @@ void errorExit(j_common_ptr cinfo)
 
 void emitMessage(j_common_ptr cinfo, int level)
 {
-    if (level == -1 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    if (level != -1) {
+        return; // trace messages
+    }
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF) {
         errorExit(cinfo);
+    }
+    auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (manager->warnings++ == 0) {
+        (*cinfo->err->format_message)(cinfo, manager->warning);
     }
 }
 
@@ -53,6 +63,8 @@ struct Decompressor {
         error.pub.emit_message = emitMessage;
         error.pub.output_message = outputMessage;
         error.message[0] = '\0';
+        error.warning[0] = '\0';
+        error.warnings = 0;
     }
     ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
     Decompressor(const Decompressor&) = delete;
@@ -217,6 +229,11 @@ bool JpegDecoder::decode(DecodedImage& out, QString* error)
     out.width = image.width();
     out.height = image.height();
     out.image = std::move(image);
+    if (d.error.warnings > 0) {
+        out.warning = QStringLiteral("the JPEG data is damaged (%1); parts of the picture may "
+                                     "be wrong")
+                          .arg(QString::fromLocal8Bit(d.error.warning));
+    }
     return true;
 }
 

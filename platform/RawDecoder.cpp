@@ -13,6 +13,7 @@ struct RawDecoder::Impl {
     QString path;
     LibRaw raw;
     bool opened = false;
+    int dataErrors = 0; // reads of the image data that failed or ran past the end
 };
 
 namespace
@@ -52,10 +53,38 @@ QImage toQImage(const libraw_processed_image_t& mem)
     return image;
 }
 
+// LibRaw fills what it cannot read with nothing and carries on; it says so
+// here.
+void countDataError(void* data, const char*, const int)
+{
+    ++*static_cast<int*>(data);
+}
+
+// Whether every pixel of `image` is the same: what a raw file without image
+// data develops to.
+bool isUniform(const QImage& image)
+{
+    if (image.isNull()) {
+        return true;
+    }
+    const qsizetype rowBytes = qsizetype(image.width()) * image.depth() / 8;
+    const uchar* first = image.constScanLine(0);
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        for (qsizetype x = 0; x < rowBytes; ++x) {
+            if (row[x] != first[x % (image.depth() / 8)]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 RawDecoder::RawDecoder(const QString& path) : mImpl(std::make_unique<Impl>())
 {
+    mImpl->raw.set_dataerror_handler(countDataError, &mImpl->dataErrors);
     mImpl->path = path;
     libraw_output_params_t& params = mImpl->raw.imgdata.params;
     params.user_flip = 0;     // stored orientation; the renderer turns it
@@ -116,6 +145,7 @@ bool RawDecoder::readHeader(ImageHeader& header, QString* error)
 
 bool RawDecoder::develop(QImage& image, QString* error)
 {
+    mImpl->dataErrors = 0;
     int rc = mImpl->raw.unpack();
     if (rc == LIBRAW_SUCCESS) {
         rc = mImpl->raw.dcraw_process();
@@ -141,6 +171,10 @@ bool RawDecoder::develop(QImage& image, QString* error)
     if (image.isNull()) {
         return fail(error, QStringLiteral("not enough memory for the image"));
     }
+    if (isUniform(image)) {
+        return fail(error, QStringLiteral("the camera raw file holds no picture: its image data "
+                                          "is missing"));
+    }
     return true;
 }
 
@@ -163,6 +197,10 @@ bool RawDecoder::decode(DecodedImage& out, QString* error)
     out.width = image.width();
     out.height = image.height();
     out.image = std::move(image);
+    if (mImpl->dataErrors > 0) {
+        out.warning = QStringLiteral("the camera raw data is damaged or cut short; parts of the "
+                                     "picture may be wrong");
+    }
     return true;
 }
 

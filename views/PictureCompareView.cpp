@@ -135,6 +135,15 @@ void PictureCompareView::setAfterImage(const QImage& image)
     mAfterImage.set(image, pixelScaleFor(image.size()));
 }
 
+void PictureCompareView::clearAll()
+{
+    setBeforeImage(QImage());
+    setAfterImage(QImage());
+    setBeforeSize(QString());
+    setAfterSize(QString());
+    setMessage(QString());
+}
+
 // Device pixels per image pixel when `imageSize` is shown at the view's last
 // known size.
 double PictureCompareView::pixelScaleFor(QSize imageSize) const
@@ -166,6 +175,9 @@ QImage PictureCompareView::compose(QSize size, double dpr)
     // The slit line: one point wide, in the column the right part leaves free.
     painter.fillRect(QRectF(static_cast<double>(geometry.slitX), 0, 1, size.height()), Qt::white);
     drawTexts(painter, static_cast<double>(geometry.slitX), size.height());
+    if (left.isNull() && right.isNull()) {
+        drawMessage(painter, size);
+    }
     return canvas;
 }
 
@@ -215,6 +227,23 @@ void PictureCompareView::drawTexts(QPainter& painter, double slitX, int height) 
     } else {
         after.draw(painter, QPointF(slitX + 5, h - 3));
     }
+}
+
+void PictureCompareView::drawMessage(QPainter& painter, QSize size) const
+{
+    const QString text = message();
+    if (text.isEmpty()) {
+        return;
+    }
+    QFont font = labelFont();
+    font.setPixelSize(14);
+    painter.setFont(font);
+    const QRectF box(24, 24, size.width() - 48, size.height() - 48);
+    // A shadow keeps the words readable on the grey whatever the theme.
+    painter.setPen(Qt::black);
+    painter.drawText(box.translated(1, 1), Qt::AlignCenter | Qt::TextWordWrap, text);
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
 // Between compositions the last picture stays on show: scaled down to fit when

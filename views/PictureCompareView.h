@@ -62,6 +62,12 @@ public:
     void setBeforeSize(const QString& text) { mBeforeSize.set(text); }
     QString afterSize() const { return mAfterSize.get(); }
     void setAfterSize(const QString& text) { mAfterSize.set(text); }
+    // Any thread. A sentence shown in the middle of the view where there is
+    // no picture (why a photo failed); empty for none.
+    QString message() const { return mMessage.get(); }
+    void setMessage(const QString& text) { mMessage.set(text); }
+    // Any thread. Takes both pictures, both sizes and the message away.
+    void clearAll();
 
     // Drop rules. A drag is accepted when at least one of its local files is a
     // JPEG or PNG by content; a drop then hands on every local file it carries.
@@ -87,6 +93,7 @@ private:
     QImage compose(QSize size, double dpr);
     void drawHalves(QPainter& painter, const CompareGeometry& geometry, QSize size, double dpr);
     void drawTexts(QPainter& painter, double slitX, int height) const;
+    void drawMessage(QPainter& painter, QSize size) const;
     void moveSlitTo(double x);
     double pixelScaleFor(QSize imageSize) const;
 
@@ -95,6 +102,7 @@ private:
     DisplayImage mAfterImage;
     LockedValue<QString> mBeforeSize;
     LockedValue<QString> mAfterSize;
+    LockedValue<QString> mMessage;
     QImage mPicture;
     // The view's size and pixel density as last seen on the main thread, so
     // that setters on other threads know what size to prepare images for.

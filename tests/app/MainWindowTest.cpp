@@ -110,6 +110,7 @@ protected:
     }
 
     SettingsStoreFake mStore;
+    TempDir mTmp;
     std::unique_ptr<kalvio::test::ControllerWithFakes> mApp;
     AppController* mDelegate = nullptr;
     MainWindow* mWindow = nullptr;
@@ -352,4 +353,75 @@ TEST_F(MainWindowFixture, HeifConversionRunsInTheBackgroundWithABusyIndicator)
     ASSERT_TRUE(spinUntil([this] { return !mWindow->heifBusy()->isVisible(); }));
     EXPECT_TRUE(QFileInfo(heif).isFile());
     EXPECT_GT(QFileInfo(heif).size(), 1000);
+}
+
+// The compare view and the strip describe one photo: the batch's photo shows
+// only while no row is selected, and then alone; a selected row keeps the view.
+TEST_F(MainWindowFixture, TheViewNeverShowsTwoPhotos)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    start();
+    runBatch({q(kalvio::test::photo("orientation_1.jpg"))});
+    ASSERT_FALSE(mWindow->picture()->afterImage().isNull()) << "the last row is selected";
+    const QImage selectedBefore = mWindow->picture()->beforeImage();
+
+    QImage other(40, 30, QImage::Format_RGB32);
+    other.fill(Qt::red);
+    const QVariantMap otherMetadata{{QStringLiteral("PixelWidth"), 40}};
+    mDelegate->showProcessedPhoto(otherMetadata, other);
+    EXPECT_EQ(mWindow->picture()->beforeImage(), selectedBefore) << "a selected row keeps the view";
+    EXPECT_NE(mWindow->infoView()->metadata(), std::optional<QVariantMap>(otherMetadata));
+
+    mWindow->fileTable()->clearSelection();
+    settle();
+    mDelegate->showProcessedPhoto(otherMetadata, other);
+    EXPECT_EQ(mWindow->picture()->beforeImage(), other);
+    EXPECT_TRUE(mWindow->picture()->afterImage().isNull()) << "nothing of another photo beside it";
+    EXPECT_TRUE(mWindow->picture()->afterSize().isEmpty());
+    EXPECT_EQ(mWindow->infoView()->metadata(), std::optional<QVariantMap>(otherMetadata));
+
+    // A photo that did not open takes the last one's picture and data away.
+    mDelegate->showProcessedPhoto(std::nullopt, QImage());
+    EXPECT_TRUE(mWindow->picture()->beforeImage().isNull());
+    EXPECT_FALSE(mWindow->infoView()->metadata().has_value());
+}
+
+// A failed row shows no picture of another photo: the view and the status
+// line say why it failed; its time is a dash, its text stays "Error! 2".
+TEST_F(MainWindowFixture, AFailedRowSaysWhyInsteadOfShowingAPicture)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    start();
+    const QString letter = q(mTmp.file("letter.jpg"));
+    {
+        QFile file(letter);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Dear photographer, this is not a JPEG.");
+    }
+    runBatch({q(kalvio::test::photo("orientation_1.jpg")), letter});
+    FileTableModel* model = mDelegate->fileTableModel();
+    const FileEntryPtr failed = model->rowAt(1);
+    ASSERT_TRUE(failed->isFailed());
+    EXPECT_EQ(failed->text(FileEntryKey::savings), QStringLiteral("Error! 2"));
+    EXPECT_EQ(failed->text(FileEntryKey::time), QStringLiteral("\u2013"));
+
+    mWindow->fileTable()->selectRow(0);
+    settle();
+    ASSERT_FALSE(mWindow->picture()->beforeImage().isNull());
+    const QString summary = mWindow->status()->text();
+
+    mWindow->fileTable()->selectRow(1);
+    settle();
+    EXPECT_TRUE(mWindow->picture()->beforeImage().isNull());
+    EXPECT_TRUE(mWindow->picture()->afterImage().isNull());
+    EXPECT_TRUE(
+        mWindow->picture()->message().startsWith(QStringLiteral("Kalvio cannot read this photo")))
+        << mWindow->picture()->message().toStdString();
+    EXPECT_TRUE(mWindow->status()->text().startsWith(QStringLiteral("letter.jpg: Kalvio cannot")))
+        << mWindow->status()->text().toStdString();
+
+    mWindow->fileTable()->selectRow(0);
+    settle();
+    EXPECT_TRUE(mWindow->picture()->message().isEmpty());
+    EXPECT_EQ(mWindow->status()->text(), summary) << "the summary comes back";
 }

@@ -11,6 +11,7 @@
 #include "prefs/HistoryLog.h"
 #include "support/BadInputs.h"
 #include "support/ControllerWithFakes.h"
+#include "support/DamagedJpeg.h"
 #include "support/ExifFixture.h"
 #include "support/FolderListing.h"
 #include "support/FolderSnapshot.h"
@@ -109,7 +110,8 @@ TEST_F(WorkerFixture, KeepsTheSourceWhenTheJpegIsNotSmaller)
     run({png});
     const FileEntryPtr row = rows().at(0);
     const QString output = row->text(FileEntryKey::optimized);
-    EXPECT_EQ(output, outDir() + QStringLiteral("/flat_optimized.jpg"));
+    // A PNG kept as it is stays a PNG by name too.
+    EXPECT_EQ(output, outDir() + QStringLiteral("/flat_optimized.png"));
     EXPECT_EQ(readAll(output), readAll(png));
     EXPECT_EQ(row->text(FileEntryKey::savings), QStringLiteral("0%"));
     EXPECT_EQ(row->text(FileEntryKey::sizeOpt), row->text(FileEntryKey::size));
@@ -182,6 +184,26 @@ TEST_F(WorkerFixture, PipesAndHugeFilesFailTheirRowsWithoutWaiting)
             << row->text(FileEntryKey::reason).toStdString();
     }
     EXPECT_TRUE(QDir(outDir()).isEmpty());
+}
+
+// A photo written from a damaged source is no plain success: its row has the
+// warning sign and says why, and its output is there.
+TEST_F(WorkerFixture, ADamagedSourceIsWrittenWithAWarning)
+{
+    const QString damaged = q(mTmp.file("damaged.jpg"));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            kalvio::test::jpegWithJunkBeforeAMarker(kalvio::test::detailedPicture(320, 240)));
+    }
+    run({damaged});
+    const FileEntryPtr row = rows().at(0);
+    EXPECT_FALSE(row->isFailed());
+    EXPECT_EQ(row->text(FileEntryKey::imageStatusIcon), kWarningIcon);
+    EXPECT_TRUE(row->text(FileEntryKey::warning).contains(QStringLiteral("extraneous bytes")))
+        << row->text(FileEntryKey::warning).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(row->text(FileEntryKey::optimized)));
 }
 
 TEST_F(WorkerFixture, UnreadableSourceFailsWithErrorTwo)

@@ -122,10 +122,10 @@ TEST(KalvioOptimize, JsonReportsEveryFileAndFailsForTheBadOne)
     EXPECT_TRUE(summary[QStringLiteral("summary")].toBool());
     EXPECT_EQ(summary[QStringLiteral("files")].toInt(), 3);
     EXPECT_EQ(summary[QStringLiteral("failures")].toInt(), 1);
-    EXPECT_EQ(listing(work.file("out")), (QStringList{QStringLiteral("flat_optimized.jpg"),
+    EXPECT_EQ(listing(work.file("out")), (QStringList{QStringLiteral("flat_optimized.png"),
                                                       QStringLiteral("photo_optimized.jpg")}));
     // The kept PNG is a byte-for-byte copy.
-    QFile kept(QString::fromStdString(work.file("out/flat_optimized.jpg")));
+    QFile kept(QString::fromStdString(work.file("out/flat_optimized.png")));
     QFile source(QString::fromStdString(work.file("in/sub/flat.png")));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), source.readAll());

@@ -227,3 +227,33 @@ TEST(BatchRunner, OutputsTakeNoMorePermissionThanTheirSource)
     }
     ::umask(oldMask);
 }
+
+// A photo with a transparent background comes out on white, as people expect
+// of it, not on the black its colour channels alone would give.
+TEST(BatchRunner, TransparentPartsComeOutWhite)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir tmp;
+    const std::string source = kalvio::test::photo("png_rgba_cutout_car.png");
+    const PhotoOutcome outcome = BatchRunner::optimizePhoto(q(source), into(tmp.path()));
+    ASSERT_FALSE(outcome.failed()) << outcome.reason.toStdString();
+    const QImage original(q(source));
+    const QImage written(outcome.output);
+    ASSERT_EQ(written.size(), original.size());
+    int transparent = 0;
+    for (int y = 0; y < original.height(); y += 7) {
+        for (int x = 0; x < original.width(); x += 7) {
+            if (qAlpha(original.pixel(x, y)) != 0) {
+                continue;
+            }
+            ++transparent;
+            const QRgb pixel = written.pixel(x, y);
+            EXPECT_GE(std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)}), 235)
+                << "at " << x << "," << y;
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
+    EXPECT_GT(transparent, 100) << "the photo should have a transparent background";
+}

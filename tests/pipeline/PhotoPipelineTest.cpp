@@ -271,20 +271,28 @@ TEST(PhotoPipelineCameraData, AKeptSourceLosesItsLocationOnlyWhenAsked)
         QString error;
         const auto source = kalvio::SourceFile::open(q(c.source), &error);
         ASSERT_TRUE(source) << error.toStdString();
-        EXPECT_EQ(PhotoPipeline::keepSmaller(*source, q(output), c.cameraData, kept), "");
+        QString keptPath;
+        EXPECT_EQ(PhotoPipeline::keepSmaller(*source, q(output), c.cameraData, kept, keptPath), "");
         EXPECT_EQ(kept, c.kept);
-        const std::string bytes = readFile(output);
+        // A copy of a source that is no JPEG keeps its extension; the JPEG goes.
+        const bool jpegSource = c.source.ends_with(".jpg");
+        const std::string expectedName = c.kept == Kept::Jpeg || jpegSource
+                                             ? std::string("photo_optimized.jpg")
+                                             : std::string("heic_iphone7_optimized.heic");
+        EXPECT_EQ(fs::path(keptPath.toStdString()).filename().string(), expectedName);
+        const std::string bytes = readFile(keptPath.toStdString());
         switch (c.kept) {
         case Kept::Source:
             EXPECT_EQ(bytes, readFile(c.source));
             break;
         case Kept::SourceWithoutLocation: {
             EXPECT_LT(bytes.size(), fs::file_size(c.source));
-            const auto exif = kalvio::test::readExif(output);
+            const auto exif = kalvio::test::readExif(keptPath.toStdString());
             EXPECT_TRUE(withPrefix(exif, "Exif.GPSInfo.").empty());
             EXPECT_EQ(exif.at("Exif.Image.Model"), "Kestrel K7");
             EXPECT_EQ(exif.at("Exif.Image.Orientation"), "6") << "the source's own, unturned";
-            EXPECT_EQ(cv::norm(decoded(output), decoded(c.source), cv::NORM_INF), 0.0);
+            EXPECT_EQ(cv::norm(decoded(keptPath.toStdString()), decoded(c.source), cv::NORM_INF),
+                      0.0);
             break;
         }
         case Kept::Jpeg:
@@ -296,8 +304,7 @@ TEST(PhotoPipelineCameraData, AKeptSourceLosesItsLocationOnlyWhenAsked)
                     .arg(q(c.source))));
             break;
         }
-        EXPECT_EQ(kalvio::test::listFolder(out.path()),
-                  std::vector<std::string>{"photo_optimized.jpg"})
+        EXPECT_EQ(kalvio::test::listFolder(out.path()), std::vector<std::string>{expectedName})
             << "no temporary file left";
     }
 }

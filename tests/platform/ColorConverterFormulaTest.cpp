@@ -27,7 +27,7 @@ TEST(ColorConverter, CmykWithoutAProfileUsesTheInkFormula)
         p[0] = inks[i].c, p[1] = inks[i].m, p[2] = inks[i].y, p[3] = inks[i].k;
     }
     const QImage out =
-        convert(DecodedImage{cmyk, cmyk.width(), 1, kAlphaNone, ColorModel::CMYK, 4, {}});
+        convert(DecodedImage{cmyk, cmyk.width(), 1, kAlphaNone, ColorModel::CMYK, 4, {}, {}});
     for (int i = 0; i < cmyk.width(); ++i) {
         EXPECT_EQ(out.pixel(i, 0), inks[i].expected) << i;
     }

@@ -263,7 +263,7 @@ TEST(ColorConverter, AProfileThatCannotBeAppliedIsAnError)
     for (int round = 0; round < 2; ++round) { // the second one meets the cache
         QImage image(4, 4, QImage::Format_RGB32);
         image.fill(Qt::gray);
-        DecodedImage decoded{image, 4, 4, kAlphaNone, ColorModel::RGB, 3, icc};
+        DecodedImage decoded{image, 4, 4, kAlphaNone, ColorModel::RGB, 3, icc, {}};
         QString error;
         EXPECT_TRUE(ColorConverter::toSrgb(decoded, &error).isNull());
         EXPECT_TRUE(error.contains(QStringLiteral("cannot be applied"))) << error.toStdString();
@@ -384,7 +384,8 @@ TEST(ColorConverter, TableBasedProfilesGoThroughLittleCms)
     EXPECT_EQ(profile.description(), "Table Adobe RGB");
     for (const QImage::Format format : {QImage::Format_ARGB32, QImage::Format_RGBA64}) {
         SCOPED_TRACE(format);
-        DecodedImage decoded{colourChart(format, true), 8, 8, kAlphaLast, ColorModel::RGB, 3, icc};
+        DecodedImage decoded{colourChart(format, true), 8, 8,   kAlphaLast,
+                             ColorModel::RGB,           3, icc, {}};
         const QImage out = convert(decoded);
         EXPECT_EQ(out.format(), format);
         double worst = 0;
@@ -415,7 +416,7 @@ TEST(IccProfile, TheProfileForOutputsIsSrgb)
     EXPECT_TRUE(profile.isMatrixShaper());
     EXPECT_TRUE(profile.description().contains("sRGB")) << profile.description().toStdString();
     const QImage chart = colourChart(QImage::Format_RGB32);
-    const QImage out = convert(DecodedImage{chart, 8, 8, kAlphaNone, ColorModel::RGB, 3, icc});
+    const QImage out = convert(DecodedImage{chart, 8, 8, kAlphaNone, ColorModel::RGB, 3, icc, {}});
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
             const QRgb a = chart.pixel(x, y);
@@ -431,7 +432,7 @@ TEST(ColorConverter, AlphaIsKeptAndNotPremultiplied)
 {
     const QByteArray icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
     DecodedImage decoded{
-        colourChart(QImage::Format_ARGB32), 8, 8, kAlphaLast, ColorModel::RGB, 3, icc};
+        colourChart(QImage::Format_ARGB32), 8, 8, kAlphaLast, ColorModel::RGB, 3, icc, {}};
     const QImage out = convert(decoded);
     EXPECT_EQ(out.format(), QImage::Format_ARGB32);
     for (int y = 0; y < 8; ++y) {
@@ -459,7 +460,8 @@ TEST(ColorConverter, WithoutAFittingProfileThePixelsAreTakenAsSrgb)
     // No profile, a grey profile on RGB data, and garbage bytes as a profile.
     for (const QByteArray& icc : {QByteArray(), grayProfile, QByteArray("not a profile")}) {
         const QImage chart = colourChart(QImage::Format_RGB32);
-        const QImage out = convert(DecodedImage{chart, 8, 8, kAlphaNone, ColorModel::RGB, 3, icc});
+        const QImage out =
+            convert(DecodedImage{chart, 8, 8, kAlphaNone, ColorModel::RGB, 3, icc, {}});
         EXPECT_EQ(out.format(), QImage::Format_RGB32);
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 8; ++x) {
@@ -471,7 +473,7 @@ TEST(ColorConverter, WithoutAFittingProfileThePixelsAreTakenAsSrgb)
     for (int x = 0; x < 4; ++x) {
         reinterpret_cast<quint16*>(grey16.scanLine(0))[x] = quint16(x * 20000);
     }
-    const QImage out = convert(DecodedImage{grey16, 4, 1, kAlphaNone, ColorModel::Gray, 1, {}});
+    const QImage out = convert(DecodedImage{grey16, 4, 1, kAlphaNone, ColorModel::Gray, 1, {}, {}});
     EXPECT_EQ(out.depth(), 64);
     for (int x = 0; x < 4; ++x) {
         const QRgba64 p = out.pixelColor(x, 0).rgba64();

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ImageSourceTestSupport.h"
 #include "platform/ImageDecoder.h"
+#include "support/DamagedJpeg.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QtEndian>
+#include <tiffio.h>
+#include <vector>
 
 using namespace kalvio;
 
@@ -186,4 +189,82 @@ TEST(ImageSourceBadInput, ThePixelLimitIsInclusive)
     EXPECT_FALSE(ImageDecoder::checkPixelCount(side, kMaxSourcePixels / side + 1, &error));
     EXPECT_FALSE(ImageDecoder::checkPixelCount(0, 10, &error));
     EXPECT_FALSE(ImageDecoder::checkPixelCount(-5, 10, &error));
+}
+
+namespace
+{
+
+// A small linear DNG of 16-bit RGB samples, all zero (`blank`) or varied.
+void writeLinearDng(const std::string& path, bool blank)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, 34892); // LinearRaw
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_MAKE, "Nikon");
+    TIFFSetField(tiff, TIFFTAG_MODEL, "Test");
+    static const uint8_t version[4] = {1, 4, 0, 0};
+    TIFFSetField(tiff, TIFFTAG_DNGVERSION, version);
+    TIFFSetField(tiff, TIFFTAG_UNIQUECAMERAMODEL, "Nikon Test");
+    std::vector<uint16_t> row(kWidth * 3, 0);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth * 3 && !blank; ++x) {
+            row[size_t(x)] = uint16_t((x * 997 + y * 131) % 65535);
+        }
+        TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0);
+    }
+    TIFFClose(tiff);
+}
+
+} // namespace
+
+// A decoder that develops no real picture fails; damaged data a decoder gets
+// past decodes, with a warning that says so.
+TEST(ImageSourceBadInput, NoPictureFailsAndDamagedDataWarns)
+{
+    test::TempDir dir;
+    writeLinearDng(dir.file("blank.dng"), true);
+    writeLinearDng(dir.file("varied.dng"), false);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG");
+    }
+    const QByteArray damaged = test::jpegWithJunkBeforeAMarker(picture);
+    ASSERT_FALSE(damaged.isEmpty());
+    writeFile(dir, "damaged.jpg", damaged);
+    writeFile(dir, "clean.jpg", jpeg);
+
+    struct Case {
+        std::string name;
+        bool decodes;
+        const char* text; // the error or the warning; "" for a clean decode
+    };
+    const Case cases[] = {
+        {"blank.dng", false, "the camera raw file holds no picture: its image data is missing"},
+        {"varied.dng", true, ""},
+        {"damaged.jpg", true,
+         "the JPEG data is damaged (Corrupt JPEG data: 3 extraneous bytes before marker 0xdb); "
+         "parts of the picture may be wrong"},
+        {"clean.jpg", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        auto source = ImageSource::open(QString::fromStdString(dir.file(c.name)), &error);
+        ASSERT_TRUE(source) << error.toStdString();
+        DecodedImage decoded;
+        EXPECT_EQ(source->decode(decoded, &error), c.decodes);
+        EXPECT_EQ((c.decodes ? decoded.warning : error).toStdString(), c.text);
+    }
 }
