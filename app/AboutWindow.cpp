@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AboutWindow.h"
 
+#include <QKeySequence>
+#include <QShortcut>
+
 #include "app/AboutImage.h"
 #include "app/Links.h"
 
@@ -25,6 +28,9 @@ AboutWindow::AboutWindow(QWidget* parent)
       mCompany(new UrlLabel(Links::website, this))
 {
     setWindowTitle(tr("About Kalvio"));
+    // Closes like any dialog.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     mImage->setPixmap(QIcon(QStringLiteral(":/icons/kalvio.png"))
                           .pixmap(QSize(kIconSide, kIconSide), devicePixelRatioF()));
     mImage->setFixedSize(kIconSide, kIconSide);

@@ -29,6 +29,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QSysInfo>
 #include <QUrl>
@@ -100,15 +101,7 @@ void AppController::attachWindow(MainWindow* window)
     mSplitView = window->splitView();
     mSelection.setViews(mPicture, mInfoView);
     mExports.setWindow(window);
-    mExports.setStatusSink([this](const QString& html) {
-        mLastStatus = html;
-        mLastStatusFormat = Qt::RichText;
-        mShowingRowFailure = false;
-        if (mStatus) {
-            mStatus->setTextFormat(Qt::RichText);
-            mStatus->setText(html);
-        }
-    });
+    mExports.setStatusSink([this](const QString& html) { showRichStatus(html); });
     mStatus->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
                                      Qt::LinksAccessibleByKeyboard);
     connect(mStatus, &QLabel::linkActivated, this, [this](const QString& link) {
@@ -158,15 +151,7 @@ void AppController::setupCompletionHooks()
 {
     CompletionReporter::Hooks hooks;
     hooks.showStatus = [this](const QString& html) {
-        MainThreadCall::post(this, [this, html] {
-            mLastStatus = html;
-            mLastStatusFormat = Qt::RichText;
-            mShowingRowFailure = false;
-            if (mStatus) {
-                mStatus->setTextFormat(Qt::RichText);
-                mStatus->setText(html);
-            }
-        });
+        MainThreadCall::post(this, [this, html] { showRichStatus(html); });
     };
     hooks.selectLastRowAndShowButtons = [this] {
         MainThreadCall::post(this, [this] {
@@ -200,6 +185,7 @@ void AppController::start()
     showStatus(tr("Drop files above"));
     createOutputFolder();
     if (mWindow) {
+        restoreWindowLayout();
         mWindow->show();
         mWindow->raise();
         mWindow->activateWindow();
@@ -215,6 +201,44 @@ void AppController::start()
                               std::max(0, total - SessionState::kFirstStartDivider)});
         mPicture->requestUpdateImage();
     }
+}
+
+void AppController::restoreWindowLayout()
+{
+    const SessionState::WindowLayout layout = mSession.windowLayout();
+    if (!layout.geometry.isEmpty()) {
+        mWindow->restoreGeometry(layout.geometry);
+    }
+    if (!layout.splitter.isEmpty()) {
+        mSplitView->restoreState(layout.splitter);
+    }
+    QHeaderView* header = mFileTable->horizontalHeader();
+    for (int column = 0; column < layout.columnWidths.size() && column < header->count();
+         ++column) {
+        if (layout.columnWidths[column] > 0) {
+            header->resizeSection(column, layout.columnWidths[column]);
+        }
+    }
+    // A stored size from a larger screen, or the first start at a large
+    // scale factor: never larger than the screen.
+    if (QScreen* screen = mWindow->screen()) {
+        mWindow->fitInto(screen->availableGeometry());
+    }
+}
+
+void AppController::saveWindowLayout()
+{
+    if (!mWindow) {
+        return;
+    }
+    SessionState::WindowLayout layout;
+    layout.geometry = mWindow->saveGeometry();
+    layout.splitter = mSplitView->saveState();
+    QHeaderView* header = mFileTable->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        layout.columnWidths << header->sectionSize(column);
+    }
+    mSession.saveWindowLayout(layout);
 }
 
 void AppController::createOutputFolder()
@@ -278,6 +302,7 @@ void AppController::saveOnQuit()
     if (mPicture) {
         mSession.saveSlitPosition(mPicture->slitPosition());
     }
+    saveWindowLayout();
     mStore.sync();
     HistoryLog::addToLog(HistoryLog::applicationQuitRecord(QDateTime::currentDateTime()),
                          HistoryLog::logFileName());
@@ -314,6 +339,17 @@ void AppController::restoreStatus()
     }
     mStatus->setTextFormat(mLastStatusFormat);
     mStatus->setText(mLastStatus);
+}
+
+void AppController::showRichStatus(const QString& html)
+{
+    mLastStatus = html;
+    mLastStatusFormat = Qt::RichText;
+    mShowingRowFailure = false;
+    if (mStatus) {
+        mStatus->setTextFormat(Qt::RichText);
+        mStatus->setText(html);
+    }
 }
 
 void AppController::showStatus(const QString& text)

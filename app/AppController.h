@@ -61,8 +61,13 @@ public:
     // Stores the settings and the all-time total, this run's savings
     // included; at the end of every batch and at quit.
     void storeSettingsAndTotal();
-    // Stores the settings, the totals and the slit position.
+    // Stores the settings, the totals, the slit position and the window's
+    // layout.
     void saveOnQuit();
+    // The window's size, place, splitter and column widths as stored,
+    // fitted to its screen.
+    void restoreWindowLayout();
+    void saveWindowLayout();
     void logRunningInfo();
     void reloadPrefs();
 
@@ -96,6 +101,8 @@ public:
     // Puts back the last status after a selected row's failure was shown.
     void restoreStatus();
     void showStatus(const QString& text);
+    // The same for rich text (the batch summary, an export's report).
+    void showRichStatus(const QString& html);
     void setExportButtonsHidden(bool hidden);
     void rowChanged(const FileEntryPtr& row);
     void setWorkerUi(WorkerUi* ui) { mWorkerUi = ui; }

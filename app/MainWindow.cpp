@@ -113,6 +113,22 @@ QWidget* MainWindow::buildFileArea()
     return area;
 }
 
+void MainWindow::fitInto(const QRect& available)
+{
+    if (available.isEmpty()) {
+        return;
+    }
+    // Room for the frame the window manager adds.
+    const QSize most = available.size() * 0.92;
+    const QSize wanted = size().boundedTo(most).expandedTo(minimumSizeHint().boundedTo(most));
+    resize(wanted);
+    QRect frame(pos(), wanted);
+    if (!available.contains(frame)) {
+        frame.moveCenter(available.center());
+        move(frame.topLeft());
+    }
+}
+
 void MainWindow::setHeifBusy(bool busy)
 {
     mHeifBusy->setVisible(busy);

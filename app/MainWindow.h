@@ -41,6 +41,10 @@ public:
     // background.
     void setHeifBusy(bool busy);
 
+    // Makes the window no larger than `available` (a screen's free area) and
+    // places it inside.
+    void fitInto(const QRect& available);
+
     // The split view's dividers stay between these positions.
     static constexpr int kMinDivider = 300;
     static constexpr int kMaxDivider = 600;

@@ -42,4 +42,35 @@ std::optional<QDateTime> SessionState::lastUpdateCheck(qint64 interval)
     return date;
 }
 
+namespace
+{
+const QString kWindowGeometryKey = QStringLiteral("windowGeometry");
+const QString kSplitterKey = QStringLiteral("splitterState");
+const QString kColumnWidthsKey = QStringLiteral("columnWidths");
+} // namespace
+
+SessionState::WindowLayout SessionState::windowLayout() const
+{
+    WindowLayout layout;
+    layout.geometry = mStore.value(kWindowGeometryKey).toByteArray();
+    layout.splitter = mStore.value(kSplitterKey).toByteArray();
+    for (const QVariant& width : mStore.value(kColumnWidthsKey).toList()) {
+        bool ok = false;
+        const int value = width.toInt(&ok);
+        layout.columnWidths << (ok ? value : 0);
+    }
+    return layout;
+}
+
+void SessionState::saveWindowLayout(const WindowLayout& layout)
+{
+    mStore.setValue(kWindowGeometryKey, layout.geometry);
+    mStore.setValue(kSplitterKey, layout.splitter);
+    QVariantList widths;
+    for (const int width : layout.columnWidths) {
+        widths << width;
+    }
+    mStore.setValue(kColumnWidthsKey, widths);
+}
+
 } // namespace kalvio

@@ -6,7 +6,9 @@
 // Threads: main thread.
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <optional>
 
 namespace kalvio
@@ -30,6 +32,17 @@ public:
     // The stored "LastUpdate", or none on the first start (after storing one
     // `interval` seconds from now).
     std::optional<QDateTime> lastUpdateCheck(qint64 interval = 0);
+
+    // The window's layout as the user left it: its geometry and its
+    // splitter's state (Qt's own encodings) and the file table's column
+    // widths by column; empty when never stored.
+    struct WindowLayout {
+        QByteArray geometry;
+        QByteArray splitter;
+        QList<int> columnWidths;
+    };
+    WindowLayout windowLayout() const;
+    void saveWindowLayout(const WindowLayout& layout);
 
 private:
     SettingsStore& mStore;

@@ -15,13 +15,54 @@
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 #include <unistd.h>
 
 using namespace kalvio;
 
+namespace
+{
+
+constexpr const char* kUsage =
+    "Usage: kalvio [FILE...]\n"
+    "\n"
+    "Opens Kalvio's window. Photos named are optimized at once, as if dropped on\n"
+    "the window; with Kalvio already running they go to its window.\n"
+    "For folders, scripts and servers use kalvio-optimize(1).\n"
+    "\n"
+    "  -h, --help     show this text\n"
+    "      --version  show the version\n"
+    "  --             the arguments that follow are files, even if they start with -\n";
+
+// --help and --version are answered without a window; anything else is a file.
+std::optional<int> answerWithoutWindow(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") {
+            break;
+        }
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (arg == "--version") {
+            std::printf("kalvio %s\n", KALVIO_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     ensureStandardStreamsOpen();
+    if (const std::optional<int> status = answerWithoutWindow(argc, argv)) {
+        return *status;
+    }
     ExclusiveNewFile::removeTemporaryFilesOnSignals();
     tuneAllocatorForLargeImages();
     QApplication app(argc, argv);
@@ -34,7 +75,8 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kalvio.png")));
     TextLookup::installTranslations(app);
 
-    const QStringList files = app.arguments().mid(1);
+    QStringList files = app.arguments().mid(1);
+    files.removeOne(QStringLiteral("--"));
     SingleInstance instance(QStringLiteral("kalvio"));
     if (instance.handToRunning(files)) {
         return 0;

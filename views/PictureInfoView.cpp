@@ -40,10 +40,16 @@ QString PictureInfoView::rational(double value, std::int64_t maxDenominator)
     return PictureInfoLines::rational(value, maxDenominator);
 }
 
-ShadowedText PictureInfoView::setupAttributes(const QString& text, float fontSize)
+ShadowedText PictureInfoView::setupAttributes(const QString& text, float fontSize,
+                                              bool lightBackground)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(qRound(fontSize));
+    if (lightBackground) {
+        ShadowedText styled(text, font, QColor(0x1a, 0x1a, 0x1a));
+        styled.setShadow(QColor(255, 255, 255, 160), QPointF(1, 1), 2);
+        return styled;
+    }
     ShadowedText styled(text, font, Qt::white);
     styled.setShadow(Qt::black, QPointF(3, 2), 4);
     return styled;
@@ -93,7 +99,7 @@ void PictureInfoView::paintEvent(QPaintEvent*)
     }
     mDrawnLines = layOutLines(QSizeF(size()));
     for (const DrawnLine& line : std::as_const(mDrawnLines)) {
-        setupAttributes(line.text, static_cast<float>(line.fontSize))
+        setupAttributes(line.text, static_cast<float>(line.fontSize), mUseLightBackground)
             .draw(painter, line.bottomLeft);
     }
 }

@@ -71,7 +71,10 @@ public:
     void buildLineStrings();
     // Main thread. The line style: white label font at `fontSize` points with
     // a soft black shadow.
-    static ShadowedText setupAttributes(const QString& text, float fontSize);
+    // White with a dark shadow on the dark background; near black with a
+    // light one on the light background, so the text stays readable on both.
+    static ShadowedText setupAttributes(const QString& text, float fontSize,
+                                        bool lightBackground = false);
     // Any thread. See PictureInfoLines::rational.
     static QString rational(double value, std::int64_t maxDenominator);
 

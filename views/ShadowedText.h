@@ -26,6 +26,7 @@ public:
     void setShadow(QColor color, QPointF offset, double blurRadius);
 
     const QString& text() const { return mText; }
+    QColor color() const { return mColor; }
     const QFont& font() const { return mFont; }
     QSizeF size() const;
 

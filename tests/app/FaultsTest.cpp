@@ -243,3 +243,24 @@ TEST(Faults, KillingTheProgramMidBatchKeepsSettingsAndTheNextStartWorks)
     second.waitForFinished(10000);
     expectOnlyWholeJpegs(out);
 }
+
+// --help and --version answer and end; they never open a window or take the
+// word for a photo.
+TEST(Program, HelpAndVersionAnswerWithoutAWindow)
+{
+    TempDir home;
+    struct Case {
+        const char* argument;
+        const char* starts;
+    };
+    for (const Case& c : {Case{"--help", "Usage: kalvio [FILE...]"}, Case{"-h", "Usage: kalvio"},
+                          Case{"--version", "kalvio "}}) {
+        SCOPED_TRACE(c.argument);
+        QProcess program;
+        program.setProcessEnvironment(isolatedEnvironment(home));
+        program.start(QStringLiteral(KALVIO_APP_EXE), {QString::fromLatin1(c.argument)});
+        ASSERT_TRUE(program.waitForFinished(30000)) << "it opened its window instead";
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_TRUE(program.readAllStandardOutput().startsWith(c.starts));
+    }
+}

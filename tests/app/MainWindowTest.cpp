@@ -21,9 +21,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -424,4 +426,31 @@ TEST_F(MainWindowFixture, AFailedRowSaysWhyInsteadOfShowingAPicture)
     settle();
     EXPECT_TRUE(mWindow->picture()->message().isEmpty());
     EXPECT_EQ(mWindow->status()->text(), summary) << "the summary comes back";
+}
+
+// The window never opens larger than its screen, and comes back with the
+// size, splitter and column widths the user left.
+TEST_F(MainWindowFixture, TheWindowFitsItsScreenAndKeepsItsLayout)
+{
+    start();
+    const QRect available = mWindow->screen()->availableGeometry();
+    mWindow->resize(available.width() * 2, available.height() * 2);
+    mDelegate->restoreWindowLayout();
+    EXPECT_LE(mWindow->width(), available.width());
+    EXPECT_LE(mWindow->height(), available.height());
+
+    mWindow->resize(available.size() * 0.8);
+    mWindow->fileTable()->horizontalHeader()->resizeSection(FileTableModel::SizeColumn, 111);
+    const QList<int> sizes = mWindow->splitView()->sizes();
+    mWindow->splitView()->setSizes({sizes.value(0) - 20, sizes.value(1) + 20});
+    const QList<int> leftSizes = mWindow->splitView()->sizes();
+    const QSize leftSize = mWindow->size();
+    mDelegate->saveOnQuit();
+    mApp.reset();
+
+    start(); // a later start with the same settings
+    EXPECT_EQ(mWindow->size(), leftSize);
+    EXPECT_EQ(mWindow->fileTable()->horizontalHeader()->sectionSize(FileTableModel::SizeColumn),
+              111);
+    EXPECT_EQ(mWindow->splitView()->sizes(), leftSizes);
 }

@@ -195,3 +195,13 @@ TEST_F(SmallWindowsTest, AboutWindowCentresOnTheWholeScreen)
 }
 
 } // namespace
+
+TEST_F(SmallWindowsTest, AboutWindowClosesWithEscape)
+{
+    AboutWindow about;
+    about.show();
+    about.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    QTest::keyClick(&about, Qt::Key_Escape);
+    EXPECT_FALSE(about.isVisible());
+}

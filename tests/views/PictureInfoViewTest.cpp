@@ -263,3 +263,18 @@ TEST(PictureInfoView, RedrawRequestFromAnotherThreadRepaints)
 }
 
 } // namespace
+
+// The strip's text stands out from either background: its colour differs
+// strongly in lightness from the background it is drawn on.
+TEST(PictureInfoView, TextIsReadableOnEitherBackground)
+{
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light);
+        PictureInfoView view;
+        view.resize(600, 64);
+        view.setUseLightBackground(light);
+        const int background = qGray(paint(view).pixel(1, 1));
+        const QColor text = PictureInfoView::setupAttributes("ISO 100", 12, light).color();
+        EXPECT_GE(std::abs(qGray(text.rgb()) - background), 120) << "background " << background;
+    }
+}
