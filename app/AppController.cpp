@@ -69,8 +69,8 @@ WorkerContext AppController::workerContext(std::mutex& batchLock)
             showProcessedPhoto(metadata, preview);
         });
     };
-    return WorkerContext{mPrefs,    mFiles,  batchLock,  mTotals,
-                         mReporter, mReveal, *mWorkerUi, showProcessing};
+    return WorkerContext{mPrefs,  mFiles,     batchLock,      mTotals,        mReporter,
+                         mReveal, *mWorkerUi, showProcessing, &mStopRequested};
 }
 
 void AppController::showProcessedPhoto(const std::optional<QVariantMap>& metadata,
@@ -361,6 +361,23 @@ void AppController::showStatus(const QString& text)
         mStatus->setTextFormat(Qt::PlainText);
         mStatus->setText(text);
         mStatus->repaint();
+    }
+}
+
+void AppController::showProgress(int done, int total, double secondsLeft)
+{
+    if (mWindow) {
+        mWindow->showProgress(done, total, secondsLeft);
+    }
+}
+
+void AppController::stopBatch()
+{
+    if (workersRunning()) {
+        mStopRequested = true;
+        if (mWindow) {
+            mWindow->showStopping();
+        }
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -104,6 +105,8 @@ public:
     // The same for rich text (the batch summary, an export's report).
     void showRichStatus(const QString& html);
     void setExportButtonsHidden(bool hidden);
+    // The batch's progress in the status area (total 0 hides it).
+    void showProgress(int done, int total, double secondsLeft);
     void rowChanged(const FileEntryPtr& row);
     void setWorkerUi(WorkerUi* ui) { mWorkerUi = ui; }
 
@@ -115,6 +118,8 @@ public:
     std::mutex& renderLock() { return mSelection.renderLock(); }
 
 public slots:
+    // Ends the running batch after the photo in progress (Stop, Escape).
+    void stopBatch();
     void showOpenDialog();
     void showPreferences();
     void showAbout();
@@ -148,6 +153,7 @@ private:
     // Guards the reading of the totals for the selection refresh, which only
     // tries it, so the main thread never waits.
     std::mutex mTotalsLock;
+    std::atomic<bool> mStopRequested{false};
     // The status line as the program last set it, for when a selected row's
     // failure has taken its place.
     QString mLastStatus;

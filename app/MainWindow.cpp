@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -103,7 +104,26 @@ QWidget* MainWindow::buildFileArea()
     mHeifBusy->setToolTip(tr("Converting to HEIF…"));
     mHeifBusy->setAccessibleName(tr("Converting to HEIF…"));
     mHeifBusy->hide();
+    mProgressText = new QLabel(area);
+    mProgressText->setObjectName(QStringLiteral("ProgressText"));
+    mBatchProgress = new QProgressBar(area);
+    mBatchProgress->setMaximumWidth(160);
+    mBatchProgress->setTextVisible(false);
+    mBatchProgress->setAccessibleName(tr("Batch progress"));
+    mStopButton = new QPushButton(tr("Stop"), area);
+    mStopButton->setToolTip(tr("End the batch after the photo in progress (Esc)"));
+    for (QWidget* widget :
+         {static_cast<QWidget*>(mProgressText), static_cast<QWidget*>(mBatchProgress),
+          static_cast<QWidget*>(mStopButton)}) {
+        widget->hide();
+    }
+    connect(mStopButton, &QPushButton::clicked, &mDelegate, &AppController::stopBatch);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, &mDelegate, &AppController::stopBatch);
     bar->addWidget(mStatus, 1);
+    bar->addWidget(mProgressText);
+    bar->addWidget(mBatchProgress);
+    bar->addWidget(mStopButton);
     bar->addWidget(mHeifBusy);
     bar->addWidget(mZipButton);
     bar->addWidget(mHeifButton);
@@ -111,6 +131,42 @@ QWidget* MainWindow::buildFileArea()
     connect(mZipButton, &QPushButton::clicked, &mDelegate, &AppController::zipSelected);
     connect(mHeifButton, &QPushButton::clicked, &mDelegate, &AppController::convertSelectedToHeif);
     return area;
+}
+
+QString MainWindow::progressText(int done, int total, double secondsLeft)
+{
+    const QString count = tr("%1 of %2").arg(done).arg(total);
+    if (secondsLeft < 0 || done == 0) {
+        return count;
+    }
+    const int seconds = static_cast<int>(secondsLeft + 0.5);
+    const QString left = seconds < 60 ? tr("about %n s left", nullptr, std::max(seconds, 1))
+                                      : tr("about %n min left", nullptr, (seconds + 30) / 60);
+    return count + QStringLiteral(" \u00b7 ") + left;
+}
+
+void MainWindow::showProgress(int done, int total, double secondsLeft)
+{
+    const bool running = total > 0;
+    mProgressText->setVisible(running);
+    mBatchProgress->setVisible(running);
+    mStopButton->setVisible(running);
+    if (!running) {
+        return;
+    }
+    if (done == 0) {
+        mStopButton->setEnabled(true);
+        mStopButton->setText(tr("Stop"));
+    }
+    mBatchProgress->setRange(0, total);
+    mBatchProgress->setValue(done);
+    mProgressText->setText(progressText(done, total, secondsLeft));
+}
+
+void MainWindow::showStopping()
+{
+    mStopButton->setEnabled(false);
+    mStopButton->setText(tr("Stopping…"));
 }
 
 void MainWindow::fitInto(const QRect& available)

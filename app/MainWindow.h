@@ -41,6 +41,17 @@ public:
     // background.
     void setHeifBusy(bool busy);
 
+    // A batch's progress beside the status line: "12 of 150 · about 1 min
+    // left", a bar and the Stop button; `total` 0 hides them.
+    void showProgress(int done, int total, double secondsLeft);
+    // Stop was asked for: the button waits for the photo in progress.
+    void showStopping();
+    QProgressBar* batchProgress() const { return mBatchProgress; }
+    QLabel* progressText() const { return mProgressText; }
+    QPushButton* stopButton() const { return mStopButton; }
+    // The progress text for `done` of `total` with `secondsLeft` to go.
+    static QString progressText(int done, int total, double secondsLeft);
+
     // Makes the window no larger than `available` (a screen's free area) and
     // places it inside.
     void fitInto(const QRect& available);
@@ -70,6 +81,9 @@ private:
     QPushButton* mZipButton = nullptr;
     QPushButton* mHeifButton = nullptr;
     QProgressBar* mHeifBusy = nullptr;
+    QProgressBar* mBatchProgress = nullptr;
+    QLabel* mProgressText = nullptr;
+    QPushButton* mStopButton = nullptr;
     QSplitter* mSplitView = nullptr;
     bool mDropAcceptable = false; // for the drag in progress
 };

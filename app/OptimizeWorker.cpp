@@ -14,6 +14,7 @@
 #include "prefs/Preferences.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -106,6 +107,13 @@ void OptimizeWorker::run(const QStringList& paths)
         }
         BatchRunner runner(settings, debug);
         runner.setMakePreviews(true);
+        if (mContext.stop != nullptr) {
+            mContext.stop->store(false);
+            runner.setStopFlag(mContext.stop);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        mContext.ui.showProgress(0, static_cast<int>(photos.size()), -1);
         BatchRunner::Hooks hooks;
         hooks.started = [this, debug](int, const RenderedPhoto& photo) {
             mContext.ui.showStatus(FixedTexts::kProcessingStatus.arg(lastComponent(photo.source)));
@@ -118,10 +126,18 @@ void OptimizeWorker::run(const QStringList& paths)
                 mContext.showProcessing(photo);
             }
         };
-        hooks.finished = [this, &rows, &logFile](int index, const PhotoOutcome& outcome, int, int) {
+        hooks.finished = [this, &rows, &logFile, &clock](int index, const PhotoOutcome& outcome,
+                                                         int done, int total) {
+            if (outcome.status == PhotoOutcome::Status::Stopped) {
+                showStopped(rows[static_cast<size_t>(index)]);
+                return;
+            }
             showOutcome(rows[static_cast<size_t>(index)], outcome, logFile);
+            const double elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
+            mContext.ui.showProgress(done, total, done > 0 ? elapsed / done * (total - done) : -1);
         };
         runner.run(photos, hooks);
+        mContext.ui.showProgress(0, 0, -1);
         mContext.ui.reloadRows();
     }
     finish();
@@ -294,6 +310,18 @@ void OptimizeWorker::showUnreadable(const FileEntryPtr& row, const PhotoOutcome&
         }
     }
     notice(FixedTexts::kNoticeProcessingError, failure);
+}
+
+void OptimizeWorker::showStopped(const FileEntryPtr& row)
+{
+    // Not processed: a later batch takes the row up again.
+    row->setValues({{FileEntryKey::startStopAnimation, false},
+                    {FileEntryKey::indeterminateAnimation, false},
+                    {FileEntryKey::showHideProgressControl, true},
+                    {FileEntryKey::time, kNoTime},
+                    {FileEntryKey::savings,
+                     QCoreApplication::translate("kalvio::OptimizeWorker", "Stopped")}});
+    mContext.ui.rowChanged(row);
 }
 
 void OptimizeWorker::finish()

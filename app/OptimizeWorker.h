@@ -11,6 +11,7 @@
 #include "pipeline/FileEntry.h"
 
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -36,6 +37,9 @@ struct WorkerContext {
     // Shows the photo whose turn has come in the compare view and the
     // information strip; called on the worker thread.
     std::function<void(const RenderedPhoto& photo)> showProcessing;
+    // Set by the Stop button: the batch ends after the photo in progress.
+    // Cleared when a batch starts. Null: batches cannot be stopped.
+    std::atomic<bool>* stop = nullptr;
 };
 
 class OptimizeWorker
@@ -46,6 +50,7 @@ public:
     void run(const QStringList& paths);
 
 private:
+    void showStopped(const FileEntryPtr& row);
     FileEntryList collect(const QStringList& paths);
     void showOutcome(const FileEntryPtr& row, const PhotoOutcome& outcome, const QString& logFile);
     void showWritten(const FileEntryPtr& row, const PhotoOutcome& outcome, QString& record);

@@ -64,6 +64,12 @@ void QtWorkerUi::beep()
     later(d, [] { QApplication::beep(); });
 }
 
+void QtWorkerUi::showProgress(int done, int total, double secondsLeft)
+{
+    AppController* d = mDelegate;
+    later(d, [d, done, total, secondsLeft] { d->showProgress(done, total, secondsLeft); });
+}
+
 void QtWorkerUi::refreshSelection()
 {
     AppController* d = mDelegate;

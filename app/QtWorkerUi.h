@@ -27,6 +27,7 @@ public:
     void rowChanged(const FileEntryPtr& row) override;
     void beep() override;
     void refreshSelection() override;
+    void showProgress(int done, int total, double secondsLeft) override;
 
 private:
     QPointer<AppController> mDelegate;

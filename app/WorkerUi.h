@@ -31,6 +31,9 @@ public:
     virtual void beep() = 0;
     // Waits. Brings the selection views up to date.
     virtual void refreshSelection() = 0;
+    // A batch's progress: `done` of `total` photos, about `secondsLeft` to
+    // go (negative while unknown). `total` 0 ends the display.
+    virtual void showProgress(int done, int total, double secondsLeft) = 0;
 };
 
 } // namespace kalvio

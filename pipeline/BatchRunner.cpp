@@ -183,6 +183,8 @@ QString PhotoOutcome::statusText(Status status)
         return QStringLiteral("kept");
     case Status::Planned:
         return QStringLiteral("planned");
+    case Status::Stopped:
+        return QStringLiteral("stopped");
     case Status::Failed:
         break;
     }
@@ -329,6 +331,22 @@ BatchSummary BatchRunner::run(const QStringList& photos, const Hooks& hooks)
     };
     renderMore();
     for (int i = 0; i < total; ++i) {
+        if (mStop != nullptr && mStop->load()) {
+            // The photo being written ends; renders already under way are
+            // let go; the rest is not started.
+            collectWrite();
+            rendering.clear();
+            for (int rest = i; rest < total; ++rest) {
+                PhotoOutcome stopped;
+                stopped.source = photos[rest];
+                stopped.status = PhotoOutcome::Status::Stopped;
+                ++summary.stopped;
+                if (hooks.finished) {
+                    hooks.finished(rest, stopped, summary.files, total);
+                }
+            }
+            break;
+        }
         InFlight item = rendering.front().get();
         rendering.pop_front();
         renderMore();

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -50,6 +51,8 @@ struct BatchSummary {
     double seconds = 0;
     // A dry run's: nothing written, so no sizes after and no saving known.
     bool planned = false;
+    // Photos not started because the batch was stopped (not in `files`).
+    int stopped = 0;
 };
 
 // An input that cannot be optimized under its name, and why.
@@ -84,6 +87,10 @@ public:
     // renders, for a window that shows the photo being processed.
     void setMakePreviews(bool on) { mMakePreviews = on; }
 
+    // Set from any thread, `stop` ends run() after the photo in progress:
+    // each photo not yet started is reported as Stopped. Must outlive run().
+    void setStopFlag(const std::atomic<bool>* stop) { mStop = stop; }
+
     BatchSummary run(const QStringList& photos, const Hooks& hooks);
     // What run() would write, writing nothing: the names it would take
     // (numbered apart as the run numbers them), and the inputs it would
@@ -97,6 +104,7 @@ private:
     OptimizeSettings mSettings;
     bool mDebug = false;
     bool mMakePreviews = false;
+    const std::atomic<bool>* mStop = nullptr;
 };
 
 } // namespace kalvio

@@ -16,6 +16,7 @@ struct PhotoOutcome {
         Kept,      // the JPEG was not smaller: the output is the source, copied
         Failed,
         Planned, // a dry run: `output` is where it would go
+        Stopped, // the batch was stopped before the photo's turn; nothing written
     };
     enum class Failure {
         None,

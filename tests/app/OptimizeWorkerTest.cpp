@@ -2,6 +2,7 @@
 // The batch worker end to end, headless, on real photos and hostile inputs.
 #include "app/OptimizeWorker.h"
 #include "app/AppController.h"
+#include "app/MainWindow.h"
 #include "fakes/DirectWorkerUi.h"
 #include "fakes/FileManagerRevealFake.h"
 #include "fakes/NotifierFake.h"
@@ -97,6 +98,62 @@ TEST_F(WorkerFixture, OptimizesPhotosAndSkipsFolders)
     EXPECT_EQ(row->text(FileEntryKey::savings), QStringLiteral("%1%").arg(100 - p));
     EXPECT_GE(mDelegate.totals().batchTotalsSaved(), before - after);
     EXPECT_TRUE(mUi.status().startsWith(QStringLiteral("Processing: ")));
+}
+
+// A stopped batch marks the photos it did not start "Stopped" (not processed:
+// a later batch takes them up), and the progress display counts and ends.
+TEST_F(WorkerFixture, StoppedPhotosWaitForTheNextBatch)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    QStringList photos;
+    for (int i = 0; i < 4; ++i) {
+        const QString copy = q(mTmp.file("p" + std::to_string(i) + ".jpg"));
+        ASSERT_TRUE(QFile::copy(q(kalvio::test::photo("orientation_1.jpg")), copy));
+        photos << copy;
+    }
+    std::mutex batchLock;
+    std::atomic<bool> stop{false};
+    WorkerContext context{mDelegate.preferences(),
+                          mDelegate.fileList(),
+                          batchLock,
+                          mDelegate.totals(),
+                          mDelegate.reporter(),
+                          mReveal,
+                          mUi,
+                          [&stop](const RenderedPhoto& photo) {
+                              if (photo.source.endsWith(QLatin1String("p0.jpg"))) {
+                                  stop = true;
+                              }
+                          },
+                          &stop};
+    OptimizeWorker(context).run(photos);
+    const FileEntryList all = rows();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_TRUE(all[0]->isProcessed());
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(all[i]->text(FileEntryKey::savings), QStringLiteral("Stopped"));
+        EXPECT_FALSE(all[i]->isProcessed());
+    }
+    const auto progress = mUi.progress();
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress.front(), std::make_pair(0, 4));
+    EXPECT_EQ(progress[1], std::make_pair(1, 4));
+    EXPECT_EQ(progress.back(), std::make_pair(0, 0)) << "the display ends with the batch";
+
+    // The next batch takes the stopped photos up again.
+    OptimizeWorker(context).run({});
+    for (const FileEntryPtr& row : rows()) {
+        EXPECT_TRUE(row->isProcessed());
+    }
+}
+
+TEST(ProgressText, CountsAndTimeLeft)
+{
+    EXPECT_EQ(MainWindow::progressText(0, 150, -1), QStringLiteral("0 of 150"));
+    EXPECT_EQ(MainWindow::progressText(12, 150, 64),
+              QStringLiteral("12 of 150 \u00b7 about 1 min left"));
+    EXPECT_EQ(MainWindow::progressText(149, 150, 4.4),
+              QStringLiteral("149 of 150 \u00b7 about 4 s left"));
 }
 
 TEST_F(WorkerFixture, KeepsTheSourceWhenTheJpegIsNotSmaller)

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace kalvio
 {
@@ -28,6 +30,16 @@ public:
     void rowChanged(const FileEntryPtr&) override {}
     void beep() override { ++mBeeps; }
     void refreshSelection() override {}
+    void showProgress(int done, int total, double) override
+    {
+        std::lock_guard lock(mLock);
+        mProgress.push_back({done, total});
+    }
+    std::vector<std::pair<int, int>> progress() const
+    {
+        std::lock_guard lock(mLock);
+        return mProgress;
+    }
 
     QString status() const
     {
@@ -41,6 +53,7 @@ private:
     FileList& mList;
     mutable std::mutex mLock;
     QString mStatus;
+    std::vector<std::pair<int, int>> mProgress;
     std::atomic<bool> mButtonsHidden{false};
     std::atomic<int> mBeeps{0};
 };

@@ -257,3 +257,39 @@ TEST(BatchRunner, TransparentPartsComeOutWhite)
     }
     EXPECT_GT(transparent, 100) << "the photo should have a transparent background";
 }
+
+// Stop ends a batch after the photo in progress: that one is finished, the
+// rest are reported as stopped and get no output.
+TEST(BatchRunner, StopEndsTheBatchAfterThePhotoInProgress)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir tmp;
+    fs::create_directories(tmp.path() / "in");
+    fs::create_directories(tmp.path() / "out");
+    QStringList photos;
+    for (int i = 0; i < 5; ++i) {
+        const fs::path copy = tmp.path() / "in" / ("p" + std::to_string(i) + ".jpg");
+        fs::copy_file(kalvio::test::photo("orientation_1.jpg"), copy);
+        photos << q(copy);
+    }
+    std::atomic<bool> stop{false};
+    BatchRunner runner(into(tmp.path() / "out"));
+    runner.setStopFlag(&stop);
+    std::vector<PhotoOutcome::Status> statuses(5, PhotoOutcome::Status::Failed);
+    BatchRunner::Hooks hooks;
+    hooks.started = [&stop](int index, const RenderedPhoto&) {
+        if (index == 1) {
+            stop = true;
+        }
+    };
+    hooks.finished = [&statuses](int index, const PhotoOutcome& outcome, int, int) {
+        statuses[size_t(index)] = outcome.status;
+    };
+    const BatchSummary summary = runner.run(photos, hooks);
+    using Status = PhotoOutcome::Status;
+    EXPECT_EQ(statuses, (std::vector<Status>{Status::Optimized, Status::Optimized, Status::Stopped,
+                                             Status::Stopped, Status::Stopped}));
+    EXPECT_EQ(summary.files, 2);
+    EXPECT_EQ(summary.stopped, 3);
+    EXPECT_EQ(kalvio::test::listFolder(tmp.path() / "out").size(), 2u);
+}
