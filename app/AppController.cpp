@@ -22,12 +22,15 @@
 #include "views/PictureInfoView.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -118,6 +121,19 @@ void AppController::attachWindow(MainWindow* window)
             [this] { onSelectionChanged(); });
     connect(window->fileTable(), &FileTableView::rowDoubleClicked, this,
             [this](int row) { revealRow(row); });
+    connect(window->fileTable(), &FileTableView::rowActivated, this,
+            [this](int row) { openResult(row); });
+    connect(window->fileTable(), &FileTableView::deleteRequested, this,
+            &AppController::removeSelectedRows);
+    connect(window->fileTable(), &FileTableView::rowMenuRequested, this,
+            [this](int row, const QPoint& where) {
+                if (row < 0) {
+                    return;
+                }
+                QMenu* menu = rowMenu(row);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(where);
+            });
     mPrefs.setColumnMover(FileTableModel::columnMover(*mFileTable->horizontalHeader()));
 
     mQtWorkerUi = std::make_unique<QtWorkerUi>(*this);
@@ -459,6 +475,94 @@ void AppController::refreshSelection()
     showSelection(row->text(FileEntryKey::path), row->contains(FileEntryKey::optimized)
                                                      ? row->text(FileEntryKey::optimized)
                                                      : QString());
+}
+
+QString AppController::resultOf(int row) const
+{
+    const FileEntryPtr entry = mFileTableModel ? mFileTableModel->rowAt(row) : nullptr;
+    if (!entry || !entry->isProcessed() || entry->isFailed()) {
+        return {};
+    }
+    return entry->text(FileEntryKey::optimized);
+}
+
+QMenu* AppController::rowMenu(int row)
+{
+    auto* menu = new QMenu(mWindow);
+    const bool hasResult = !resultOf(row).isEmpty();
+    QAction* open = menu->addAction(tr("Open Result"), this, [this, row] { openResult(row); });
+    QAction* showResult =
+        menu->addAction(tr("Show Result in Folder"), this, [this, row] { revealResult(row); });
+    menu->addAction(tr("Show Source in Folder"), this, [this, row] { revealRow(row); });
+    QAction* copy =
+        menu->addAction(tr("Copy Result Path"), this, [this, row] { copyResultPath(row); });
+    for (QAction* action : {open, showResult, copy}) {
+        action->setEnabled(hasResult);
+    }
+    menu->addSeparator();
+    menu->addAction(tr("Remove from List"), this, &AppController::removeSelectedRows);
+    return menu;
+}
+
+void AppController::openResult(int row)
+{
+    const QString result = resultOf(row);
+    if (!result.isEmpty()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(result));
+    }
+}
+
+void AppController::revealResult(int row)
+{
+    const QString result = resultOf(row);
+    if (!result.isEmpty()) {
+        mReveal.reveal({result});
+    }
+}
+
+void AppController::copyResultPath(int row)
+{
+    const QString result = resultOf(row);
+    if (!result.isEmpty()) {
+        QGuiApplication::clipboard()->setText(result);
+    }
+}
+
+void AppController::removeSelectedRows()
+{
+    if (!mFileTable || !mFileTableModel) {
+        return;
+    }
+    FileEntryList rows;
+    const bool running = workersRunning();
+    for (const QModelIndex& index : mFileTable->selectionModel()->selectedRows()) {
+        const FileEntryPtr entry = mFileTableModel->rowAt(index.row());
+        // A row of the running batch stays until its photo is done.
+        if (entry && (!running || entry->isProcessed())) {
+            rows.push_back(entry);
+        }
+    }
+    if (!rows.empty()) {
+        mFileTableModel->removeEntries(rows);
+        refreshSelection();
+    }
+}
+
+void AppController::clearFinishedRows()
+{
+    if (!mFileTableModel) {
+        return;
+    }
+    FileEntryList rows;
+    for (const FileEntryPtr& entry : mFiles.snapshot()) {
+        if (entry->isProcessed()) {
+            rows.push_back(entry);
+        }
+    }
+    if (!rows.empty()) {
+        mFileTableModel->removeEntries(rows);
+        refreshSelection();
+    }
 }
 
 void AppController::revealRow(int row)

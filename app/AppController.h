@@ -28,6 +28,7 @@
 class QLabel;
 class QPushButton;
 class QSplitter;
+class QMenu;
 class QTableView;
 
 namespace kalvio
@@ -84,6 +85,20 @@ public:
     // selected, alone (no "after" half, no sizes of another photo).
     void showProcessedPhoto(const std::optional<QVariantMap>& metadata, const QImage& preview);
     void onSelectionChanged();
+    // The row's output when it has one (processed, not failed), else empty.
+    QString resultOf(int row) const;
+    // What a row offers: open its result, show the result or the source in
+    // the file manager, copy the result's path, take it off the list. A new
+    // menu the caller owns.
+    QMenu* rowMenu(int row);
+    void openResult(int row);
+    void revealResult(int row);
+    void copyResultPath(int row);
+    // Takes the selected rows off the list; while a batch runs, only those
+    // already done. Files are never touched.
+    void removeSelectedRows();
+    // Takes every finished row (done or failed) off the list.
+    void clearFinishedRows();
     void refreshSelection();
     void revealRow(int row);
     // Loads the source and the optimized file into the two views on a

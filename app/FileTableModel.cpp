@@ -96,6 +96,28 @@ FileEntryPtr FileTableModel::rowAt(int row) const
     return mRows[static_cast<size_t>(row)];
 }
 
+void FileTableModel::removeEntries(const FileEntryList& rows)
+{
+    mFiles.remove(rows);
+    std::vector<int> indexes;
+    for (const FileEntryPtr& row : rows) {
+        const int index = rowOf(row);
+        if (index >= 0) {
+            indexes.push_back(index);
+        }
+    }
+    std::sort(indexes.rbegin(), indexes.rend());
+    for (const int index : indexes) {
+        beginRemoveRows({}, index, index);
+        mRows.erase(mRows.begin() + index);
+        endRemoveRows();
+    }
+    mRowOf.clear();
+    for (size_t i = 0; i < mRows.size(); ++i) {
+        mRowOf.insert(mRows[i].get(), static_cast<int>(i));
+    }
+}
+
 int FileTableModel::rowOf(const FileEntryPtr& row) const
 {
     return mRowOf.value(row.get(), -1);

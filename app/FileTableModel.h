@@ -62,7 +62,10 @@ public:
     // Picks up rows appended to the file list behind the model's back and
     // redraws every row. Keeps the selection (no model reset).
     void reload();
-    FileEntryPtr rowAt(int row) const;        // null when out of range
+    FileEntryPtr rowAt(int row) const; // null when out of range
+    // Takes `rows` out of the file list and the table; the other rows keep
+    // their order.
+    void removeEntries(const FileEntryList& rows);
     int rowOf(const FileEntryPtr& row) const; // -1 when not in the table
     bool anyRowAnimating() const;
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/FileTableView.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+
 #include "app/FileTableModel.h"
 #include "app/StatusCellDelegate.h"
 
@@ -87,6 +90,37 @@ void FileTableView::dropEvent(QDropEvent* event)
         event->ignore();
     }
     mDragAccepted = false;
+}
+
+void FileTableView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const int row = indexAt(event->pos()).row();
+    if (row >= 0 && !selectionModel()->isRowSelected(row, {})) {
+        selectRow(row);
+    }
+    emit rowMenuRequested(row, event->globalPos());
+    event->accept();
+}
+
+void FileTableView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (currentIndex().isValid()) {
+            emit rowActivated(currentIndex().row());
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Delete:
+        emit deleteRequested();
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void FileTableView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -34,9 +34,17 @@ signals:
     // A double click anywhere in the table: the row under the pointer, or -1
     // below the last row.
     void rowDoubleClicked(int row);
+    // The context menu was asked for over `row` (-1 below the last row), at
+    // `globalPos`.
+    void rowMenuRequested(int row, const QPoint& globalPos);
+    // Enter on the current row; Delete on the selection.
+    void rowActivated(int row);
+    void deleteRequested();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

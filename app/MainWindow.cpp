@@ -73,7 +73,9 @@ QWidget* MainWindow::buildFileArea()
     mFileTable = new FileTableView(area);
     mFileTable->setObjectName(QStringLiteral("FileTable"));
     mFileTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    mFileTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows may be selected to take them off the list; the views and
+    // exports follow the last one selected.
+    mFileTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     mFileTable->setDragEnabled(true);
     mFileTable->setAcceptDrops(true);
     mFileTable->setDropIndicatorShown(false);
@@ -206,6 +208,9 @@ void MainWindow::buildMenus()
     file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->addAction(tr("&Remove from List"), d, &AppController::removeSelectedRows);
+    edit->addAction(tr("&Clear Finished"), d, &AppController::clearFinishedRows);
+    edit->addSeparator();
     edit->addAction(tr("&Preferences…"), QKeySequence::Preferences, d,
                     &AppController::showPreferences);
 

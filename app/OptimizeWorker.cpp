@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -39,7 +40,8 @@ QString lastComponent(const QString& path)
 
 QString timeText(double seconds)
 {
-    return QString::asprintf("%0.2f sec", seconds);
+    return QCoreApplication::translate("kalvio::OptimizeWorker", "%1 sec")
+        .arg(QLocale().toString(seconds, 'f', 2));
 }
 
 // The time of a photo that has no output: none to show.
@@ -342,9 +344,25 @@ void OptimizeWorker::finish()
     mContext.ui.refreshSelection();
 }
 
+namespace
+{
+
+// The notices' subtitles, for the translation tools; the texts themselves
+// are the system's fixed ones (FixedTexts), shown translated.
+[[maybe_unused]] const char* const kNoticeSubtitles[] = {
+    QT_TRANSLATE_NOOP("kalvio::Notices", "Processing error"),
+    QT_TRANSLATE_NOOP("kalvio::Notices", "Error optimization failed"),
+    QT_TRANSLATE_NOOP("kalvio::Notices", "Error output failed"),
+    QT_TRANSLATE_NOOP("kalvio::Notices", "Please drop Photos, ignoring directory:"),
+};
+
+} // namespace
+
 void OptimizeWorker::notice(const QString& subtitle, const QString& text)
 {
-    mContext.reporter.postNotice(FixedTexts::kNoticeTitle, subtitle, text);
+    mContext.reporter.postNotice(
+        FixedTexts::kNoticeTitle,
+        QCoreApplication::translate("kalvio::Notices", subtitle.toUtf8().constData()), text);
 }
 
 } // namespace kalvio

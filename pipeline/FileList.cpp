@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pipeline/FileList.h"
 
+#include <algorithm>
+
 namespace kalvio
 {
 
@@ -23,6 +25,14 @@ FileEntryPtr FileList::at(int row) const
         return nullptr;
     }
     return mRows[static_cast<size_t>(row)];
+}
+
+void FileList::remove(const FileEntryList& rows)
+{
+    std::lock_guard lock(mLock);
+    std::erase_if(mRows, [&rows](const FileEntryPtr& row) {
+        return std::find(rows.begin(), rows.end(), row) != rows.end();
+    });
 }
 
 int FileList::size() const

@@ -18,6 +18,8 @@ public:
     FileEntryList snapshot() const;
     FileEntryPtr at(int row) const; // null when out of range
     int size() const;
+    // Takes `rows` out of the list (those not in it are passed over).
+    void remove(const FileEntryList& rows);
 
 private:
     mutable std::mutex mLock;

@@ -2,29 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
-    <name>kalvio::AboutWindow</name>
-    <message>
-        <source>About Kalvio</source>
-        <translation>Über Kalvio</translation>
-    </message>
-    <message>
-        <source>Click to close</source>
-        <translation>Zum Schließen klicken</translation>
-    </message>
-    <message>
-        <source>Makes your photos smaller.</source>
-        <translation>Macht Ihre Fotos kleiner.</translation>
-    </message>
-    <message>
-        <source>Free software under the %1 licence, without any warranty.</source>
-        <translation>Freie Software unter der Lizenz %1, ohne jede Gewährleistung.</translation>
-    </message>
-    <message>
-        <source>Version: %1</source>
-        <translation>Version: %1</translation>
-    </message>
-</context>
-<context>
     <name>ExportAlert</name>
     <message>
         <source>Error</source>
@@ -56,6 +33,50 @@
     </message>
 </context>
 <context>
+    <name>StatusTexts</name>
+    <message>
+        <source>	Batch saved: </source>
+        <translation>	Diesmal gespart: </translation>
+    </message>
+    <message>
+        <source>
+	All time: </source>
+        <translation>
+	Insgesamt: </translation>
+    </message>
+    <message>
+        <source>Finished processing %d files.</source>
+        <translation>Verarbeitung von %d Dateien abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>	Batch saved: %@, All time saved: %@</source>
+        <translation>	Diesmal gespart: %@, insgesamt gespart: %@</translation>
+    </message>
+</context>
+<context>
+    <name>kalvio::AboutWindow</name>
+    <message>
+        <source>About Kalvio</source>
+        <translation>Über Kalvio</translation>
+    </message>
+    <message>
+        <source>Click to close</source>
+        <translation>Zum Schließen klicken</translation>
+    </message>
+    <message>
+        <source>Makes your photos smaller.</source>
+        <translation>Macht Ihre Fotos kleiner.</translation>
+    </message>
+    <message>
+        <source>Free software under the %1 licence, without any warranty.</source>
+        <translation>Freie Software unter der Lizenz %1, ohne jede Gewährleistung.</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Version: %1</translation>
+    </message>
+</context>
+<context>
     <name>kalvio::AppController</name>
     <message>
         <source>Drop files above</source>
@@ -68,6 +89,45 @@
     <message>
         <source>Images (%1)</source>
         <translation>Bilder (%1)</translation>
+    </message>
+    <message>
+        <source>Open Result</source>
+        <translation>Ergebnis öffnen</translation>
+    </message>
+    <message>
+        <source>Show Result in Folder</source>
+        <translation>Ergebnis im Ordner zeigen</translation>
+    </message>
+    <message>
+        <source>Show Source in Folder</source>
+        <translation>Original im Ordner zeigen</translation>
+    </message>
+    <message>
+        <source>Copy Result Path</source>
+        <translation>Pfad des Ergebnisses kopieren</translation>
+    </message>
+    <message>
+        <source>Remove from List</source>
+        <translation>Aus der Liste entfernen</translation>
+    </message>
+</context>
+<context>
+    <name>kalvio::ExportActions</name>
+    <message>
+        <source>Converted to HEIF: %1</source>
+        <translation>In HEIF umgewandelt: %1</translation>
+    </message>
+    <message>
+        <source>Show in Folder</source>
+        <translation>Im Ordner zeigen</translation>
+    </message>
+    <message>
+        <source>The output folder cannot be made: %1</source>
+        <translation>Der Ausgabeordner kann nicht angelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>Zipped: %1</source>
+        <translation>Gezippt: %1</translation>
     </message>
 </context>
 <context>
@@ -199,6 +259,121 @@
         <source>Log &amp;Metadata</source>
         <translation>&amp;Metadaten protokollieren</translation>
     </message>
+    <message>
+        <source>Batch progress</source>
+        <translation>Fortschritt der Verarbeitung</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>End the batch after the photo in progress (Esc)</source>
+        <translation>Die Verarbeitung nach dem laufenden Foto beenden (Esc)</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>about %n s left</source>
+        <translation>
+            <numerusform>noch etwa %n s</numerusform>
+            <numerusform>noch etwa %n s</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>about %n min left</source>
+        <translation>
+            <numerusform>noch etwa %n min</numerusform>
+            <numerusform>noch etwa %n min</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Stopping…</source>
+        <translation>Wird angehalten…</translation>
+    </message>
+    <message>
+        <source>&amp;Remove from List</source>
+        <translation>Aus der &amp;Liste entfernen</translation>
+    </message>
+    <message>
+        <source>&amp;Clear Finished</source>
+        <translation>&amp;Fertige entfernen</translation>
+    </message>
+</context>
+<context>
+    <name>kalvio::Notices</name>
+    <message>
+        <source>Processing error</source>
+        <translation>Fehler bei der Verarbeitung</translation>
+    </message>
+    <message>
+        <source>Error optimization failed</source>
+        <translation>Fehler: Optimierung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Error output failed</source>
+        <translation>Fehler: Ausgabe fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Please drop Photos, ignoring directory:</source>
+        <translation>Bitte Fotos ablegen; Ordner übergangen:</translation>
+    </message>
+</context>
+<context>
+    <name>kalvio::OptimizeWorker</name>
+    <message>
+        <source>The output folder is missing or is not a folder; choose one in the preferences.</source>
+        <translation>Der Ausgabeordner fehlt oder ist kein Ordner; wählen Sie einen in den Einstellungen.</translation>
+    </message>
+    <message>
+        <source>The optimized photo could not be written: %1</source>
+        <translation>Das optimierte Foto konnte nicht geschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>The output folder %1 cannot be made: %2</source>
+        <translation>Der Ausgabeordner %1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>The JPEG was not smaller and the source could not be copied in its place: %1</source>
+        <translation>Das JPEG war nicht kleiner, und das Original konnte nicht an seine Stelle kopiert werden: %1</translation>
+    </message>
+    <message>
+        <source>Written from a damaged photo: %1</source>
+        <translation>Aus einem beschädigten Foto geschrieben: %1</translation>
+    </message>
+    <message>
+        <source>Kalvio cannot read this photo.</source>
+        <translation>Kalvio kann dieses Foto nicht lesen.</translation>
+    </message>
+    <message>
+        <source>Kalvio cannot read this photo: %1</source>
+        <translation>Kalvio kann dieses Foto nicht lesen: %1</translation>
+    </message>
+    <message>
+        <source>it is incomplete (%1)</source>
+        <translation>es ist unvollständig (%1)</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>Angehalten</translation>
+    </message>
+    <message>
+        <source>%1 sec</source>
+        <translation>%1 s</translation>
+    </message>
+</context>
+<context>
+    <name>kalvio::PictureCompareView</name>
+    <message>
+        <source>Before</source>
+        <translation>Vorher</translation>
+    </message>
+    <message>
+        <source>After</source>
+        <translation>Nachher</translation>
+    </message>
 </context>
 <context>
     <name>kalvio::PreferencesDialog</name>
@@ -296,35 +471,22 @@
     </message>
 </context>
 <context>
-    <name>StatusTexts</name>
+    <name>kalvio::PropertyLabel</name>
     <message>
-        <source>	Batch saved: </source>
-        <translation>	Diesmal gespart: </translation>
+        <source>Model</source>
+        <translation>Modell</translation>
     </message>
     <message>
-        <source>
-	All time: </source>
-        <translation>
-	Insgesamt: </translation>
+        <source>Lens Model</source>
+        <translation>Objektiv</translation>
     </message>
     <message>
-        <source>Finished processing %d files.</source>
-        <translation>Verarbeitung von %d Dateien abgeschlossen.</translation>
+        <source>Max Aperture Value</source>
+        <translation>Größte Blende</translation>
     </message>
     <message>
-        <source>	Batch saved: %@, All time saved: %@</source>
-        <translation>	Diesmal gespart: %@, insgesamt gespart: %@</translation>
-    </message>
-</context>
-<context>
-    <name>kalvio::PictureCompareView</name>
-    <message>
-        <source>Before</source>
-        <translation>Vorher</translation>
-    </message>
-    <message>
-        <source>After</source>
-        <translation>Nachher</translation>
+        <source>Focal Length In 35mm Film</source>
+        <translation>Brennweite (KB)</translation>
     </message>
 </context>
 </TS>

@@ -19,15 +19,20 @@
 #include "views/PictureInfoView.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace kalvio;
@@ -454,3 +459,87 @@ TEST_F(MainWindowFixture, TheWindowFitsItsScreenAndKeepsItsLayout)
               111);
     EXPECT_EQ(mWindow->splitView()->sizes(), leftSizes);
 }
+
+namespace
+{
+
+// Catches what the window asks the desktop to open.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+} // namespace
+
+// A row's menu and Enter reach its result; Delete and "Clear Finished" tidy
+// the list without touching a file; rows never reorder.
+TEST_F(MainWindowFixture, RowsOfferTheirResultAndLeaveTheListOnRequest)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    start();
+    const QString letter = q(mTmp.file("letter.jpg"));
+    {
+        QFile file(letter);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a photo");
+    }
+    runBatch({q(kalvio::test::photo("orientation_1.jpg")), letter,
+              q(kalvio::test::photo("orientation_3.jpg"))});
+    FileTableModel* model = mDelegate->fileTableModel();
+    ASSERT_EQ(model->rowCount(), 3);
+    const QString result = model->rowAt(0)->text(FileEntryKey::optimized);
+
+    // The menu of a done row offers everything; a failed row has no result.
+    for (const int row : {0, 1}) {
+        std::unique_ptr<QMenu> menu(mDelegate->rowMenu(row));
+        QStringList enabled;
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator() && action->isEnabled()) {
+                enabled << action->text();
+            }
+        }
+        const QStringList expected =
+            row == 0 ? QStringList{"Open Result", "Show Result in Folder", "Show Source in Folder",
+                                   "Copy Result Path", "Remove from List"}
+                     : QStringList{"Show Source in Folder", "Remove from List"};
+        EXPECT_EQ(enabled, expected) << row;
+    }
+    {
+        OpenedUrls opened;
+        mWindow->fileTable()->setFocus();
+        mWindow->fileTable()->setCurrentIndex(model->index(0, 1));
+        QTest::keyClick(mWindow->fileTable(), Qt::Key_Return);
+        ASSERT_EQ(opened.urls.size(), 1);
+        EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(result));
+    }
+    mDelegate->copyResultPath(0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), result);
+    mDelegate->revealResult(0);
+    EXPECT_EQ(mApp->reveal.reveals().last(), QStringList{result});
+
+    // Delete takes the selected row off; its file stays.
+    mWindow->fileTable()->selectRow(1);
+    QTest::keyClick(mWindow->fileTable(), Qt::Key_Delete);
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->rowAt(0)->text(FileEntryKey::path),
+              q(kalvio::test::photo("orientation_1.jpg")));
+    EXPECT_EQ(model->rowAt(1)->text(FileEntryKey::path),
+              q(kalvio::test::photo("orientation_3.jpg")));
+    EXPECT_TRUE(QFile::exists(letter));
+    EXPECT_EQ(mDelegate->fileList().size(), 2);
+
+    // A new photo, not yet processed, stays when the finished ones go.
+    mDelegate->appendBatchRows({FileEntry::create(letter, 11)});
+    mDelegate->clearFinishedRows();
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->rowAt(0)->text(FileEntryKey::path), letter);
+    EXPECT_TRUE(QFile::exists(result)) << "outputs are never touched";
+}
+
+#include "MainWindowTest.moc"
