@@ -116,6 +116,17 @@ protected:
         mWindow->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
+    // A file named like a photo that is none: its row fails.
+    QString writeLetter()
+    {
+        const QString letter = q(mTmp.file("letter.jpg"));
+        QFile file(letter);
+        if (!file.open(QIODevice::WriteOnly) || file.write("Dear photographer, no JPEG.") <= 0) {
+            return {};
+        }
+        return letter;
+    }
+
     SettingsStoreFake mStore;
     TempDir mTmp;
     std::unique_ptr<kalvio::test::ControllerWithFakes> mApp;
@@ -399,12 +410,8 @@ TEST_F(MainWindowFixture, AFailedRowSaysWhyInsteadOfShowingAPicture)
 {
     KALVIO_REQUIRE_PHOTOS();
     start();
-    const QString letter = q(mTmp.file("letter.jpg"));
-    {
-        QFile file(letter);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("Dear photographer, this is not a JPEG.");
-    }
+    const QString letter = writeLetter();
+    ASSERT_FALSE(letter.isEmpty());
     runBatch({q(kalvio::test::photo("orientation_1.jpg")), letter});
     FileTableModel* model = mDelegate->fileTableModel();
     const FileEntryPtr failed = model->rowAt(1);
@@ -483,12 +490,8 @@ TEST_F(MainWindowFixture, RowsOfferTheirResultAndLeaveTheListOnRequest)
 {
     KALVIO_REQUIRE_PHOTOS();
     start();
-    const QString letter = q(mTmp.file("letter.jpg"));
-    {
-        QFile file(letter);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("not a photo");
-    }
+    const QString letter = writeLetter();
+    ASSERT_FALSE(letter.isEmpty());
     runBatch({q(kalvio::test::photo("orientation_1.jpg")), letter,
               q(kalvio::test::photo("orientation_3.jpg"))});
     FileTableModel* model = mDelegate->fileTableModel();
