@@ -11,6 +11,7 @@
 #include "platform/RawDecoder.h"
 #include "platform/SourceFile.h"
 #include "platform/TiffCmykDecoder.h"
+#include "platform/TiffLabDecoder.h"
 
 #include <algorithm>
 
@@ -30,6 +31,9 @@ std::unique_ptr<ImageDecoder> makeDecoder(const ImageFormat& format, const QStri
     case ImageFormatKind::Qt:
         if (format.qtFormat == "tiff" && TiffCmykDecoder::handles(path)) {
             return std::make_unique<TiffCmykDecoder>(path);
+        }
+        if (format.qtFormat == "tiff" && TiffLabDecoder::handles(path)) {
+            return std::make_unique<TiffLabDecoder>(path);
         }
         return std::make_unique<QtImageDecoder>(path, format.qtFormat);
     case ImageFormatKind::Raw:
