@@ -3,6 +3,7 @@
 // a drop to the summary, the selection loader, quit.
 #include "app/MainWindow.h"
 #include "app/AppController.h"
+#include "app/ExportActions.h"
 #include "app/FileTableModel.h"
 #include "app/FileTableView.h"
 #include "app/Resources.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
 #include <QTest>
@@ -546,3 +548,29 @@ TEST_F(MainWindowFixture, RowsOfferTheirResultAndLeaveTheListOnRequest)
 }
 
 #include "MainWindowTest.moc"
+
+// An export says what it wrote, with a link that shows the file; a missing
+// output folder is made for it.
+TEST_F(MainWindowFixture, ZipSaysWhatItWroteWithALinkToIt)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    start();
+    runBatch({q(kalvio::test::photo("orientation_1.jpg"))});
+    // A new output folder is chosen after the batch: the archive goes there,
+    // and the folder is made for it.
+    const QString folder = q(mTmp.file("archives/2026"));
+    mDelegate->preferences().setOutputPath(folder);
+
+    mDelegate->zipSelected();
+    const QString status = mWindow->status()->text();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Zipped: "))) << status.toStdString();
+    const QRegularExpression link(QStringLiteral("href=\"([^\"]+)\""));
+    const QRegularExpressionMatch found = link.match(status);
+    ASSERT_TRUE(found.hasMatch()) << status.toStdString();
+    const QString archive = ExportActions::revealedPath(found.captured(1));
+    EXPECT_TRUE(archive.endsWith(QStringLiteral(".zip")) && QFileInfo(archive).isFile())
+        << archive.toStdString();
+    EXPECT_EQ(QFileInfo(archive).absolutePath(), folder);
+    emit mWindow->status()->linkActivated(found.captured(1));
+    EXPECT_EQ(mApp->reveal.reveals().last(), QStringList{archive});
+}

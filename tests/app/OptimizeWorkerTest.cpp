@@ -156,6 +156,34 @@ TEST(ProgressText, CountsAndTimeLeft)
               QStringLiteral("149 of 150 \u00b7 about 4 s left"));
 }
 
+// A new output folder is made, with its parents, when the batch needs it;
+// one that cannot be made fails the photos and the status line says why.
+TEST_F(WorkerFixture, TheOutputFolderIsMadeWhenABatchNeedsIt)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    const QString photo = q(kalvio::test::photo("orientation_1.jpg"));
+    const QString nested = q(mTmp.file("new/and/deeper"));
+    mDelegate.preferences().setOutputPath(nested);
+    run({photo});
+    EXPECT_TRUE(QFileInfo(rows().at(0)->text(FileEntryKey::optimized)).isFile());
+    EXPECT_EQ(QFileInfo(rows().at(0)->text(FileEntryKey::optimized)).absolutePath(), nested);
+
+    const QString blocker = q(mTmp.file("plain"));
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    mDelegate.preferences().setOutputPath(blocker + QStringLiteral("/out"));
+    run({q(kalvio::test::photo("orientation_3.jpg"))});
+    const FileEntryPtr failed = rows().at(1);
+    EXPECT_TRUE(failed->isFailed());
+    EXPECT_EQ(failed->text(FileEntryKey::savings), QStringLiteral("Error!"));
+    EXPECT_TRUE(mUi.statusHistory().contains(
+        QStringLiteral("The output folder %1 cannot be made: Not a directory")
+            .arg(blocker + QStringLiteral("/out"))))
+        << mUi.statusHistory().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(WorkerFixture, KeepsTheSourceWhenTheJpegIsNotSmaller)
 {
     // A tiny PNG of flat colour is far smaller than any progressive JPEG.

@@ -6,6 +6,7 @@
 #include "app/WorkerUi.h"
 #include "pipeline/FileList.h"
 
+#include <QStringList>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -26,6 +27,13 @@ public:
     {
         std::lock_guard lock(mLock);
         mStatus = text;
+        mStatusHistory << text;
+    }
+    // Every status shown, oldest first.
+    QStringList statusHistory() const
+    {
+        std::lock_guard lock(mLock);
+        return mStatusHistory;
     }
     void rowChanged(const FileEntryPtr&) override {}
     void beep() override { ++mBeeps; }
@@ -53,6 +61,7 @@ private:
     FileList& mList;
     mutable std::mutex mLock;
     QString mStatus;
+    QStringList mStatusHistory;
     std::vector<std::pair<int, int>> mProgress;
     std::atomic<bool> mButtonsHidden{false};
     std::atomic<int> mBeeps{0};

@@ -22,8 +22,8 @@ bool writeLabTiff(const std::string& path, const QImage& picture)
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_8, lab, TYPE_Lab_DBL,
-                                             INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHTRANSFORM toLab =
+        cmsCreateTransform(srgb, TYPE_RGB_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     bool ok = toLab != nullptr && tiff != nullptr;
     if (ok) {
@@ -36,7 +36,8 @@ bool writeLabTiff(const std::string& path, const QImage& picture)
         std::vector<double> labRow(size_t(rgb.width()) * 3);
         std::vector<uint16_t> row(size_t(rgb.width()) * 3);
         for (int y = 0; y < rgb.height() && ok; ++y) {
-            cmsDoTransform(toLab, rgb.constScanLine(y), labRow.data(), cmsUInt32Number(rgb.width()));
+            cmsDoTransform(toLab, rgb.constScanLine(y), labRow.data(),
+                           cmsUInt32Number(rgb.width()));
             for (size_t i = 0; i < row.size(); i += 3) {
                 row[i] = uint16_t(std::lround(std::clamp(labRow[i], 0.0, 100.0) * 655.35));
                 for (size_t c = 1; c < 3; ++c) {
@@ -66,10 +67,9 @@ TEST(TiffLabDecoder, LabComesBackAsTheColoursItWasMadeFrom)
 {
     KALVIO_REQUIRE_PHOTOS();
     test::TempDir dir;
-    const QImage original =
-        QImage(QString::fromStdString(test::photo("nikon_d750_small.jpg")))
-            .scaledToWidth(240)
-            .convertToFormat(QImage::Format_RGB32);
+    const QImage original = QImage(QString::fromStdString(test::photo("nikon_d750_small.jpg")))
+                                .scaledToWidth(240)
+                                .convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(original.isNull());
     const std::string path = dir.file("lab.tif");
     ASSERT_TRUE(writeLabTiff(path, original));
