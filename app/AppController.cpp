@@ -85,6 +85,7 @@ void AppController::showProcessedPhoto(const std::optional<QVariantMap>& metadat
         return;
     }
     mPicture->clearAll();
+    mPicture->setPhotoSize(QSize());
     mRenderer.show(metadata, preview);
     mPicture->updateImage();
     if (mInfoView) {
@@ -142,6 +143,15 @@ void AppController::attachWindow(MainWindow* window)
     setupCompletionHooks();
 
     mPicture->setSlitPosition(mSession.slitPosition());
+    // A closer look wants the selected photo at full size.
+    connect(mPicture, &PictureCompareView::zoomChanged, this, [this](bool zoomed) {
+        const FileEntryPtr row = selectedRow();
+        if (zoomed && row && !row->isFailed()) {
+            showSelection(row->text(FileEntryKey::path),
+                          row->isProcessed() ? row->text(FileEntryKey::optimized) : QString(),
+                          true);
+        }
+    });
     mPicture->requestUpdateImage();
 }
 
@@ -423,6 +433,9 @@ FileEntryPtr AppController::selectedRow() const
 
 void AppController::onSelectionChanged()
 {
+    if (mPicture) {
+        mPicture->zoomToFit(); // another photo starts whole
+    }
     const FileEntryPtr row = selectedRow();
     setExportButtonsHidden(row == nullptr);
     // A photo without a result has nothing to pack.

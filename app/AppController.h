@@ -103,9 +103,9 @@ public:
     void revealRow(int row);
     // Loads the source and the optimized file into the two views on a
     // loader thread; empty paths mean none. Returns at once.
-    void showSelection(const QString& source, const QString& optimized)
+    void showSelection(const QString& source, const QString& optimized, bool fullSize = false)
     {
-        mSelection.show(source, optimized);
+        mSelection.show(source, optimized, fullSize);
     }
     // Empties both views, as when no row is selected.
     void clearSelectionViews() { mSelection.clear(); }

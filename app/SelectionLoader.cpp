@@ -48,15 +48,15 @@ void SelectionLoader::setViews(PictureCompareView* picture, PictureInfoView* inf
     mInfoView = info;
 }
 
-void SelectionLoader::show(const QString& source, const QString& optimized)
+void SelectionLoader::show(const QString& source, const QString& optimized, bool fullSize)
 {
     const quint64 generation = ++mLoadGeneration;
     {
         std::lock_guard lock(mLoadersLock);
         ++mLoadersRunning;
     }
-    QThread* loader = QThread::create([this, source, optimized, generation] {
-        load(source, optimized, generation);
+    QThread* loader = QThread::create([this, source, optimized, fullSize, generation] {
+        load(source, optimized, fullSize, generation);
         std::lock_guard lock(mLoadersLock);
         --mLoadersRunning;
         mLoadersDone.notify_all();
@@ -82,7 +82,8 @@ void SelectionLoader::clear()
     mPicture->updateImage();
 }
 
-void SelectionLoader::load(const QString& source, const QString& optimized, quint64 generation)
+void SelectionLoader::load(const QString& source, const QString& optimized, bool fullSize,
+                           quint64 generation)
 {
     auto current = [this, generation] {
         return mLoadGeneration.load() == generation;
@@ -93,7 +94,11 @@ void SelectionLoader::load(const QString& source, const QString& optimized, quin
             return;
         }
         if (!source.isEmpty()) {
-            mRenderer.render(source);
+            const RenderResult rendered = mRenderer.render(source, fullSize);
+            if (mPicture) {
+                // What 100 % zoom refers to, whatever size the pictures are.
+                mPicture->setPhotoSize(rendered.rect.size().toSize());
+            }
         } else {
             // The selection was cleared. A loader that was still rendering
             // then has published its picture and metadata by now (it held this
@@ -109,8 +114,9 @@ void SelectionLoader::load(const QString& source, const QString& optimized, quin
     // The view composes both halves from the rectangles of the "before"
     // picture, which is a preview of at most kPreviewEdge pixels: the "after"
     // picture must be reduced the same way to line up with it.
-    QImage after =
-        optimized.isEmpty() ? QImage() : SourceRenderer::previewOf(decodeOptimized(optimized));
+    QImage after = optimized.isEmpty() ? QImage()
+                   : fullSize          ? decodeOptimized(optimized)
+                                       : SourceRenderer::previewOf(decodeOptimized(optimized));
     SourceRenderer::flattenOntoWhite(after); // a kept copy with transparency, like the "before"
     const QString beforeSize = source.isEmpty() ? QString() : fileSizeText(source);
     const QString afterSize = optimized.isEmpty() ? QString() : fileSizeText(optimized);

@@ -39,7 +39,9 @@ public:
     void setViews(PictureCompareView* picture, PictureInfoView* info);
 
     // Loads `source` and `optimized` (empty paths mean none); returns at once.
-    void show(const QString& source, const QString& optimized);
+    // `fullSize`: the pictures at the photo's own size (a zoomed view), not
+    // preview copies.
+    void show(const QString& source, const QString& optimized, bool fullSize = false);
     // Empties both views at once, as when no row is selected.
     void clear();
     // Every loader started has finished.
@@ -49,7 +51,7 @@ public:
     std::mutex& renderLock() { return mRenderLock; }
 
 private:
-    void load(const QString& source, const QString& optimized, quint64 generation);
+    void load(const QString& source, const QString& optimized, bool fullSize, quint64 generation);
 
     ViewRenderer& mRenderer;
     QObject* mContext;

@@ -13,13 +13,15 @@ void ViewRenderer::setReceivers(ImageReceiver before, MetadataReceiver metadata)
     mMetadataReceiver = std::move(metadata);
 }
 
-RenderResult ViewRenderer::render(const QString& path)
+RenderResult ViewRenderer::render(const QString& path, bool fullSize)
 {
     std::lock_guard monitor(mMonitor);
     RenderResult result = SourceRenderer::render(path, mPrefs.debug());
     // The view gets a picture of its own: the caller then still holds the only
     // reference to the bitmap and can filter it in place without a copy.
-    QImage preview = result.bitmap.isNull() ? QImage() : SourceRenderer::previewOf(result.bitmap);
+    QImage preview = result.bitmap.isNull() ? QImage()
+                     : fullSize             ? result.bitmap.copy()
+                                            : SourceRenderer::previewOf(result.bitmap);
     // Shown as its JPEG will look: on white where it is transparent.
     if (result.metadata.value(QStringLiteral("HasAlpha")).toBool()) {
         SourceRenderer::flattenOntoWhite(preview);

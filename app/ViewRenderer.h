@@ -36,7 +36,9 @@ public:
     // Decodes `path` and draws it upright; publishes the metadata (when the
     // file opened) and the "before" picture. The bitmap is null when the file
     // could not be opened, decoded or drawn.
-    RenderResult render(const QString& path);
+    // `fullSize`: the "before" picture is the whole bitmap, not a preview
+    // copy (for a zoomed compare view).
+    RenderResult render(const QString& path, bool fullSize = false);
     // Publishes a photo the batch rendered, whose turn has come: its metadata
     // (none when it did not open) and its preview (null when it did not draw).
     void show(const std::optional<QVariantMap>& metadata, const QImage& preview);

@@ -7,9 +7,11 @@
 #include "views/CompareGeometry.h"
 #include "views/ShadowedText.h"
 
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -100,6 +102,7 @@ PictureCompareView::PictureCompareView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
+    setFocusPolicy(Qt::ClickFocus); // 1 and 0 zoom once the view was clicked
     mViewSize.set(QSizeF(size()));
 }
 
@@ -111,7 +114,148 @@ void PictureCompareView::updateImage()
     }
     mViewSize.set(QSizeF(bounds));
     mDevicePixelRatio = devicePixelRatioF();
-    setImage(compose(bounds, devicePixelRatioF()));
+    const bool zoomed = mZoomed && !beforeImage().isNull();
+    setImage(zoomed ? composeZoomed(bounds, devicePixelRatioF())
+                    : compose(bounds, devicePixelRatioF()));
+}
+
+double PictureCompareView::zoomedPixelsPerPoint() const
+{
+    const QImage before = beforeImage();
+    const QSize photo = mPhotoSize.get();
+    const double copyScale =
+        photo.isEmpty() || before.isNull() ? 1.0 : double(before.width()) / photo.width();
+    // One photo pixel per device pixel.
+    return copyScale * devicePixelRatioF();
+}
+
+void PictureCompareView::clampCenter(QSizeF view)
+{
+    const QImage before = beforeImage();
+    if (before.isNull()) {
+        return;
+    }
+    const double perPoint = zoomedPixelsPerPoint();
+    const QSizeF visible = view * perPoint;
+    auto clampAxis = [](double center, double visibleSize, double imageSize) {
+        // A picture narrower than the view stays in its middle.
+        if (visibleSize >= imageSize) {
+            return imageSize / 2;
+        }
+        return std::clamp(center, visibleSize / 2, imageSize - visibleSize / 2);
+    };
+    mCenter = QPointF(clampAxis(mCenter.x(), visible.width(), before.width()),
+                      clampAxis(mCenter.y(), visible.height(), before.height()));
+}
+
+QImage PictureCompareView::composeZoomed(QSize size, double dpr)
+{
+    const QImage left = beforeImage();
+    const QImage right = afterImage();
+    QImage canvas(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull()) {
+        return {};
+    }
+    canvas.setDevicePixelRatio(dpr);
+    canvas.fill(kGray);
+    clampCenter(QSizeF(size));
+    const double perPoint = zoomedPixelsPerPoint();
+    // The part of the before picture the whole view shows, in its pixels.
+    const QRectF shown(mCenter.x() - size.width() * perPoint / 2,
+                       mCenter.y() - size.height() * perPoint / 2, size.width() * perPoint,
+                       size.height() * perPoint);
+    const double slitX =
+        std::clamp(std::trunc(size.width() * mSlitPosition / 100.0), 0.0, double(size.width()));
+    QPainter painter(&canvas);
+    // Both halves map the same photo pixels to the same view points.
+    auto drawHalf = [&](const QImage& image, double fromX, double toX) {
+        if (image.isNull() || toX <= fromX) {
+            return;
+        }
+        const double sx = double(image.width()) / left.width();
+        const double sy = double(image.height()) / left.height();
+        const QRectF target(fromX, 0, toX - fromX, size.height());
+        const QRectF source((shown.x() + fromX * perPoint) * sx, shown.y() * sy,
+                            (toX - fromX) * perPoint * sx, shown.height() * sy);
+        const QRectF inside = source & QRectF(QPointF(0, 0), QSizeF(image.size()));
+        if (inside.isEmpty()) {
+            return;
+        }
+        const QRectF clippedTarget(target.x() + (inside.x() - source.x()) / (perPoint * sx),
+                                   target.y() + (inside.y() - source.y()) / (perPoint * sy),
+                                   inside.width() / (perPoint * sx),
+                                   inside.height() / (perPoint * sy));
+        painter.drawImage(clippedTarget, image, inside);
+    };
+    drawHalf(left, 0, slitX);
+    drawHalf(right, slitX + 1, size.width());
+    painter.fillRect(QRectF(slitX, 0, 1, size.height()), Qt::white);
+    drawTexts(painter, slitX, size.height());
+    return canvas;
+}
+
+QPointF PictureCompareView::imagePointAt(QPointF at) const
+{
+    const QImage before = beforeImage();
+    if (before.isNull()) {
+        return {-1, -1};
+    }
+    const QSizeF view(size());
+    if (mZoomed) {
+        const double perPoint = zoomedPixelsPerPoint();
+        return QPointF(mCenter.x() + (at.x() - view.width() / 2) * perPoint,
+                       mCenter.y() + (at.y() - view.height() / 2) * perPoint);
+    }
+    const CompareGeometry g = CompareGeometry::compute(view, QSizeF(before.size()), mSlitPosition);
+    const QPointF origin((view.width() - g.displaySize.width()) / 2,
+                         (view.height() - g.displaySize.height()) / 2);
+    const QPointF point((at.x() - origin.x()) / g.scale, (at.y() - origin.y()) / g.scale);
+    if (point.x() < 0 || point.y() < 0 || point.x() > before.width() ||
+        point.y() > before.height()) {
+        return {-1, -1};
+    }
+    return point;
+}
+
+void PictureCompareView::zoomToActualSize(QPointF at)
+{
+    const QImage before = beforeImage();
+    if (before.isNull()) {
+        return;
+    }
+    QPointF point = imagePointAt(at);
+    if (point.x() < 0) {
+        point = QPointF(before.width() / 2.0, before.height() / 2.0);
+    }
+    const bool was = mZoomed;
+    mZoomed = true;
+    // The photo point under `at` stays under it.
+    const double perPoint = zoomedPixelsPerPoint();
+    mCenter = QPointF(point.x() - (at.x() - width() / 2.0) * perPoint,
+                      point.y() - (at.y() - height() / 2.0) * perPoint);
+    updateImage();
+    if (!was) {
+        emit zoomChanged(true);
+    }
+}
+
+void PictureCompareView::zoomToFit()
+{
+    if (!mZoomed) {
+        return;
+    }
+    mZoomed = false;
+    updateImage();
+    emit zoomChanged(false);
+}
+
+void PictureCompareView::pan(QPointF delta)
+{
+    if (!mZoomed) {
+        return;
+    }
+    mCenter -= delta * zoomedPixelsPerPoint();
+    updateImage();
 }
 
 void PictureCompareView::requestUpdateImage()
@@ -277,6 +421,12 @@ void PictureCompareView::resizeEvent(QResizeEvent* event)
 // where the button is released.
 void PictureCompareView::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::MiddleButton && mZoomed) {
+        mPanning = true;
+        mPanFrom = event->position();
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -288,6 +438,12 @@ void PictureCompareView::mousePressEvent(QMouseEvent* event)
 
 void PictureCompareView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (mPanning && (event->buttons() & Qt::MiddleButton)) {
+        pan(event->position() - mPanFrom);
+        mPanFrom = event->position();
+        event->accept();
+        return;
+    }
     if (!mTracking || !(event->buttons() & Qt::LeftButton)) {
         QWidget::mouseMoveEvent(event);
         return;
@@ -298,12 +454,48 @@ void PictureCompareView::mouseMoveEvent(QMouseEvent* event)
 
 void PictureCompareView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::MiddleButton && mPanning) {
+        mPanning = false;
+        event->accept();
+        return;
+    }
     if (!mTracking || event->button() != Qt::LeftButton) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
     mTracking = false;
     moveSlitTo(event->position().x());
+    event->accept();
+}
+
+void PictureCompareView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    // The clicks before it moved the slit; a double click looks closely or
+    // steps back.
+    mTracking = false;
+    if (mZoomed) {
+        zoomToFit();
+    } else {
+        zoomToActualSize(event->position());
+    }
+    event->accept();
+}
+
+void PictureCompareView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_1) {
+        const QPointF pointer = mapFromGlobal(QCursor::pos());
+        zoomToActualSize(rect().contains(pointer.toPoint()) ? pointer : QPointF(rect().center()));
+    } else if (event->key() == Qt::Key_0) {
+        zoomToFit();
+    } else {
+        QWidget::keyPressEvent(event);
+        return;
+    }
     event->accept();
 }
 

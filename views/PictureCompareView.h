@@ -13,6 +13,8 @@
 #include "views/LockedValue.h"
 
 #include <QImage>
+#include <QPointF>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -69,6 +71,25 @@ public:
     // Any thread. Takes both pictures, both sizes and the message away.
     void clearAll();
 
+    // Any thread. The photo's own upright size in pixels, which the pictures
+    // may be smaller copies of: 100 % zoom shows one of its pixels per device
+    // pixel. Empty: the "before" picture's size.
+    void setPhotoSize(QSize size) { mPhotoSize.set(size); }
+
+    // Main thread. Looking closely: 100 % around a point of the photo, or fit.
+    // While zoomed, the middle button pans and the slit keeps its place in
+    // the view; both halves show the same part of the photo.
+    bool isZoomed() const { return mZoomed; }
+    // Zooms to 100 % with the photo point under view position `at` (in view
+    // points) kept there.
+    void zoomToActualSize(QPointF at);
+    void zoomToFit();
+    // Moves the zoomed picture by `delta` view points (as a drag would).
+    void pan(QPointF delta);
+    // The photo pixel shown at view position `at`, in the "before" picture's
+    // pixels; (-1, -1) outside the picture.
+    QPointF imagePointAt(QPointF at) const;
+
     // Drop rules. A drag is accepted when at least one of its local files is a
     // JPEG or PNG by content; a drop then hands on every local file it carries.
     static bool acceptsDrop(const QMimeData* data);
@@ -78,6 +99,9 @@ signals:
     // Files dropped on the view, in drop order, for the application's
     // open-files entry.
     void filesDropped(const QStringList& paths);
+    // The view went to 100 % (true) or back to fit: a zoomed view wants the
+    // full-size pictures.
+    void zoomChanged(bool zoomed);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -85,12 +109,18 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     QImage compose(QSize size, double dpr);
+    QImage composeZoomed(QSize size, double dpr);
+    // Before-picture pixels per view point at 100 %.
+    double zoomedPixelsPerPoint() const;
+    void clampCenter(QSizeF view);
     void drawHalves(QPainter& painter, const CompareGeometry& geometry, QSize size, double dpr);
     void drawTexts(QPainter& painter, double slitX, int height) const;
     void drawMessage(QPainter& painter, QSize size) const;
@@ -111,6 +141,11 @@ private:
     bool mTracking = false;
     double mTrackWidth = 0;
     bool mDropAcceptable = false;
+    LockedValue<QSize> mPhotoSize;
+    bool mZoomed = false;
+    QPointF mCenter; // the before picture's pixel in the middle of the view, when zoomed
+    bool mPanning = false;
+    QPointF mPanFrom;
 };
 
 } // namespace kalvio

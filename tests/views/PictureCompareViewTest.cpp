@@ -471,3 +471,86 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace
+{
+
+// Codes each pixel's position: red x % 256, blue y % 256, green the picture's tag.
+QImage positionCodedImage(int width, int height, int tag)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            row[x] = qRgb(x % 256, tag, y % 256);
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+// 100 % shows one photo pixel per device pixel around the chosen point, the
+// two halves showing the same photo pixels either side of the slit; panning
+// moves both; fit comes back.
+TEST(PictureCompareView, ZoomShowsBothHalvesOfTheSamePixels)
+{
+    PictureCompareView view;
+    view.resize(200, 150);
+    view.setSlitPosition(50);
+    view.setPhotoSize(QSize(400, 300));
+    view.setBeforeImage(positionCodedImage(400, 300, 10));
+    view.setAfterImage(positionCodedImage(400, 300, 200));
+    QSignalSpy zoomed(&view, &PictureCompareView::zoomChanged);
+
+    // Fit: the 400 x 300 picture at half size; view (100, 75) shows (200, 150).
+    EXPECT_EQ(view.imagePointAt(QPointF(100, 75)), QPointF(200, 150));
+    view.zoomToActualSize(QPointF(100, 75));
+    ASSERT_TRUE(view.isZoomed());
+    EXPECT_EQ(zoomed.count(), 1);
+    QImage picture = shown(view);
+    // Left of the slit (view x 100) the before picture, right of it the
+    // after picture, both one to one around (200, 150).
+    EXPECT_EQ(picture.pixel(50, 40), qRgb(150, 10, 115));
+    EXPECT_EQ(picture.pixel(150, 40), qRgb(250, 200, 115));
+    EXPECT_TRUE(isWhite(picture.pixel(100, 40)));
+
+    view.pan(QPointF(30, -10)); // the picture follows the pointer
+    picture = shown(view);
+    EXPECT_EQ(picture.pixel(50, 40), qRgb(120, 10, 125));
+    EXPECT_EQ(picture.pixel(150, 40), qRgb(220, 200, 125));
+
+    // Panned past the edge, the picture stops at it.
+    view.pan(QPointF(1000, 1000));
+    picture = shown(view);
+    EXPECT_EQ(picture.pixel(0, 0), qRgb(0, 10, 0));
+
+    view.zoomToFit();
+    EXPECT_FALSE(view.isZoomed());
+    EXPECT_EQ(zoomed.count(), 2);
+    EXPECT_EQ(zoomed.at(1).at(0).toBool(), false);
+}
+
+// The pictures may be smaller copies of the photo: 100 % still means one
+// photo pixel per device pixel, so a half-size copy is drawn twice as large.
+// Double click and the keys 1 and 0 switch.
+TEST(PictureCompareView, ZoomRefersToThePhotoNotToItsCopy)
+{
+    PictureCompareView view;
+    view.resize(200, 150);
+    view.setSlitPosition(100);
+    view.setPhotoSize(QSize(800, 600));
+    view.setBeforeImage(positionCodedImage(400, 300, 10));
+    QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(100, 75));
+    ASSERT_TRUE(view.isZoomed());
+    const QImage picture = shown(view);
+    // Two view pixels per copy pixel around the copy's (200, 150).
+    EXPECT_EQ(qRed(picture.pixel(40, 75)), 170);
+    EXPECT_EQ(qRed(picture.pixel(42, 75)), 171);
+    QTest::keyClick(&view, Qt::Key_0);
+    EXPECT_FALSE(view.isZoomed());
+    QTest::keyClick(&view, Qt::Key_1);
+    EXPECT_TRUE(view.isZoomed());
+    QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(100, 75));
+    EXPECT_FALSE(view.isZoomed());
+}
