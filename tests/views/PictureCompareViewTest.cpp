@@ -488,6 +488,19 @@ QImage positionCodedImage(int width, int height, int tag)
     return image;
 }
 
+// A 200 x 150 view of a photo of `photo` pixels whose pictures are
+// position-coded copies of 400 x 300.
+void showCopies(PictureCompareView& view, QSize photo, std::int64_t slit, bool after)
+{
+    view.resize(200, 150);
+    view.setSlitPosition(slit);
+    view.setPhotoSize(photo);
+    view.setBeforeImage(positionCodedImage(400, 300, 10));
+    if (after) {
+        view.setAfterImage(positionCodedImage(400, 300, 200));
+    }
+}
+
 } // namespace
 
 // 100 % shows one photo pixel per device pixel around the chosen point, the
@@ -496,11 +509,7 @@ QImage positionCodedImage(int width, int height, int tag)
 TEST(PictureCompareView, ZoomShowsBothHalvesOfTheSamePixels)
 {
     PictureCompareView view;
-    view.resize(200, 150);
-    view.setSlitPosition(50);
-    view.setPhotoSize(QSize(400, 300));
-    view.setBeforeImage(positionCodedImage(400, 300, 10));
-    view.setAfterImage(positionCodedImage(400, 300, 200));
+    showCopies(view, QSize(400, 300), 50, true);
     QSignalSpy zoomed(&view, &PictureCompareView::zoomChanged);
 
     // Fit: the 400 x 300 picture at half size; view (100, 75) shows (200, 150).
@@ -537,10 +546,7 @@ TEST(PictureCompareView, ZoomShowsBothHalvesOfTheSamePixels)
 TEST(PictureCompareView, ZoomRefersToThePhotoNotToItsCopy)
 {
     PictureCompareView view;
-    view.resize(200, 150);
-    view.setSlitPosition(100);
-    view.setPhotoSize(QSize(800, 600));
-    view.setBeforeImage(positionCodedImage(400, 300, 10));
+    showCopies(view, QSize(800, 600), 100, false);
     QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(100, 75));
     ASSERT_TRUE(view.isZoomed());
     const QImage picture = shown(view);
