@@ -155,8 +155,12 @@ QString replaceOutput(const SourceFile& source, const QString& outputPath, QStri
         return {};
     }
     const QString suffix = QFileInfo(source.path()).suffix();
-    const std::string extension =
-        suffix.isEmpty() ? std::string() : "." + QFile::encodeName(suffix).toStdString();
+    // Built by appending: GCC 12 warns wrongly (-Wrestrict) about "." + string.
+    std::string extension;
+    if (!suffix.isEmpty()) {
+        extension.push_back('.');
+        extension.append(QFile::encodeName(suffix).toStdString());
+    }
     const QByteArray sourceName = QFile::encodeName(source.path());
     const QByteArray folderName = QFile::encodeName(folder);
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
