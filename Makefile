@@ -9,7 +9,7 @@ PACKAGE_BUILD ?= build-package
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test asan tsan fuzz bench lint format clean package package-check
+.PHONY: all deps configure build run test asan tsan fuzz bench quality lint format clean package package-check
 
 all: build
 
@@ -67,6 +67,16 @@ fuzz:
 bench: build
 	KALVIO_BENCH_TOOLS=1 ./scripts/install-deps
 	./scripts/bench $(BUILD)
+
+# How the outputs look: Kalvio's default against plain libjpeg-turbo at
+# qualities 20-95, scored with butteraugli and SSIM on the shared camera photos.
+QUALITY_PHOTOS = canon_eos_5d_mark_iii_22mp.jpg canon_eos_50d_adobe_rgb.jpg nikon_d750_small.jpg \
+  nikon_d800e_display_p3.jpg greyscale_concert.jpg
+quality: configure
+	KALVIO_QUALITY_TOOLS=1 ./scripts/install-deps
+	cmake -S . -B $(BUILD) -DKALVIO_BUILD_QUALITY=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS) --target kalvio-quality
+	$(BUILD)/quality/kalvio-quality $(addprefix ../shared/photos/,$(QUALITY_PHOTOS))
 
 # The Debian package (build-package/kalvio_*.deb): a release build of the
 # programs alone, in its own folder.
