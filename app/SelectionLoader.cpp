@@ -4,8 +4,6 @@
 #include "app/ViewRenderer.h"
 #include "pipeline/SourceRenderer.h"
 #include "pipeline/StatusTexts.h"
-#include "platform/ColorConverter.h"
-#include "platform/ImageSource.h"
 #include "platform/MainThreadCall.h"
 #include "views/PictureCompareView.h"
 #include "views/PictureInfoView.h"
@@ -23,21 +21,6 @@ QString fileSizeText(const QString& path)
     // A file whose attributes cannot be read counts as 0 bytes.
     const QFileInfo info(path);
     return StatusTexts::formatNumber(info.exists() ? static_cast<uint64_t>(info.size()) : 0);
-}
-
-// Our JPEGs are written upright and carry no orientation; a kept copy of the
-// source does, and must be turned like the "before" picture to line up.
-QImage decodeOptimized(const QString& path)
-{
-    QString error;
-    std::unique_ptr<ImageSource> source = ImageSource::open(path, &error);
-    DecodedImage decoded;
-    if (!source || !source->decode(decoded, &error)) {
-        return {};
-    }
-    const QVariantMap properties = source->properties();
-    return SourceRenderer::upright(ColorConverter::toSrgb(std::move(decoded), &error),
-                                   SourceRenderer::orientation(&properties));
 }
 
 } // namespace
@@ -115,8 +98,8 @@ void SelectionLoader::load(const QString& source, const QString& optimized, bool
     // picture, which is a preview of at most kPreviewEdge pixels: the "after"
     // picture must be reduced the same way to line up with it.
     QImage after = optimized.isEmpty() ? QImage()
-                   : fullSize          ? decodeOptimized(optimized)
-                                       : SourceRenderer::previewOf(decodeOptimized(optimized));
+                   : fullSize          ? SourceRenderer::decodeUpright(optimized)
+                              : SourceRenderer::previewOf(SourceRenderer::decodeUpright(optimized));
     SourceRenderer::flattenOntoWhite(after); // a kept copy with transparency, like the "before"
     const QString beforeSize = source.isEmpty() ? QString() : fileSizeText(source);
     const QString afterSize = optimized.isEmpty() ? QString() : fileSizeText(optimized);

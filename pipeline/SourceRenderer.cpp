@@ -192,6 +192,19 @@ QImage SourceRenderer::previewOf(const QImage& bitmap)
     return bitmap.scaled(kPreviewEdge, kPreviewEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+QImage SourceRenderer::decodeUpright(const QString& path)
+{
+    QString error;
+    std::unique_ptr<kalvio::ImageSource> source = kalvio::ImageSource::open(path, &error);
+    DecodedImage decoded;
+    if (!source || !source->decode(decoded, &error)) {
+        return {};
+    }
+    const QVariantMap properties = source->properties();
+    return upright(kalvio::ColorConverter::toSrgb(std::move(decoded), &error),
+                   orientation(&properties));
+}
+
 RenderResult SourceRenderer::render(const QString& path, bool debug)
 {
     RenderResult result;

@@ -86,6 +86,11 @@ public:
     static constexpr int kPreviewEdge = 2048;
     static QImage previewOf(const QImage& bitmap);
 
+    // The picture of the file at `path` in sRGB, turned upright by its
+    // orientation: how a viewer shows an output (ours carry no orientation; a
+    // kept copy is turned like its source). Null when it cannot be decoded.
+    static QImage decodeUpright(const QString& path);
+
     // Opens, decodes and draws `path`.
     static RenderResult render(const QString& path, bool debug);
 };

@@ -11,8 +11,6 @@
 #include "engine/JpegEncoder.h"
 #include "pipeline/BatchRunner.h"
 #include "pipeline/SourceRenderer.h"
-#include "platform/ColorConverter.h"
-#include "platform/ImageSource.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -148,21 +146,6 @@ private:
     cv::Mat mReferenceLuma;
 };
 
-// A JPEG file decoded to sRGB pixels as a viewer shows it (our outputs carry
-// no orientation; a kept copy is turned like its source).
-QImage decodedUpright(const QString& path)
-{
-    QString error;
-    std::unique_ptr<ImageSource> source = ImageSource::open(path, &error);
-    DecodedImage decoded;
-    if (!source || !source->decode(decoded, &error)) {
-        return {};
-    }
-    const QVariantMap properties = source->properties();
-    return SourceRenderer::upright(ColorConverter::toSrgb(std::move(decoded), &error),
-                                   SourceRenderer::orientation(&properties));
-}
-
 // Bytes plain JPEG needs for the 3-norm `target`, from the curve's two points
 // around it; nothing outside the curve.
 std::optional<double> bytesForScore(const std::vector<Point>& curve, double target)
@@ -195,8 +178,8 @@ int main(int argc, char** argv)
     double kalvioTotal = 0;
     double plainTotal = 0;
     int compared = 0;
-    std::printf("%-34s %10s %7s %7s %7s | %12s %8s\n", "photo", "Kalvio B", "3-norm", "max",
-                "SSIM", "plain B same", "ratio");
+    std::printf("%-34s %10s %7s %7s %7s | %12s %8s\n", "photo", "Kalvio B", "3-norm", "max", "SSIM",
+                "plain B same", "ratio");
     for (const QString& photo : photos) {
         const RenderResult render = SourceRenderer::render(photo, false);
         if (render.bitmap.isNull()) {
@@ -211,7 +194,8 @@ int main(int argc, char** argv)
         settings.outputFolder = work.path();
         const PhotoOutcome outcome = BatchRunner::optimizePhoto(photo, settings);
         const std::optional<Score> kalvio =
-            outcome.failed() ? std::nullopt : scorer.score(decodedUpright(outcome.output));
+            outcome.failed() ? std::nullopt
+                             : scorer.score(SourceRenderer::decodeUpright(outcome.output));
         if (!kalvio) {
             std::printf("%-34s no output to score\n", qPrintable(QFileInfo(photo).fileName()));
             continue;
@@ -247,8 +231,7 @@ int main(int argc, char** argv)
         }
         for (const Point& p : curve) {
             std::printf("    plain q%-3d %10lld %7.3f %7.3f %7.4f\n", p.quality,
-                        static_cast<long long>(p.bytes), p.score.norm3, p.score.max,
-                        p.score.ssim);
+                        static_cast<long long>(p.bytes), p.score.norm3, p.score.max, p.score.ssim);
         }
     }
     if (compared > 0) {
