@@ -3,7 +3,9 @@
 
 #include "platform/IccProfile.h"
 
+#include "platform/LcmsHandles.h"
 #include <QColorSpace>
+
 #include <lcms2.h>
 #include <list>
 #include <memory>
@@ -19,20 +21,13 @@ namespace
 // 0xAARRGGBB, so their byte order depends on the machine.
 constexpr cmsUInt32Number kType32 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TYPE_BGRA_8 : TYPE_ARGB_8;
 
-struct ProfileCloser {
-    void operator()(void* p) const { cmsCloseProfile(p); }
-};
-struct TransformDeleter {
-    void operator()(void* t) const { cmsDeleteTransform(t); }
-};
-using Transform = std::unique_ptr<void, TransformDeleter>;
+using Transform = LcmsTransform;
 
 Transform makeTransform(const QByteArray& icc, cmsUInt32Number inFormat, cmsUInt32Number outFormat,
                         cmsUInt32Number flags)
 {
-    std::unique_ptr<void, ProfileCloser> in(
-        cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())));
-    std::unique_ptr<void, ProfileCloser> out(cmsCreate_sRGBProfile());
+    LcmsProfile in(cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())));
+    LcmsProfile out(cmsCreate_sRGBProfile());
     if (!in || !out) {
         return nullptr;
     }
@@ -72,7 +67,7 @@ public:
             // which Little CMS answers with an assertion.
             return nullptr;
         }
-        std::shared_ptr<void> transform(made.release(), TransformDeleter{});
+        std::shared_ptr<void> transform(made.release(), LcmsTransformDeleter{});
         const std::lock_guard<std::mutex> lock(mMutex);
         mEntries.emplace_front(key, transform);
         if (mEntries.size() > kCapacity) {

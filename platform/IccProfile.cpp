@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/IccProfile.h"
 
+#include "platform/LcmsHandles.h"
+
 #include <lcms2.h>
 #include <memory>
 
@@ -9,10 +11,6 @@ namespace kalvio
 
 namespace
 {
-
-struct ProfileCloser {
-    void operator()(void* p) const { cmsCloseProfile(p); }
-};
 
 ColorModel modelOf(cmsColorSpaceSignature space)
 {
@@ -30,7 +28,7 @@ ColorModel modelOf(cmsColorSpaceSignature space)
 
 QByteArray makeSrgb()
 {
-    std::unique_ptr<void, ProfileCloser> profile(cmsCreate_sRGBProfile());
+    LcmsProfile profile(cmsCreate_sRGBProfile());
     cmsUInt32Number size = 0;
     if (!profile || !cmsSaveProfileToMem(profile.get(), nullptr, &size) || size == 0) {
         return {};
@@ -58,8 +56,7 @@ IccProfile::IccProfile(const QByteArray& data)
     if (data.isEmpty()) {
         return;
     }
-    std::unique_ptr<void, ProfileCloser> profile(
-        cmsOpenProfileFromMem(data.constData(), cmsUInt32Number(data.size())));
+    LcmsProfile profile(cmsOpenProfileFromMem(data.constData(), cmsUInt32Number(data.size())));
     if (!profile) {
         return;
     }

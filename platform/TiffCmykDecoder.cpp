@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/TiffCmykDecoder.h"
 
-#include <QFile>
+#include "platform/TiffFile.h"
+
 #include <QImage>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <tiffio.h>
 #include <vector>
 
 namespace kalvio
@@ -14,30 +13,6 @@ namespace kalvio
 
 namespace
 {
-
-// libtiff reports through process-wide handlers; its messages would only
-// repeat what our error texts say.
-void silenceLibtiff()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        TIFFSetErrorHandler(nullptr);
-        TIFFSetWarningHandler(nullptr);
-    });
-}
-
-struct TiffCloser {
-    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
-
-TiffPtr openTiff(const QString& path)
-{
-    silenceLibtiff();
-    // "m": no memory mapping, so a file truncated while it is read gives an
-    // error rather than a bus error.
-    return TiffPtr(TIFFOpen(QFile::encodeName(path).constData(), "rm"));
-}
 
 struct Layout {
     uint32_t width = 0;

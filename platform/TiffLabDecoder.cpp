@@ -2,12 +2,10 @@
 #include "platform/TiffLabDecoder.h"
 
 #include "platform/IccProfile.h"
+#include "platform/LcmsHandles.h"
+#include "platform/TiffFile.h"
 
-#include <QFile>
 #include <QImage>
-#include <lcms2.h>
-#include <memory>
-#include <tiffio.h>
 #include <vector>
 
 namespace kalvio
@@ -15,18 +13,6 @@ namespace kalvio
 
 namespace
 {
-
-struct TiffCloser {
-    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
-
-TiffPtr openTiff(const QString& path)
-{
-    // Handlers are silenced by the CMYK decoder, which is always asked first.
-    // "m": no memory mapping (a file cut short gives an error, not SIGBUS).
-    return TiffPtr(TIFFOpen(QFile::encodeName(path).constData(), "rm"));
-}
 
 struct Layout {
     uint32_t width = 0;
@@ -70,13 +56,6 @@ void toLab(const uint8_t* in, double* out, uint32_t pixels, uint16_t bits)
     }
 }
 
-struct ProfileCloser {
-    void operator()(void* profile) const { cmsCloseProfile(profile); }
-};
-struct TransformDeleter {
-    void operator()(void* transform) const { cmsDeleteTransform(transform); }
-};
-
 } // namespace
 
 bool TiffLabDecoder::handles(const QString& path)
@@ -111,12 +90,12 @@ bool TiffLabDecoder::decode(DecodedImage& out, QString* error)
     if (!checkPixelCount(layout.width, layout.height, error)) {
         return false;
     }
-    const std::unique_ptr<void, ProfileCloser> lab(cmsCreateLab4Profile(nullptr)); // D50
-    const std::unique_ptr<void, ProfileCloser> srgb(cmsCreate_sRGBProfile());
-    const std::unique_ptr<void, TransformDeleter> transform(
-        lab && srgb ? cmsCreateTransform(lab.get(), TYPE_Lab_DBL, srgb.get(), TYPE_RGBA_8,
-                                         INTENT_RELATIVE_COLORIMETRIC, 0)
-                    : nullptr);
+    const LcmsProfile lab(cmsCreateLab4Profile(nullptr)); // D50
+    const LcmsProfile srgb(cmsCreate_sRGBProfile());
+    const LcmsTransform transform(lab && srgb ? cmsCreateTransform(lab.get(), TYPE_Lab_DBL,
+                                                                   srgb.get(), TYPE_RGBA_8,
+                                                                   INTENT_RELATIVE_COLORIMETRIC, 0)
+                                              : nullptr);
     QImage image(int(layout.width), int(layout.height), QImage::Format_RGBX8888);
     if (!transform || image.isNull()) {
         return fail(error, QStringLiteral("not enough memory for the image"));
