@@ -18,9 +18,10 @@ RenderResult ViewRenderer::render(const QString& path, bool fullSize)
     std::lock_guard monitor(mMonitor);
     RenderResult result = SourceRenderer::render(path, mPrefs.debug());
     // The view gets a picture of its own: the caller then still holds the only
-    // reference to the bitmap and can filter it in place without a copy.
+    // reference to the bitmap and can filter it in place without a copy. A
+    // full-size picture is only ever asked for to look at: the view shares it.
     QImage preview = result.bitmap.isNull() ? QImage()
-                     : fullSize             ? result.bitmap.copy()
+                     : fullSize             ? result.bitmap
                                             : SourceRenderer::previewOf(result.bitmap);
     // Shown as its JPEG will look: on white where it is transparent.
     if (result.metadata.value(QStringLiteral("HasAlpha")).toBool()) {
