@@ -50,7 +50,7 @@ const QString kNoTime = QStringLiteral("\u2013");
 // Why a photo has no output, in words for the compare view and status line.
 QString notWrittenWords(const QString& engineText, const QString& reason)
 {
-    if (engineText == QLatin1String("Error: Bad Export Path!")) {
+    if (engineText == FixedTexts::kBadExportPath) {
         return QCoreApplication::translate(
             "kalvio::OptimizeWorker",
             "The output folder is missing or is not a folder; choose one in the preferences.");

@@ -35,27 +35,6 @@ std::optional<QString> settingsOutputFolder()
     return prefs.outputFolder();
 }
 
-// A name as the user can read it: bytes that are not UTF-8 as \xNN.
-QString readableName(const QByteArray& bytes)
-{
-    const QString text = QFile::decodeName(bytes);
-    if (QFile::encodeName(text) == bytes) {
-        return text;
-    }
-    QString shown;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        shown += byte < 0x80 ? QString(QLatin1Char(c))
-                             : QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
-    }
-    return shown;
-}
-
-bool isTextName(const QByteArray& bytes)
-{
-    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
-}
-
 int usageError(const QString& text)
 {
     std::fprintf(stderr, "kalvio-optimize: %s\n", text.toUtf8().constData());
@@ -70,10 +49,10 @@ std::optional<QString> outputFolder(const CliOptions& options, int& status)
     status = 0;
     std::optional<QString> folder;
     if (options.outputFolder) {
-        if (!isTextName(*options.outputFolder)) {
+        if (!isTextFileName(*options.outputFolder)) {
             status = usageError(QStringLiteral("%1: the output folder's name is not valid UTF-8; "
                                                "choose a folder whose name is")
-                                    .arg(readableName(*options.outputFolder)));
+                                    .arg(readableFileName(*options.outputFolder)));
             return {};
         }
         folder = QFile::decodeName(*options.outputFolder);
@@ -138,26 +117,6 @@ FILE* takeStandardOutputForTheReport(bool verbose)
     return report;
 }
 
-// The inputs that can be named as text go on; the rest are refused by name.
-QStringList textInputs(const QList<QByteArray>& inputs, QList<RefusedInput>& refused)
-{
-    QStringList names;
-    for (const QByteArray& input : inputs) {
-        if (isTextName(input)) {
-            names << QFile::decodeName(input);
-            continue;
-        }
-        struct stat st {
-        };
-        refused.push_back({readableName(input),
-                           ::stat(input.constData(), &st) != 0
-                               ? QString::fromLocal8Bit(std::strerror(errno))
-                               : QStringLiteral("the file name is not valid UTF-8, so it cannot "
-                                                "be opened by name; rename the file")});
-    }
-    return names;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -198,7 +157,7 @@ int main(int argc, char** argv)
     FILE* report = takeStandardOutputForTheReport(options.verbose);
     CliReporter reporter(options, ::isatty(STDERR_FILENO) != 0, report, stderr);
     QList<RefusedInput> refused;
-    const QStringList photos = collectPhotos(textInputs(options.inputs, refused), refused);
+    const QStringList photos = collectPhotos(options.inputs, refused);
     for (const RefusedInput& input : refused) {
         reporter.refusedInput(input.path, input.reason);
     }

@@ -3,6 +3,7 @@
 
 #include "engine/Engine.h"
 #include "platform/DecodedImage.h"
+#include "platform/FixedTexts.h"
 #include "platform/PhotoFormats.h"
 #include "platform/SourceFile.h"
 
@@ -202,24 +203,8 @@ int savingPercent(qint64 sourceSize, qint64 outputSize)
 namespace
 {
 
-QString notRegularReason(std::filesystem::file_type type)
-{
-    using std::filesystem::file_type;
-    switch (type) {
-    case file_type::fifo:
-        return QStringLiteral("this is a pipe (FIFO), not an image file");
-    case file_type::socket:
-        return QStringLiteral("this is a socket, not an image file");
-    case file_type::block:
-    case file_type::character:
-        return QStringLiteral("this is a device, not an image file");
-    case file_type::not_found:
-        return QStringLiteral("a link that leads nowhere");
-    default:
-        break;
-    }
-    return QStringLiteral("this is not a regular file");
-}
+const QString kNotUtf8Name = QStringLiteral(
+    "the file name is not valid UTF-8, so it cannot be opened by name; rename the file");
 
 // Walks `folder` (bytes as the file system has them) for photos, depth
 // first, names sorted within each folder. A folder that cannot be read and a
@@ -260,12 +245,14 @@ void walkFolder(const std::filesystem::path& folder, QStringList& found,
             continue;
         }
         const QByteArray bytes = QByteArray::fromStdString(entry.path().string());
-        const QString path = QFile::decodeName(bytes);
-        if (!fs::is_regular_file(status)) {
-            refused.push_back({path, notRegularReason(status.type())});
-        } else if (QFile::encodeName(path) != bytes) {
-            refused.push_back({path, QStringLiteral("the file name is not valid UTF-8, so it "
-                                                    "cannot be opened by name; rename the file")});
+        const QString path = readableFileName(bytes);
+        QString reason;
+        if (!isTextFileName(bytes)) {
+            refused.push_back({path, kNotUtf8Name});
+        } else if (!fs::is_regular_file(status)) {
+            // Why, in the words the photo's own turn would give.
+            SourceFile::open(path, &reason);
+            refused.push_back({path, reason});
         } else {
             found << path;
         }
@@ -274,20 +261,43 @@ void walkFolder(const std::filesystem::path& folder, QStringList& found,
 
 } // namespace
 
-QStringList collectPhotos(const QStringList& inputs, QList<RefusedInput>& refused)
+bool isTextFileName(const QByteArray& bytes)
+{
+    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+}
+
+QString readableFileName(const QByteArray& bytes)
+{
+    if (isTextFileName(bytes)) {
+        return QFile::decodeName(bytes);
+    }
+    QString shown;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown += byte < 0x80 ? QString(QLatin1Char(c))
+                             : QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+    }
+    return shown;
+}
+
+QStringList collectPhotos(const QList<QByteArray>& inputs, QList<RefusedInput>& refused)
 {
     QStringList photos;
-    for (const QString& input : inputs) {
-        const QFileInfo info(input);
-        if (!info.exists()) {
-            refused.push_back({input, QStringLiteral("No such file or directory")});
-        } else if (!info.isDir()) {
-            photos << input;
+    for (const QByteArray& input : inputs) {
+        struct stat st {
+        };
+        if (::stat(input.constData(), &st) != 0) {
+            refused.push_back(
+                {readableFileName(input), QString::fromLocal8Bit(std::strerror(errno))});
+        } else if (!isTextFileName(input)) {
+            refused.push_back({readableFileName(input), kNotUtf8Name});
+        } else if (!S_ISDIR(st.st_mode)) {
+            photos << QFile::decodeName(input);
         } else {
             // Walked as bytes: a name that is not UTF-8 would otherwise turn
             // into text that names no file, and the photo would vanish from
             // the batch without a word.
-            walkFolder(QFile::encodeName(input).toStdString(), photos, refused);
+            walkFolder(input.toStdString(), photos, refused);
         }
     }
     return photos;
@@ -394,7 +404,7 @@ BatchSummary BatchRunner::plan(const QStringList& photos, const Hooks& hooks)
                                QFileInfo::exists(*folder))) {
             outcome.status = PhotoOutcome::Status::Failed;
             outcome.failure = PhotoOutcome::Failure::NotWritten;
-            outcome.engineText = QStringLiteral("Error: Bad Export Path!");
+            outcome.engineText = FixedTexts::kBadExportPath;
         } else {
             std::string path;
             makeOptimizedPath(QFile::encodeName(photo).constData(), 0, folderBytes.constData(),

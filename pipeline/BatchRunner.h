@@ -14,6 +14,7 @@
 #include "pipeline/PhotoPipeline.h"
 #include "pipeline/SourceRenderer.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -61,12 +62,19 @@ struct RefusedInput {
     QString reason;
 };
 
-// The photos named by `inputs`: files as given, folders walked recursively
-// for the types Kalvio reads (hidden files and earlier "_optimized" outputs
-// skipped), in a stable order. Inputs that do not exist, and files whose
-// names cannot be opened again from text (bytes that are not UTF-8), come
-// back in `refused`.
-QStringList collectPhotos(const QStringList& inputs, QList<RefusedInput>& refused);
+// The photos named by `inputs` (names as bytes, as a command line gives
+// them): files as given, folders walked recursively for the types Kalvio
+// reads (hidden files and earlier "_optimized" outputs skipped, linked
+// folders not followed), in a stable order. Inputs that do not exist, names
+// that cannot be opened again from text (bytes that are not UTF-8), folders
+// that cannot be read and photo names that are no regular file come back in
+// `refused`, with the reason.
+QStringList collectPhotos(const QList<QByteArray>& inputs, QList<RefusedInput>& refused);
+
+// Whether the name's bytes come back unchanged through text (UTF-8).
+bool isTextFileName(const QByteArray& bytes);
+// A file name as a user can read it: bytes that are not UTF-8 as \xNN.
+QString readableFileName(const QByteArray& bytes);
 
 class BatchRunner
 {
