@@ -73,7 +73,6 @@ bench: build
 QUALITY_PHOTOS = canon_eos_5d_mark_iii_22mp.jpg canon_eos_50d_adobe_rgb.jpg nikon_d750_small.jpg \
   nikon_d800e_display_p3.jpg greyscale_concert.jpg
 quality: configure
-	KALVIO_QUALITY_TOOLS=1 ./scripts/install-deps
 	cmake -S . -B $(BUILD) -DKALVIO_BUILD_QUALITY=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS) --target kalvio-quality
 	$(BUILD)/quality/kalvio-quality $(addprefix ../shared/photos/,$(QUALITY_PHOTOS))

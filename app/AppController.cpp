@@ -148,8 +148,8 @@ void AppController::attachWindow(MainWindow* window)
         const FileEntryPtr row = selectedRow();
         if (zoomed && row && !row->isFailed()) {
             showSelection(row->text(FileEntryKey::path),
-                          row->isProcessed() ? row->text(FileEntryKey::optimized) : QString(),
-                          true);
+                          row->isProcessed() ? row->text(FileEntryKey::optimized) : QString(), true,
+                          row->text(FileEntryKey::look));
         }
     });
     mPicture->requestUpdateImage();
@@ -485,9 +485,10 @@ void AppController::refreshSelection()
         mShowingRowFailure = false;
         restoreStatus();
     }
-    showSelection(row->text(FileEntryKey::path), row->contains(FileEntryKey::optimized)
-                                                     ? row->text(FileEntryKey::optimized)
-                                                     : QString());
+    showSelection(row->text(FileEntryKey::path),
+                  row->contains(FileEntryKey::optimized) ? row->text(FileEntryKey::optimized)
+                                                         : QString(),
+                  false, row->text(FileEntryKey::look));
 }
 
 QString AppController::resultOf(int row) const

@@ -103,9 +103,10 @@ public:
     void revealRow(int row);
     // Loads the source and the optimized file into the two views on a
     // loader thread; empty paths mean none. Returns at once.
-    void showSelection(const QString& source, const QString& optimized, bool fullSize = false)
+    void showSelection(const QString& source, const QString& optimized, bool fullSize = false,
+                       const QString& afterNote = QString())
     {
-        mSelection.show(source, optimized, fullSize);
+        mSelection.show(source, optimized, fullSize, afterNote);
     }
     // Empties both views, as when no row is selected.
     void clearSelectionViews() { mSelection.clear(); }

@@ -97,6 +97,9 @@ void OptimizeWorker::run(const QStringList& paths)
         }
         settings.keepDates = mContext.prefs.keepFileDates();
         settings.cameraData = {mContext.prefs.keepCameraData(), mContext.prefs.removeLocation()};
+        if (mContext.prefs.sameLook()) {
+            settings.targetLook = mContext.prefs.targetLook();
+        }
         const bool debug = mContext.prefs.debug();
 
         FileEntryList rows;
@@ -249,6 +252,13 @@ void OptimizeWorker::showWritten(const FileEntryPtr& row, const PhotoOutcome& ou
          {FileEntryKey::imageStatusIcon, kCheckIcon},
          {FileEntryKey::sizeOpt, StatusTexts::formatNumber(static_cast<uint64_t>(outcome.after))},
          {FileEntryKey::savings, QStringLiteral("%1%").arg(outcome.savingPercent)}});
+    if (outcome.look) {
+        // Lower is closer; "≈" when only tiles of a large photo were measured.
+        const QString number = QLocale().toString(*outcome.look, 'f', 2);
+        row->setValue(FileEntryKey::look,
+                      QCoreApplication::translate("kalvio::OptimizeWorker", "looks: %1")
+                          .arg(outcome.lookEstimated ? QStringLiteral("≈") + number : number));
+    }
     if (!outcome.warning.isEmpty()) {
         // Written, but from a damaged source: the row says so.
         row->setValues(

@@ -31,15 +31,16 @@ void SelectionLoader::setViews(PictureCompareView* picture, PictureInfoView* inf
     mInfoView = info;
 }
 
-void SelectionLoader::show(const QString& source, const QString& optimized, bool fullSize)
+void SelectionLoader::show(const QString& source, const QString& optimized, bool fullSize,
+                           const QString& afterNote)
 {
     const quint64 generation = ++mLoadGeneration;
     {
         std::lock_guard lock(mLoadersLock);
         ++mLoadersRunning;
     }
-    QThread* loader = QThread::create([this, source, optimized, fullSize, generation] {
-        load(source, optimized, fullSize, generation);
+    QThread* loader = QThread::create([this, source, optimized, fullSize, afterNote, generation] {
+        load(source, optimized, fullSize, afterNote, generation);
         std::lock_guard lock(mLoadersLock);
         --mLoadersRunning;
         mLoadersDone.notify_all();
@@ -66,7 +67,7 @@ void SelectionLoader::clear()
 }
 
 void SelectionLoader::load(const QString& source, const QString& optimized, bool fullSize,
-                           quint64 generation)
+                           const QString& afterNote, quint64 generation)
 {
     auto current = [this, generation] {
         return mLoadGeneration.load() == generation;
@@ -102,7 +103,10 @@ void SelectionLoader::load(const QString& source, const QString& optimized, bool
                               : SourceRenderer::previewOf(SourceRenderer::decodeUpright(optimized));
     SourceRenderer::flattenOntoWhite(after); // a kept copy with transparency, like the "before"
     const QString beforeSize = source.isEmpty() ? QString() : fileSizeText(source);
-    const QString afterSize = optimized.isEmpty() ? QString() : fileSizeText(optimized);
+    QString afterSize = optimized.isEmpty() ? QString() : fileSizeText(optimized);
+    if (!afterSize.isEmpty() && !afterNote.isEmpty()) {
+        afterSize += QStringLiteral(" · ") + afterNote;
+    }
     std::lock_guard publish(mPublishLock);
     if (!current() || !mPicture) {
         return;

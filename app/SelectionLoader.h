@@ -41,7 +41,9 @@ public:
     // Loads `source` and `optimized` (empty paths mean none); returns at once.
     // `fullSize`: the pictures at the photo's own size (a zoomed view), not
     // preview copies.
-    void show(const QString& source, const QString& optimized, bool fullSize = false);
+    // `afterNote` follows the optimized file's size in the view ("looks: 0.98").
+    void show(const QString& source, const QString& optimized, bool fullSize = false,
+              const QString& afterNote = QString());
     // Empties both views at once, as when no row is selected.
     void clear();
     // Every loader started has finished.
@@ -51,7 +53,8 @@ public:
     std::mutex& renderLock() { return mRenderLock; }
 
 private:
-    void load(const QString& source, const QString& optimized, bool fullSize, quint64 generation);
+    void load(const QString& source, const QString& optimized, bool fullSize,
+              const QString& afterNote, quint64 generation);
 
     ViewRenderer& mRenderer;
     QObject* mContext;

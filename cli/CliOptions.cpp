@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliOptions.h"
 
+#include "engine/LookTarget.h"
+
 #include <algorithm>
 #include <getopt.h>
 
@@ -27,6 +29,10 @@ QString cliUsage()
         "                     location) in outputs, upright, with an sRGB profile\n"
         "      --remove-location  leave the location out of the kept camera data (alone,\n"
         "                     it changes nothing: outputs carry no metadata by default)\n"
+        "      --same-look    instead of filtering, write for each photo the smallest JPEG\n"
+        "                     that looks the same: butteraugli distance at most 1.0\n"
+        "      --target-look D  the same with the distance D (0.3 to 6; lower is\n"
+        "                     closer to the source and larger)\n"
         "      --json         one JSON object per line for each file, then a summary\n"
         "  -q, --quiet        only failures and the summary\n"
         "  -v, --verbose      one line per file, also on a terminal, and diagnostics\n"
@@ -45,6 +51,8 @@ CliAction parseCliArguments(int argc, char** argv, CliOptions& options, QString&
         KeepDates,
         KeepCameraData,
         RemoveLocation,
+        SameLook,
+        TargetLook,
         Version,
     };
     static const option longOptions[] = {
@@ -57,6 +65,8 @@ CliAction parseCliArguments(int argc, char** argv, CliOptions& options, QString&
         {"keep-dates", no_argument, nullptr, KeepDates},
         {"keep-camera-data", no_argument, nullptr, KeepCameraData},
         {"remove-location", no_argument, nullptr, RemoveLocation},
+        {"same-look", no_argument, nullptr, SameLook},
+        {"target-look", required_argument, nullptr, TargetLook},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, Version},
         {nullptr, 0, nullptr, 0},
@@ -103,6 +113,22 @@ CliAction parseCliArguments(int argc, char** argv, CliOptions& options, QString&
         case RemoveLocation:
             options.removeLocation = true;
             break;
+        case SameLook:
+            options.targetLook = kDefaultTargetLook;
+            break;
+        case TargetLook: {
+            bool ok = false;
+            const double target = QByteArray(optarg).toDouble(&ok);
+            if (!ok || !(target >= kMinTargetLook && target <= kMaxTargetLook)) {
+                error = QStringLiteral("--target-look needs a distance from %1 to %2, not \"%3\"")
+                            .arg(kMinTargetLook)
+                            .arg(kMaxTargetLook)
+                            .arg(QString::fromLocal8Bit(optarg));
+                return CliAction::BadUsage;
+            }
+            options.targetLook = target;
+            break;
+        }
         case 'h':
             help = true;
             break;
@@ -110,7 +136,8 @@ CliAction parseCliArguments(int argc, char** argv, CliOptions& options, QString&
             version = true;
             break;
         case ':':
-            error = QStringLiteral("-o/--output needs a folder");
+            error = optopt == TargetLook ? QStringLiteral("--target-look needs a distance")
+                                         : QStringLiteral("-o/--output needs a folder");
             return CliAction::BadUsage;
         default:
             // A short option names itself in optopt; a long one is the

@@ -24,6 +24,9 @@ struct CliOptions {
     // Accepted alone, where it changes nothing: outputs without camera data
     // carry no location either.
     bool removeLocation = false;
+    // "Same look, smallest file" at this look (butteraugli 3-norm); unset:
+    // the block filter at quality 75.
+    std::optional<double> targetLook;
 };
 
 enum class CliAction { Run, Help, Version, BadUsage };

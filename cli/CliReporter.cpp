@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 
 namespace kalvio
 {
@@ -122,6 +123,10 @@ QString CliReporter::jsonLine(const PhotoOutcome& o)
     if (!o.warning.isEmpty() && !o.failed()) {
         object.insert(QStringLiteral("warning"), o.warning);
     }
+    if (o.look) {
+        object.insert(QStringLiteral("look"), std::round(*o.look * 1000) / 1000);
+        object.insert(QStringLiteral("lookEstimated"), o.lookEstimated);
+    }
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
@@ -165,6 +170,14 @@ QString CliReporter::textLine(const PhotoOutcome& o)
             .arg(o.source, o.output, bytesText(o.before))
             .arg(o.seconds, 0, 'f', 2);
     default:
+        if (o.look) {
+            return QStringLiteral("%1 -> %2 (%3 -> %4, -%5%, looks %6%7, %8 s)")
+                .arg(o.source, o.output, bytesText(o.before), bytesText(o.after))
+                .arg(o.savingPercent)
+                .arg(o.lookEstimated ? QStringLiteral("about ") : QString())
+                .arg(*o.look, 0, 'f', 2)
+                .arg(o.seconds, 0, 'f', 2);
+        }
         return QStringLiteral("%1 -> %2 (%3 -> %4, -%5%, %6 s)")
             .arg(o.source, o.output, bytesText(o.before), bytesText(o.after))
             .arg(o.savingPercent)

@@ -161,10 +161,11 @@ int main(int argc, char** argv)
     for (const RefusedInput& input : refused) {
         reporter.refusedInput(input.path, input.reason);
     }
-    BatchRunner runner(OptimizeSettings{
-        folder,
-        options.keepDates,
-        {options.keepCameraData, options.keepCameraData && options.removeLocation}});
+    BatchRunner runner(
+        OptimizeSettings{folder,
+                         options.keepDates,
+                         {options.keepCameraData, options.keepCameraData && options.removeLocation},
+                         options.targetLook});
     BatchRunner::Hooks hooks;
     hooks.finished = [&reporter](int, const PhotoOutcome& o, int done, int total) {
         reporter.fileDone(o, done, total);

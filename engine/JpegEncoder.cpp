@@ -1,40 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/JpegEncoder.h"
 
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <jpeglib.h>
+#include "engine/LibjpegGlue.h"
 
 namespace kalvio
 {
 namespace
 {
 
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void onError(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
-
-// Encoder warnings are not failures, and a library must not print them.
-void onMessage(j_common_ptr, int) {}
-
 // The libjpeg part: plain C objects only between setjmp and any longjmp, so
 // no destructor is skipped. `out` is malloc'ed by libjpeg; the caller frees it.
 bool encodeToBuffer(const cv::Mat& image, int quality, bool progressive, bool optimizeCoding,
-                    unsigned char** out, unsigned long* outSize)
+                    bool fullColour, unsigned char** out, unsigned long* outSize)
 {
     jpeg_compress_struct info;
-    ErrorManager errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = onError;
-    errors.base.emit_message = onMessage;
+    libjpeg::Errors errors;
+    info.err = libjpeg::install(errors);
     if (setjmp(errors.jump) != 0) {
         jpeg_destroy_compress(&info);
         return false;
@@ -50,6 +31,10 @@ bool encodeToBuffer(const cv::Mat& image, int quality, bool progressive, bool op
                                           : JCS_EXT_BGRX;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    if (fullColour && channels != 1) {
+        info.comp_info[0].h_samp_factor = 1;
+        info.comp_info[0].v_samp_factor = 1;
+    }
     if (progressive) {
         jpeg_simple_progression(&info);
     }
@@ -71,6 +56,12 @@ bool encodeToBuffer(const cv::Mat& image, int quality, bool progressive, bool op
 bool encodeJpeg(const cv::Mat& image, int quality, bool progressive, bool optimizeCoding,
                 std::vector<uint8_t>& bytes)
 {
+    return encodeJpeg(image, quality, progressive, optimizeCoding, false, bytes);
+}
+
+bool encodeJpeg(const cv::Mat& image, int quality, bool progressive, bool optimizeCoding,
+                bool fullColour, std::vector<uint8_t>& bytes)
+{
     bytes.clear();
     const int channels = image.channels();
     if (image.empty() || image.depth() != CV_8U || image.dims != 2 ||
@@ -79,16 +70,9 @@ bool encodeJpeg(const cv::Mat& image, int quality, bool progressive, bool optimi
     }
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    const bool ok = encodeToBuffer(image, quality, progressive, optimizeCoding, &out, &size);
-    if (ok && out != nullptr) {
-        try {
-            bytes.assign(out, out + size);
-        } catch (const std::bad_alloc&) {
-            bytes.clear();
-        }
-    }
-    std::free(out);
-    return ok && !bytes.empty();
+    const bool ok =
+        encodeToBuffer(image, quality, progressive, optimizeCoding, fullColour, &out, &size);
+    return libjpeg::takeBuffer(ok, out, size, bytes);
 }
 
 } // namespace kalvio

@@ -22,4 +22,9 @@ namespace kalvio
 bool encodeJpeg(const cv::Mat& image, int quality, bool progressive, bool optimizeCoding,
                 std::vector<uint8_t>& bytes);
 
+// The same with colour at full resolution (4:4:4) when `fullColour`, rather
+// than libjpeg's default of half resolution both ways (4:2:0).
+bool encodeJpeg(const cv::Mat& image, int quality, bool progressive, bool optimizeCoding,
+                bool fullColour, std::vector<uint8_t>& bytes);
+
 } // namespace kalvio

@@ -128,18 +128,14 @@ void appendSegment(std::vector<uint8_t>& out, uint8_t marker, const uint8_t* hea
     out.insert(out.end(), data, data + size);
 }
 
-EngineResult writeChecked(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                          int quality, const cv::Mat& image, const std::vector<uint8_t>& segments,
-                          const JpegFileOptions& options = {})
+EngineResult publishChecked(const char* sourcePath, int omitSuffix, const char* outputFolder,
+                            std::vector<uint8_t>& bytes, const std::vector<uint8_t>& segments,
+                            const JpegFileOptions& options)
 {
     std::string path;
-    std::vector<uint8_t> bytes;
-    tLastWriteError.clear();
     // The segments join the bytes before anything is written, so the file
     // appears complete with them or not at all.
-    if (!encodeJpeg(image, quality, bytes)) {
-        tLastWriteError = "the JPEG could not be encoded";
-    } else if (!segments.empty() && !insertJpegSegments(bytes, segments)) {
+    if (!segments.empty() && !insertJpegSegments(bytes, segments)) {
         tLastWriteError = "the metadata could not be added to the JPEG";
     } else if (publishNewFile(sourcePath, omitSuffix, outputFolder, bytes, options, path)) {
         return engineResult(path);
@@ -150,6 +146,23 @@ EngineResult writeChecked(const char* sourcePath, int omitSuffix, const char* ou
     std::printf("failed to write %s\n", path.c_str());
     std::fflush(stdout);
     return engineResult(kFailedToWrite + path);
+}
+
+EngineResult writeChecked(const char* sourcePath, int omitSuffix, const char* outputFolder,
+                          int quality, const cv::Mat& image, const std::vector<uint8_t>& segments,
+                          const JpegFileOptions& options = {})
+{
+    std::vector<uint8_t> bytes;
+    tLastWriteError.clear();
+    if (!encodeJpeg(image, quality, bytes)) {
+        tLastWriteError = "the JPEG could not be encoded";
+        std::string path;
+        makeOptimizedPath(sourcePath, omitSuffix, outputFolder, path);
+        std::printf("failed to write %s\n", path.c_str());
+        std::fflush(stdout);
+        return engineResult(kFailedToWrite + path);
+    }
+    return publishChecked(sourcePath, omitSuffix, outputFolder, bytes, segments, options);
 }
 
 } // namespace
@@ -284,4 +297,22 @@ EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const ch
     }
     return writeChecked(sourcePath, omitSuffix, outputFolder, quality, image,
                         jpegMetadataSegments(metadata), options);
+}
+
+EngineResult writeEncodedJpeg(const char* sourcePath, const char* outputFolder,
+                              std::vector<uint8_t> jpeg, const JpegMetadata& metadata,
+                              const JpegFileOptions& options)
+{
+    tLastWriteError.clear();
+    if (!isUsableOutputFolder(outputFolder)) {
+        return engineResult(kBadExportPath);
+    }
+    if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) {
+        tLastWriteError = "the JPEG could not be encoded";
+        std::string path;
+        makeOptimizedPath(sourcePath, 0, outputFolder, path);
+        return engineResult(kFailedToWrite + path);
+    }
+    return publishChecked(sourcePath, 0, outputFolder, jpeg, jpegMetadataSegments(metadata),
+                          options);
 }

@@ -105,3 +105,10 @@ EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const ch
 // same bytes as writeOptimizedJpeg.
 EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const char* outputFolder,
                                 int quality, const cv::Mat& image, const JpegMetadata& metadata);
+
+// Writes `jpeg`, a complete JPEG file already encoded, with `metadata` and
+// `options`, under the name makeOptimizedPath chooses: the same checks and
+// the same way to a name as writeOptimizedJpeg.
+EngineResult writeEncodedJpeg(const char* sourcePath, const char* outputFolder,
+                              std::vector<uint8_t> jpeg, const JpegMetadata& metadata,
+                              const JpegFileOptions& options);

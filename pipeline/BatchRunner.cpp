@@ -43,6 +43,8 @@ struct InFlight {
     RenderResult rendered; // its bitmap holds `filtered` until the JPEG is written
     QImage preview;
     cv::Mat filtered;
+    // The JPEG encoded for a look, instead of `filtered`.
+    std::optional<LookEncoding> encoded;
 };
 
 InFlight renderPhoto(const QString& source, bool debug, bool makePreview)
@@ -62,11 +64,22 @@ InFlight renderPhoto(const QString& source, bool debug, bool makePreview)
     return item;
 }
 
-void filterPhoto(InFlight& item)
+void filterPhoto(InFlight& item, const OptimizeSettings& settings)
 {
-    if (!item.rendered.bitmap.isNull()) {
-        item.filtered = PhotoPipeline::filterBitmap(item.rendered.bitmap, item.rendered.rect);
+    if (item.rendered.bitmap.isNull()) {
+        return;
     }
+    if (settings.targetLook) {
+        item.encoded = PhotoPipeline::encodeForLook(item.rendered.bitmap, item.rendered.rect,
+                                                    *settings.targetLook);
+        item.rendered.bitmap = QImage();
+        if (!item.encoded) {
+            item.rendered.error =
+                QStringLiteral("the photo could not be encoded for its look (out of memory?)");
+        }
+        return;
+    }
+    item.filtered = PhotoPipeline::filterBitmap(item.rendered.bitmap, item.rendered.rect);
 }
 
 QString systemError(int error)
@@ -138,7 +151,7 @@ PhotoOutcome writePhoto(InFlight item, const OptimizeSettings& settings)
     outcome.warning = item.rendered.warning;
     QString changed;
     const std::shared_ptr<const SourceFile> file = item.rendered.file;
-    if (item.filtered.empty()) {
+    if (item.filtered.empty() && !item.encoded) {
         outcome.failure = PhotoOutcome::Failure::Unreadable;
         outcome.reason = item.rendered.error;
         outcome.incomplete = isIncompleteFileError(outcome.reason);
@@ -147,8 +160,17 @@ PhotoOutcome writePhoto(InFlight item, const OptimizeSettings& settings)
         outcome.reason = changed;
     } else {
         const QString result =
-            PhotoPipeline::writeFiltered(item.filtered, item.source, settings.outputFolder,
-                                         settings.cameraData, settings.keepDates, file.get());
+            item.encoded
+                ? PhotoPipeline::writeEncoded(std::move(item.encoded->bytes),
+                                              item.rendered.rect.size().toSize(), item.source,
+                                              settings.outputFolder, settings.cameraData,
+                                              settings.keepDates, file.get())
+                : PhotoPipeline::writeFiltered(item.filtered, item.source, settings.outputFolder,
+                                               settings.cameraData, settings.keepDates, file.get());
+        if (item.encoded) {
+            outcome.look = item.encoded->look;
+            outcome.lookEstimated = !item.encoded->wholePictureScored;
+        }
         const QString reason = QString::fromLocal8Bit(lastWriteError());
         item.filtered.release();
         item.rendered.bitmap = QImage();
@@ -159,6 +181,9 @@ PhotoOutcome writePhoto(InFlight item, const OptimizeSettings& settings)
         } else {
             finishWritten(outcome, result, *file, settings);
             failIfChanged(outcome, *file);
+            if (outcome.status != PhotoOutcome::Status::Optimized) {
+                outcome.look.reset(); // a copy of the source, or nothing
+            }
         }
     }
     outcome.seconds = static_cast<double>(item.clock.nsecsElapsed()) / 1e9;
@@ -306,7 +331,7 @@ QStringList collectPhotos(const QList<QByteArray>& inputs, QList<RefusedInput>& 
 PhotoOutcome BatchRunner::optimizePhoto(const QString& source, const OptimizeSettings& settings)
 {
     InFlight item = renderPhoto(source, false, false);
-    filterPhoto(item);
+    filterPhoto(item, settings);
     return writePhoto(std::move(item), settings);
 }
 
@@ -364,7 +389,7 @@ BatchSummary BatchRunner::run(const QStringList& photos, const Hooks& hooks)
             hooks.started(i, RenderedPhoto{item.source, item.rendered, item.preview});
         }
         item.preview = QImage();
-        filterPhoto(item);
+        filterPhoto(item, mSettings);
         // One encoder at a time, so two outputs never race for one free name.
         collectWrite();
         writing = std::async(std::launch::async, writePhoto, std::move(item), mSettings);

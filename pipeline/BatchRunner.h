@@ -35,6 +35,9 @@ struct OptimizeSettings {
     // Outputs take the source's access and modification times and permission bits.
     bool keepDates = false;
     PhotoPipeline::CameraData cameraData;
+    // "Same look, smallest file" at this butteraugli 3-norm; none: the
+    // default, the block filter at quality 75.
+    std::optional<double> targetLook;
 };
 
 // A photo's render, handed over when its turn comes.

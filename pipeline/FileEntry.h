@@ -34,6 +34,9 @@ inline const QString reason = QStringLiteral("reason");
 inline const QString failure = QStringLiteral("failure");
 // What went wrong although the photo was written (a damaged source).
 inline const QString warning = QStringLiteral("warning");
+// How the output looks next to the source, as the compare view says it
+// ("looks: 0.98"), when it was encoded for a look.
+inline const QString look = QStringLiteral("look");
 } // namespace FileEntryKey
 
 // Names of the two status icons (resources ":/icons/<name>").

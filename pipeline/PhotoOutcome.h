@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 namespace kalvio
 {
@@ -46,6 +47,11 @@ struct PhotoOutcome {
     // What was wrong with a source that was still written (damaged data the
     // decoder got past); empty for a clean one.
     QString warning;
+    // How the JPEG looks next to the source (butteraugli 3-norm, lower is
+    // closer), when the photo was encoded for a look and it was measured.
+    std::optional<double> look;
+    // `look` was measured on tiles sampled from a large photo, not on all of it.
+    bool lookEstimated = false;
 
     bool failed() const { return status == Status::Failed; }
     // Bytes saved; nothing for a failure, a copy or a larger JPEG.

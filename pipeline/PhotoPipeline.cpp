@@ -78,22 +78,70 @@ JpegMetadata cameraMetadata(const QString& sourcePath, const CameraData& choice,
     return metadata;
 }
 
-QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
-                      const std::optional<QString>& outputFolder, const CameraData& cameraData,
-                      bool keepDates, const SourceFile* source)
+namespace
+{
+
+// The engine writer's part that differs between the two encodings.
+using EngineWrite = std::function<EngineResult(const char* name, const char* folder,
+                                               const JpegMetadata& metadata,
+                                               const JpegFileOptions& options)>;
+
+QString writeOutput(const QString& sourcePath, const std::optional<QString>& outputFolder,
+                    const CameraData& cameraData, bool keepDates, const SourceFile* source,
+                    const QSize& pixelSize, const EngineWrite& write)
 {
     const QByteArray name = sourcePath.toUtf8();
     const QByteArray folder = outputFolder ? outputFolder->toUtf8() : QByteArray();
     const QString readPath = source != nullptr ? source->readPath() : sourcePath;
     const QByteArray attributesFrom = QFile::encodeName(readPath);
-    const JpegMetadata metadata =
-        cameraMetadata(readPath, cameraData, QSize(image.cols, image.rows));
+    const JpegMetadata metadata = cameraMetadata(readPath, cameraData, pixelSize);
     std::unique_ptr<char, decltype(&std::free)> result(
-        writeOptimizedJpeg(name.constData(), 0, outputFolder ? folder.constData() : nullptr,
-                           kQuality, image, metadata,
-                           JpegFileOptions{keepDates, attributesFrom.constData()}),
+        write(name.constData(), outputFolder ? folder.constData() : nullptr, metadata,
+              JpegFileOptions{keepDates, attributesFrom.constData()}),
         &std::free);
     return QString::fromUtf8(result.get());
+}
+
+} // namespace
+
+QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
+                      const std::optional<QString>& outputFolder, const CameraData& cameraData,
+                      bool keepDates, const SourceFile* source)
+{
+    return writeOutput(sourcePath, outputFolder, cameraData, keepDates, source,
+                       QSize(image.cols, image.rows),
+                       [&](const char* name, const char* folder, const JpegMetadata& metadata,
+                           const JpegFileOptions& options) {
+                           return writeOptimizedJpeg(name, 0, folder, kQuality, image, metadata,
+                                                     options);
+                       });
+}
+
+std::optional<LookEncoding> encodeForLook(const QImage& bitmap, const QRectF& rect, double target)
+{
+    const QImage bgr = bitmap.copy(rect.toRect()).convertToFormat(QImage::Format_BGR888);
+    if (bgr.isNull()) {
+        return std::nullopt;
+    }
+    const cv::Mat image(bgr.height(), bgr.width(), CV_8UC3, const_cast<uchar*>(bgr.constBits()),
+                        size_t(bgr.bytesPerLine()));
+    try {
+        return kalvio::encodeForLook(image, target);
+    } catch (const std::exception&) {
+        return std::nullopt; // out of memory, or OpenCV refusing a size
+    }
+}
+
+QString writeEncoded(std::vector<uint8_t> jpeg, const QSize& pixelSize, const QString& sourcePath,
+                     const std::optional<QString>& outputFolder, const CameraData& cameraData,
+                     bool keepDates, const SourceFile* source)
+{
+    return writeOutput(sourcePath, outputFolder, cameraData, keepDates, source, pixelSize,
+                       [&](const char* name, const char* folder, const JpegMetadata& metadata,
+                           const JpegFileOptions& options) {
+                           return writeEncodedJpeg(name, folder, std::move(jpeg), metadata,
+                                                   options);
+                       });
 }
 
 bool isEngineError(const QString& text)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/JpegWriter.h"
+#include "engine/LookEncoder.h"
 
 #include <QImage>
 #include <QRectF>
@@ -53,6 +54,16 @@ cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect);
 QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
                       const std::optional<QString>& outputFolder, const CameraData& cameraData = {},
                       bool keepDates = false, const SourceFile* source = nullptr);
+
+// "Same look, smallest file": the smallest JPEG of the bitmap's `rect`
+// (RGBA8888 premultiplied, opaque) whose look stays at `target`. Nothing when
+// it cannot be encoded. Any thread; calls may overlap.
+std::optional<LookEncoding> encodeForLook(const QImage& bitmap, const QRectF& rect, double target);
+// Writes a JPEG encoded already, as writeFiltered writes the filtered image;
+// `pixelSize` is its size, for the camera data.
+QString writeEncoded(std::vector<uint8_t> jpeg, const QSize& pixelSize, const QString& sourcePath,
+                     const std::optional<QString>& outputFolder, const CameraData& cameraData = {},
+                     bool keepDates = false, const SourceFile* source = nullptr);
 
 // True when `text` is an engine error message rather than a path.
 bool isEngineError(const QString& text);

@@ -6,7 +6,11 @@
 #include "platform/SettingsStore.h"
 #include "platform/SystemLog.h"
 
+#include "engine/LookTarget.h"
+
 #include <QDebug>
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace kalvio
@@ -25,7 +29,7 @@ using FixedTexts::kZipStartNumberKey, FixedTexts::kDebugKey, FixedTexts::kFileLi
     FixedTexts::kKeepCameraDataKey, FixedTexts::kLogEnabledKey, FixedTexts::kOutputPathKey,
     FixedTexts::kPlaySoundOnCompleteKey, FixedTexts::kRemoveLocationKey,
     FixedTexts::kKeepFileDatesKey, FixedTexts::kShowOutputOnCompleteKey, FixedTexts::kTotalSavedKey,
-    FixedTexts::kZipBaseNameKey;
+    FixedTexts::kZipBaseNameKey, FixedTexts::kSameLookKey, FixedTexts::kTargetLookKey;
 
 QString describe(const QVariant& value)
 {
@@ -82,6 +86,21 @@ int64_t toInteger(const QString& key, const QVariant& value)
     failWrongType(key, value, "a number");
 }
 
+double toReal(const QString& key, const QVariant& value)
+{
+    if (isNumber(value)) {
+        return value.toDouble();
+    }
+    if (value.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double number = value.toString().trimmed().toDouble(&ok);
+        if (ok) {
+            return number;
+        }
+    }
+    failWrongType(key, value, "a number");
+}
+
 QString toText(const QString& key, const QVariant& value)
 {
     if (value.typeId() != QMetaType::QString) {
@@ -102,6 +121,13 @@ QVariantList toList(const QString& key, const QVariant& value)
 } // namespace
 
 Preferences::Preferences(SettingsStore& store) : mStore(store) {}
+
+void Preferences::setTargetLook(double value)
+{
+    // A hand-edited file may hold anything; the encoder searches only its range.
+    mTargetLook = std::isfinite(value) ? std::clamp(value, kMinTargetLook, kMaxTargetLook)
+                                       : kDefaultTargetLook;
+}
 
 void Preferences::load()
 {
@@ -155,6 +181,10 @@ void Preferences::applyValue(const QString& key, const QVariant& value)
         setKeepCameraData(toInteger(key, value) != 0);
     } else if (key == kRemoveLocationKey) {
         setRemoveLocation(toInteger(key, value) != 0);
+    } else if (key == kSameLookKey) {
+        setSameLook(toInteger(key, value) != 0);
+    } else if (key == kTargetLookKey) {
+        setTargetLook(toReal(key, value));
     } else if (key == kDebugKey) {
         setDebug(toInteger(key, value) != 0);
     } else if (key == kTotalSavedKey) {
@@ -197,6 +227,8 @@ void Preferences::restoreDefaults()
     setLogEnabled(false);
     setKeepCameraData(false);
     setRemoveLocation(false);
+    setSameLook(false);
+    setTargetLook(kDefaultTargetLook);
     if (mColumnMover) {
         for (const auto& [identifier, position] : defaultColumnOrder()) {
             mColumnMover(identifier, position);
@@ -234,6 +266,8 @@ QVariantMap Preferences::storedValues() const
     dict.insert(kKeepFileDatesKey, int(keepFileDates()));
     dict.insert(kKeepCameraDataKey, int(keepCameraData()));
     dict.insert(kRemoveLocationKey, int(removeLocation()));
+    dict.insert(kSameLookKey, int(sameLook()));
+    dict.insert(kTargetLookKey, targetLook());
     return validEntries(dict, QStringLiteral("Prefs"));
 }
 

@@ -86,6 +86,12 @@ public:
     // keepCameraData says, so switching that back on restores the choice.
     bool removeLocation() const { return mRemoveLocation; }
     void setRemoveLocation(bool value) { mRemoveLocation = value; }
+    // "Same look, smallest file" instead of the block filter, at the look
+    // targetLook() (butteraugli 3-norm, kept within the encoder's range).
+    bool sameLook() const { return mSameLook; }
+    void setSameLook(bool value) { mSameLook = value; }
+    double targetLook() const { return mTargetLook; }
+    void setTargetLook(double value);
     bool debug() const { return mDebug; }
     void setDebug(bool value) { mDebug = value; }
     int64_t totalSaved() const { return mTotalSaved; }
@@ -112,6 +118,8 @@ private:
     std::atomic<bool> mKeepCameraData{false};
     std::atomic<bool> mRemoveLocation{false};
     std::atomic<bool> mDebug{false};
+    std::atomic<bool> mSameLook{false};
+    std::atomic<double> mTargetLook{1.0};
     std::atomic<int64_t> mTotalSaved{0};
 };
 

@@ -7,10 +7,13 @@
 #include "prefs/PreferencesHub.h"
 #include "prefs/StartNumberFormatter.h"
 
+#include "engine/LookTarget.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -19,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <limits>
@@ -53,6 +57,9 @@ void PreferencesDialog::updateUI()
     mKeepCameraDataBox->setChecked(mPrefs->keepCameraData());
     mRemoveLocationBox->setChecked(mPrefs->removeLocation());
     mRemoveLocationBox->setEnabled(mKeepCameraDataBox->isChecked());
+    (mPrefs->sameLook() ? mSameLookButton : mFilterButton)->setChecked(true);
+    mTargetLookBox->setValue(mPrefs->targetLook());
+    mTargetLookBox->setEnabled(mPrefs->sameLook());
     const std::pair<QString, QLineEdit*> texts[] = {
         {mPrefs->outputPath(), mOutputPathField},
         {mPrefs->zipBaseName(), mZipBaseNameField},
@@ -76,6 +83,8 @@ void PreferencesDialog::savePrefsChanges()
     mPrefs->setLogEnabled(mLogFileBox->isChecked());
     mPrefs->setKeepCameraData(mKeepCameraDataBox->isChecked());
     mPrefs->setRemoveLocation(mRemoveLocationBox->isChecked());
+    mPrefs->setSameLook(mSameLookButton->isChecked());
+    mPrefs->setTargetLook(mTargetLookBox->value());
     mPrefs->setOutputPath(mOutputPathField->text());
     mPrefs->setZipBaseName(mZipBaseNameField->text());
     mPrefs->setZipStartNumber(mZipStartNumberField->text());
@@ -168,6 +177,7 @@ void PreferencesDialog::buildWindow()
     layout->setSpacing(12);
     layout->addWidget(buildBatchSection());
     layout->addWidget(buildOutputSection());
+    layout->addWidget(buildEncodingSection());
     layout->addWidget(buildZipSection());
     layout->addWidget(buildLogSection());
     layout->addStretch(1);
@@ -212,6 +222,41 @@ QWidget* PreferencesDialog::buildOutputSection()
     dependent->addWidget(mRemoveLocationBox);
     layout->addLayout(dependent);
     connect(mKeepCameraDataBox, &QCheckBox::toggled, mRemoveLocationBox, &QWidget::setEnabled);
+    return box;
+}
+
+QWidget* PreferencesDialog::buildEncodingSection()
+{
+    auto* box = new QGroupBox(tr("Encoding"), this);
+    auto* layout = new QVBoxLayout(box);
+    mFilterButton = new QRadioButton(tr("Filter fine detail, quality 75"), box);
+    mFilterButton->setChecked(true);
+    mSameLookButton = new QRadioButton(tr("Same look, smallest file"), box);
+    mSameLookButton->setToolTip(
+        tr("For each photo, the smallest JPEG that looks like the original to within the "
+           "distance below. This takes longer."));
+    layout->addWidget(mFilterButton);
+    layout->addWidget(mSameLookButton);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                                style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing),
+                            0, 0, 0);
+    auto* label = new QLabel(tr("Distance:"), box);
+    mTargetLookBox = new QDoubleSpinBox(box);
+    mTargetLookBox->setRange(kMinTargetLook, kMaxTargetLook);
+    mTargetLookBox->setDecimals(1);
+    mTargetLookBox->setSingleStep(0.1);
+    mTargetLookBox->setValue(kDefaultTargetLook);
+    mTargetLookBox->setEnabled(false);
+    mTargetLookBox->setToolTip(
+        tr("Butteraugli distance from the original: 1.0 is about where a careful viewer "
+           "begins to see a difference. Lower looks closer and gives larger files."));
+    label->setBuddy(mTargetLookBox);
+    row->addWidget(label);
+    row->addWidget(mTargetLookBox);
+    row->addStretch(1);
+    layout->addLayout(row);
+    connect(mSameLookButton, &QRadioButton::toggled, mTargetLookBox, &QWidget::setEnabled);
     return box;
 }
 

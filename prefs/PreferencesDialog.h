@@ -15,6 +15,8 @@
 #include <functional>
 
 class QCheckBox;
+class QDoubleSpinBox;
+class QRadioButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -61,6 +63,11 @@ public:
     // Enabled only while "Keep camera data in results" is checked; its value
     // is kept either way.
     QCheckBox* removeLocationBox() const { return mRemoveLocationBox; }
+    // How photos are encoded: the block filter, or the same look in the
+    // smallest file at the distance of the spin box (enabled with its choice).
+    QRadioButton* filterButton() const { return mFilterButton; }
+    QRadioButton* sameLookButton() const { return mSameLookButton; }
+    QDoubleSpinBox* targetLookBox() const { return mTargetLookBox; }
     QLineEdit* outputPathField() const { return mOutputPathField; }
     QLineEdit* zipBaseNameField() const { return mZipBaseNameField; }
     QLineEdit* zipStartNumberField() const { return mZipStartNumberField; }
@@ -81,6 +88,7 @@ private:
     void buildWindow();
     QWidget* buildBatchSection();
     QWidget* buildOutputSection();
+    QWidget* buildEncodingSection();
     QWidget* buildZipSection();
     QWidget* buildLogSection();
     QWidget* buildButtonRow();
@@ -98,6 +106,9 @@ private:
     QCheckBox* mPlaySoundOnCompletionBox = nullptr;
     QCheckBox* mKeepCameraDataBox = nullptr;
     QCheckBox* mRemoveLocationBox = nullptr;
+    QRadioButton* mFilterButton = nullptr;
+    QRadioButton* mSameLookButton = nullptr;
+    QDoubleSpinBox* mTargetLookBox = nullptr;
     QLineEdit* mOutputPathField = nullptr;
     QLineEdit* mZipBaseNameField = nullptr;
     QLineEdit* mZipStartNumberField = nullptr;

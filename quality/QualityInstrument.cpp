@@ -3,25 +3,29 @@
 // libjpeg-turbo, measured against the photo's own upright sRGB pixels.
 //
 // For every photo named: Kalvio's default output (the block filter at quality
-// 75), and plain progressive, Huffman-optimized JPEGs of the same pixels at
-// qualities 20 to 95, each decoded and scored with butteraugli (libjxl: the
-// 3-norm and the maximum; lower is closer) and SSIM on luma (higher is
-// closer). Then the bytes plain JPEG needs for Kalvio's 3-norm, interpolated
-// on its quality curve, against Kalvio's bytes.
+// 75), the "same look, smallest file" encoding at the target look, and plain
+// progressive, Huffman-optimized JPEGs of the same pixels at qualities 20 to
+// 99, each decoded and scored with butteraugli (libjxl: the 3-norm and the
+// maximum; lower is closer) and SSIM on luma (higher is closer). Then, for
+// each of Kalvio's outputs, the bytes plain JPEG needs for its 3-norm,
+// interpolated on plain JPEG's quality curve, against Kalvio's bytes.
+//
+// --sweep: the look encoder at fixed strengths instead of its search, and the
+// bytes it saves over plain JPEG at equal 3-norms; for tuning the encoder.
+#include "engine/Butteraugli.h"
 #include "engine/JpegEncoder.h"
+#include "engine/LookEncoder.h"
 #include "pipeline/BatchRunner.h"
 #include "pipeline/SourceRenderer.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
-#include <jxl/butteraugli.h>
-#include <jxl/thread_parallel_runner.h>
-#include <memory>
+#include <cstring>
 #include <opencv2/imgproc.hpp>
 #include <optional>
 #include <vector>
@@ -38,34 +42,27 @@ struct Score {
 };
 
 struct Point {
-    int quality = 0;
-    qint64 bytes = 0;
+    double setting = 0; // quality, or the look encoder's strength
+    double bytes = 0;
     Score score;
 };
 
-// Packed 8-bit RGB rows, the layout butteraugli takes.
-std::vector<uint8_t> packedRgb(const QImage& image)
+cv::Mat bgrOf(const QImage& image)
 {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    std::vector<uint8_t> out(size_t(rgb.width()) * rgb.height() * 3);
-    for (int y = 0; y < rgb.height(); ++y) {
-        std::memcpy(out.data() + size_t(y) * rgb.width() * 3, rgb.constScanLine(y),
-                    size_t(rgb.width()) * 3);
+    const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
+    cv::Mat out(bgr.height(), bgr.width(), CV_8UC3);
+    for (int y = 0; y < bgr.height(); ++y) {
+        std::memcpy(out.ptr(y), bgr.constScanLine(y), size_t(bgr.width()) * 3);
     }
     return out;
 }
 
-cv::Mat luma(const QImage& image)
+cv::Mat luma(const cv::Mat& bgr)
 {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    cv::Mat out(rgb.height(), rgb.width(), CV_32F);
-    for (int y = 0; y < rgb.height(); ++y) {
-        const uchar* p = rgb.constScanLine(y);
-        auto* row = out.ptr<float>(y);
-        for (int x = 0; x < rgb.width(); ++x, p += 3) {
-            row[x] = 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
-        }
-    }
+    cv::Mat grey;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    cv::Mat out;
+    grey.convertTo(out, CV_32F);
     return out;
 }
 
@@ -95,72 +92,164 @@ double ssim(const cv::Mat& a, const cv::Mat& b)
 class Scorer
 {
 public:
-    Scorer()
-        : mRunner(JxlThreadParallelRunnerCreate(nullptr,
-                                                JxlThreadParallelRunnerDefaultNumWorkerThreads())),
-          mApi(JxlButteraugliApiCreate(nullptr))
-    {
-        JxlButteraugliApiSetParallelRunner(mApi, JxlThreadParallelRunner, mRunner);
-    }
-    ~Scorer()
-    {
-        JxlButteraugliApiDestroy(mApi);
-        JxlThreadParallelRunnerDestroy(mRunner);
-    }
-    Scorer(const Scorer&) = delete;
-    Scorer& operator=(const Scorer&) = delete;
+    Scorer() : mButteraugli(2) {}
 
-    void setReference(const QImage& reference)
+    void setReference(const cv::Mat& reference)
     {
-        mSize = reference.size();
-        mReference = packedRgb(reference);
+        mReference = reference;
         mReferenceLuma = luma(reference);
     }
 
-    std::optional<Score> score(const QImage& distorted) const
+    std::optional<Score> score(const cv::Mat& distorted) const
     {
-        if (distorted.size() != mSize) {
+        const std::optional<ButteraugliScore> b = mButteraugli.score(mReference, distorted);
+        if (!b) {
             return std::nullopt;
         }
-        const std::vector<uint8_t> pixels = packedRgb(distorted);
-        const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-        JxlButteraugliResult* result = JxlButteraugliCompute(
-            mApi, uint32_t(mSize.width()), uint32_t(mSize.height()), &format, mReference.data(),
-            mReference.size(), &format, pixels.data(), pixels.size());
-        if (result == nullptr) {
+        return Score{b->norm3, b->max, ssim(mReferenceLuma, luma(distorted))};
+    }
+
+    std::optional<Score> scoreJpeg(const std::vector<uint8_t>& bytes) const
+    {
+        cv::Mat decoded;
+        if (!decodeJpeg(bytes, decoded)) {
             return std::nullopt;
         }
-        Score s;
-        s.norm3 = JxlButteraugliResultGetDistance(result, 3.0f);
-        s.max = JxlButteraugliResultGetMaxDistance(result);
-        JxlButteraugliResultDestroy(result);
-        s.ssim = ssim(mReferenceLuma, luma(distorted));
-        return s;
+        return score(decoded);
     }
 
 private:
-    void* mRunner;
-    JxlButteraugliApi* mApi;
-    QSize mSize;
-    std::vector<uint8_t> mReference;
+    ButteraugliScorer mButteraugli;
+    cv::Mat mReference;
     cv::Mat mReferenceLuma;
 };
 
-// Bytes plain JPEG needs for the 3-norm `target`, from the curve's two points
-// around it; nothing outside the curve.
+// Bytes a curve needs for the 3-norm `target`, from its two points around it
+// (points in order of falling 3-norm); nothing outside the curve.
 std::optional<double> bytesForScore(const std::vector<Point>& curve, double target)
 {
     for (size_t i = 0; i + 1 < curve.size(); ++i) {
-        const Point& worse = curve[i]; // lower quality, higher distance
+        const Point& worse = curve[i];
         const Point& better = curve[i + 1];
         const double hi = worse.score.norm3;
         const double lo = better.score.norm3;
         if (target <= hi && target >= lo && hi > lo) {
             const double t = (hi - target) / (hi - lo);
-            return double(worse.bytes) + t * double(better.bytes - worse.bytes);
+            return worse.bytes + t * (better.bytes - worse.bytes);
         }
     }
     return std::nullopt;
+}
+
+// Plain libjpeg-turbo's curve, progressive and Huffman-optimized, with
+// colour at half resolution (its default, and what the common tools write)
+// or at full resolution.
+std::vector<Point> plainCurve(const Scorer& scorer, const cv::Mat& pixels, bool fullColour)
+{
+    std::vector<Point> curve;
+    for (int quality : {20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 97, 99}) {
+        std::vector<uint8_t> bytes;
+        if (!encodeJpeg(pixels, quality, true, true, fullColour, bytes)) {
+            continue;
+        }
+        if (const std::optional<Score> s = scorer.scoreJpeg(bytes)) {
+            curve.push_back({double(quality), double(bytes.size()), *s});
+        }
+    }
+    return curve;
+}
+
+// Against the fewer bytes of plain JPEG's two curves, and against its 4:2:0
+// curve alone, which is what the common tools write.
+struct Totals {
+    double kalvio = 0;
+    double plain = 0;
+    int photos = 0;
+    int offCurve = 0;
+    double kalvioHalf = 0;
+    double plainHalf = 0;
+    int photosHalf = 0;
+};
+
+// Plain JPEG's two curves: half and full colour resolution.
+struct Plain {
+    std::vector<Point> halfColour;
+    std::vector<Point> fullColour;
+};
+
+// The fewer bytes of either curve.
+std::optional<double> bytesForScore(const Plain& plain, double target)
+{
+    const std::optional<double> half = bytesForScore(plain.halfColour, target);
+    const std::optional<double> full = bytesForScore(plain.fullColour, target);
+    if (half && full) {
+        return std::min(*half, *full);
+    }
+    return half ? half : full;
+}
+
+void printRow(const char* what, double bytes, const Score& s, const Plain& plain, Totals& totals)
+{
+    const std::optional<double> same = bytesForScore(plain, s.norm3);
+    const std::optional<double> half = bytesForScore(plain.halfColour, s.norm3);
+    std::printf("  %-22s %10.0f %7.3f %7.3f %7.4f | ", what, bytes, s.norm3, s.max, s.ssim);
+    if (same) {
+        std::printf("%12.0f %7.3f", *same, bytes / *same);
+        totals.kalvio += bytes;
+        totals.plain += *same;
+        ++totals.photos;
+    } else {
+        std::printf("%12s %7s", "off curves", "");
+        ++totals.offCurve;
+    }
+    if (half) {
+        std::printf(" | %12.0f %7.3f\n", *half, bytes / *half);
+        totals.kalvioHalf += bytes;
+        totals.plainHalf += *half;
+        ++totals.photosHalf;
+    } else {
+        std::printf(" | %12s\n", "off the curve");
+    }
+}
+
+void printTotal(const char* what, const Totals& t)
+{
+    if (t.photos == 0) {
+        std::printf("%s: no photo on plain JPEG's curve\n", what);
+        return;
+    }
+    std::printf("%-22s against plain JPEG, best of 4:2:0 and 4:4:4, at the same 3-norms: %d "
+                "photos, Kalvio %.0f bytes, plain %.0f bytes, Kalvio / plain = %.3f (%+.1f %%)%s\n",
+                what, t.photos, t.kalvio, t.plain, t.kalvio / t.plain,
+                100.0 * (t.kalvio / t.plain - 1.0), t.offCurve > 0 ? "; some off the curves" : "");
+    if (t.photosHalf > 0) {
+        std::printf("%-22s against plain JPEG 4:2:0 (what the common tools write), at the same "
+                    "3-norms: %d photos, Kalvio %.0f bytes, plain %.0f bytes, Kalvio / plain = "
+                    "%.3f (%+.1f %%)\n",
+                    what, t.photosHalf, t.kalvioHalf, t.plainHalf, t.kalvioHalf / t.plainHalf,
+                    100.0 * (t.kalvioHalf / t.plainHalf - 1.0));
+    }
+}
+
+// The look encoder at fixed settings over a range of strengths, against plain
+// JPEG at the 3-norms it reaches.
+void sweep(const Scorer& scorer, const cv::Mat& pixels, const Plain& plain,
+           const LookSettings& base, Totals& totals)
+{
+    for (double strength : {0.15, 0.2, 0.27, 0.35, 0.45, 0.6}) {
+        LookSettings settings = base;
+        settings.strength = strength;
+        std::vector<uint8_t> bytes;
+        if (!encodeLookJpeg(pixels, settings, bytes)) {
+            std::printf("  strength %.2f: cannot encode\n", strength);
+            continue;
+        }
+        if (const std::optional<Score> s = scorer.scoreJpeg(bytes)) {
+            char what[32];
+            std::snprintf(what, sizeof what, "look s=%.2f", strength);
+            printRow(what, double(bytes.size()), *s, plain, totals);
+        }
+    }
 }
 
 } // namespace
@@ -168,76 +257,105 @@ std::optional<double> bytesForScore(const std::vector<Point>& curve, double targ
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList photos = app.arguments().mid(1);
+    QStringList photos;
+    bool sweeping = false;
+    LookSettings sweepSettings;
+    double target = kDefaultTargetLook;
+    const QStringList arguments = app.arguments().mid(1);
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == "--sweep") {
+            sweeping = true;
+        } else if (a == "--full-colour") {
+            sweepSettings.fullColour = true;
+        } else if (a == "--target-look" && i + 1 < arguments.size()) {
+            target = arguments[++i].toDouble();
+        } else {
+            photos << a;
+        }
+    }
     if (photos.isEmpty()) {
-        std::fprintf(stderr, "Usage: kalvio-quality PHOTO...\n");
+        std::fprintf(stderr, "Usage: kalvio-quality [--target-look D] [--sweep [--full-colour]] "
+                             "PHOTO...\n");
         return 2;
     }
     QTemporaryDir work;
     Scorer scorer;
-    double kalvioTotal = 0;
-    double plainTotal = 0;
-    int compared = 0;
-    std::printf("%-34s %10s %7s %7s %7s | %12s %8s\n", "photo", "Kalvio B", "3-norm", "max", "SSIM",
-                "plain B same", "ratio");
+    Totals defaults;
+    Totals looks;
+    Totals sweeps;
+    int overTarget = 0;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::printf("  %-22s %10s %7s %7s %7s | %12s %7s | %12s %7s\n", "output", "bytes", "3-norm",
+                "max", "SSIM", "plain best", "ratio", "plain 4:2:0", "ratio");
     for (const QString& photo : photos) {
+        const QString name = QFileInfo(photo).fileName();
         const RenderResult render = SourceRenderer::render(photo, false);
         if (render.bitmap.isNull()) {
-            std::printf("%-34s cannot be read: %s\n", qPrintable(QFileInfo(photo).fileName()),
-                        qPrintable(render.error));
+            std::printf("%s cannot be read: %s\n", qPrintable(name), qPrintable(render.error));
             continue;
         }
-        const QImage reference = render.bitmap.convertToFormat(QImage::Format_RGB888);
-        scorer.setReference(reference);
+        const cv::Mat pixels = bgrOf(render.bitmap);
+        scorer.setReference(pixels);
+        std::printf("%s (%dx%d)\n", qPrintable(name), pixels.cols, pixels.rows);
+        const Plain plain{plainCurve(scorer, pixels, false), plainCurve(scorer, pixels, true)};
+
+        if (sweeping) {
+            sweep(scorer, pixels, plain, sweepSettings, sweeps);
+            continue;
+        }
 
         OptimizeSettings settings;
         settings.outputFolder = work.path();
+        QElapsedTimer clock;
+        clock.start();
         const PhotoOutcome outcome = BatchRunner::optimizePhoto(photo, settings);
-        const std::optional<Score> kalvio =
-            outcome.failed() ? std::nullopt
-                             : scorer.score(SourceRenderer::decodeUpright(outcome.output));
-        if (!kalvio) {
-            std::printf("%-34s no output to score\n", qPrintable(QFileInfo(photo).fileName()));
-            continue;
+        const double defaultSeconds = double(clock.nsecsElapsed()) / 1e9;
+        std::optional<Score> kalvio;
+        if (!outcome.failed()) {
+            kalvio = scorer.score(bgrOf(SourceRenderer::decodeUpright(outcome.output)));
+            QFile::remove(outcome.output);
         }
-        QFile::remove(outcome.output);
-
-        std::vector<Point> curve;
-        const QImage bgr = reference.rgbSwapped();
-        const cv::Mat pixels(bgr.height(), bgr.width(), CV_8UC3,
-                             const_cast<uchar*>(bgr.constBits()), size_t(bgr.bytesPerLine()));
-        for (int quality = 20; quality <= 95; quality += 5) {
-            std::vector<uint8_t> bytes;
-            if (!encodeJpeg(pixels, quality, true, true, bytes)) {
-                continue;
-            }
-            QImage decoded;
-            decoded.loadFromData(bytes.data(), int(bytes.size()), "JPEG");
-            if (const std::optional<Score> s = scorer.score(decoded)) {
-                curve.push_back({quality, qint64(bytes.size()), *s});
-            }
-        }
-        const std::optional<double> plain = bytesForScore(curve, kalvio->norm3);
-        std::printf("%-34s %10lld %7.3f %7.3f %7.4f | ", qPrintable(QFileInfo(photo).fileName()),
-                    static_cast<long long>(outcome.after), kalvio->norm3, kalvio->max,
-                    kalvio->ssim);
-        if (plain) {
-            std::printf("%12.0f %8.3f\n", *plain, double(outcome.after) / *plain);
-            kalvioTotal += double(outcome.after);
-            plainTotal += *plain;
-            ++compared;
+        if (kalvio) {
+            printRow("Kalvio default", double(outcome.after), *kalvio, plain, defaults);
         } else {
-            std::printf("%12s\n", "off the curve");
+            std::printf("  Kalvio default: no output to score\n");
         }
-        for (const Point& p : curve) {
-            std::printf("    plain q%-3d %10lld %7.3f %7.3f %7.4f\n", p.quality,
-                        static_cast<long long>(p.bytes), p.score.norm3, p.score.max, p.score.ssim);
+
+        clock.restart();
+        const std::optional<LookEncoding> look = encodeForLook(pixels, target);
+        const double lookSeconds = double(clock.nsecsElapsed()) / 1e9;
+        const std::optional<Score> lookScore =
+            look ? scorer.scoreJpeg(look->bytes) : std::optional<Score>();
+        if (lookScore) {
+            char what[40];
+            std::snprintf(what, sizeof what, "same look %.2f", target);
+            printRow(what, double(look->bytes.size()), *lookScore, plain, looks);
+            std::printf("  %-22s searched look %.3f (%s, %d probes), strength %.3f, %s colour; "
+                        "%.2f s (default mode %.2f s, %.2fx)%s\n",
+                        "", look->look, look->wholePictureScored ? "whole photo" : "tiles",
+                        look->probes, look->settings.strength,
+                        look->settings.fullColour ? "full" : "4:2:0", lookSeconds, defaultSeconds,
+                        lookSeconds / defaultSeconds,
+                        lookScore->norm3 > target ? "  ABOVE THE TARGET" : "");
+            overTarget += lookScore->norm3 > target ? 1 : 0;
+        } else {
+            std::printf("  same look: no output to score\n");
+        }
+        for (const auto* curve : {&plain.halfColour, &plain.fullColour}) {
+            for (const Point& p : *curve) {
+                std::printf("    plain %s q%-3.0f %10.0f %7.3f %7.3f %7.4f\n",
+                            curve == &plain.halfColour ? "4:2:0" : "4:4:4", p.setting, p.bytes,
+                            p.score.norm3, p.score.max, p.score.ssim);
+            }
         }
     }
-    if (compared > 0) {
-        std::printf("total over %d photos: Kalvio %.0f bytes, plain JPEG at the same 3-norm %.0f "
-                    "bytes, Kalvio / plain = %.3f\n",
-                    compared, kalvioTotal, plainTotal, kalvioTotal / plainTotal);
+    if (sweeping) {
+        printTotal("look encoder, sweep", sweeps);
+        return 0;
     }
+    printTotal("default mode", defaults);
+    printTotal("same look", looks);
+    std::printf("same look: %d photos above the target %.2f\n", overTarget, target);
     return 0;
 }

@@ -363,6 +363,10 @@
         <source>%1 sec</source>
         <translation>%1 s</translation>
     </message>
+    <message>
+        <source>looks: %1</source>
+        <translation>Abstand: %1</translation>
+    </message>
 </context>
 <context>
     <name>kalvio::PictureCompareView</name>
@@ -468,6 +472,30 @@
     <message>
         <source>Archives are named “%1 %2.zip”, “%1 %3.zip”, …</source>
         <translation>Archive heißen „%1 %2.zip“, „%1 %3.zip“, …</translation>
+    </message>
+    <message>
+        <source>Encoding</source>
+        <translation>Kodierung</translation>
+    </message>
+    <message>
+        <source>Filter fine detail, quality 75</source>
+        <translation>Feine Details filtern, Qualität 75</translation>
+    </message>
+    <message>
+        <source>Same look, smallest file</source>
+        <translation>Gleiches Aussehen, kleinste Datei</translation>
+    </message>
+    <message>
+        <source>For each photo, the smallest JPEG that looks like the original to within the distance below. This takes longer.</source>
+        <translation>Für jedes Foto das kleinste JPEG, das bis auf den unten eingestellten Abstand wie das Original aussieht. Das dauert länger.</translation>
+    </message>
+    <message>
+        <source>Distance:</source>
+        <translation>Abstand:</translation>
+    </message>
+    <message>
+        <source>Butteraugli distance from the original: 1.0 is about where a careful viewer begins to see a difference. Lower looks closer and gives larger files.</source>
+        <translation>Butteraugli-Abstand zum Original: Bei 1,0 beginnt ein aufmerksamer Betrachter etwa, einen Unterschied zu sehen. Kleinere Werte sehen dem Original ähnlicher und ergeben größere Dateien.</translation>
     </message>
 </context>
 <context>

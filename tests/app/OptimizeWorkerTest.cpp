@@ -291,6 +291,32 @@ TEST_F(WorkerFixture, ADamagedSourceIsWrittenWithAWarning)
     EXPECT_TRUE(QFileInfo::exists(row->text(FileEntryKey::optimized)));
 }
 
+// With "same look" chosen, the row carries the look its JPEG was measured
+// at, as the compare view shows it; the filter's rows carry none.
+TEST_F(WorkerFixture, SameLookRowsSayHowTheirJpegLooks)
+{
+    const QString photo = q(mTmp.file("detail.jpg"));
+    ASSERT_TRUE(kalvio::test::detailedPicture(320, 240).save(photo, "JPEG", 95));
+    mDelegate.preferences().setSameLook(true);
+    mDelegate.preferences().setTargetLook(1.5);
+    run({photo});
+    const FileEntryPtr row = rows().at(0);
+    ASSERT_FALSE(row->isFailed());
+    const QString look = row->text(FileEntryKey::look);
+    ASSERT_TRUE(look.startsWith(QStringLiteral("looks: "))) << look.toStdString();
+    bool number = false;
+    const double value = look.mid(7).toDouble(&number);
+    EXPECT_TRUE(number) << look.toStdString();
+    EXPECT_GT(value, 0.0);
+    EXPECT_LE(value, 1.5);
+
+    mDelegate.preferences().setSameLook(false);
+    const QString second = q(mTmp.file("detail2.jpg"));
+    ASSERT_TRUE(QFile::copy(photo, second));
+    run({second});
+    EXPECT_TRUE(rows().at(1)->text(FileEntryKey::look).isEmpty());
+}
+
 TEST_F(WorkerFixture, UnreadableSourceFailsWithErrorTwo)
 {
     const QString text = q(mTmp.file("letter.jpg"));

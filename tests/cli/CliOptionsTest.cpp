@@ -92,3 +92,40 @@ TEST(CliOptions, ParsesWhatItShould)
     EXPECT_EQ(parse({"--remove-location", "x"}, alone, error), CliAction::Run);
     EXPECT_TRUE(alone.removeLocation && !alone.keepCameraData);
 }
+
+TEST(CliOptions, TheLookIsADistanceInItsRange)
+{
+    struct Case {
+        std::vector<std::string> args;
+        CliAction action;
+        std::optional<double> target;
+    };
+    const Case cases[] = {
+        {{"x"}, CliAction::Run, std::nullopt}, // the block filter unless asked
+        {{"--same-look", "x"}, CliAction::Run, 1.0},
+        {{"--target-look", "0.8", "x"}, CliAction::Run, 0.8},
+        {{"--target-look=2.5", "x"}, CliAction::Run, 2.5},
+        {{"x", "--target-look", "6"}, CliAction::Run, 6.0},
+        {{"--target-look", "0.3", "x"}, CliAction::Run, 0.3},
+        {{"--target-look", "0.29", "x"}, CliAction::BadUsage, std::nullopt},
+        {{"--target-look", "7", "x"}, CliAction::BadUsage, std::nullopt},
+        {{"--target-look", "nan", "x"}, CliAction::BadUsage, std::nullopt},
+        {{"--target-look", "1,5", "x"}, CliAction::BadUsage, std::nullopt},
+        {{"--target-look", "x"}, CliAction::BadUsage, std::nullopt}, // "x" is no distance
+        {{"x", "--target-look"}, CliAction::BadUsage, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        CliOptions options;
+        QString error;
+        std::string what;
+        for (const std::string& arg : c.args) {
+            what += arg + ' ';
+        }
+        EXPECT_EQ(parse(c.args, options, error), c.action) << what;
+        if (c.action == CliAction::Run) {
+            EXPECT_EQ(options.targetLook, c.target) << what;
+        } else {
+            EXPECT_TRUE(error.contains(QStringLiteral("--target-look"))) << error.toStdString();
+        }
+    }
+}

@@ -2,9 +2,12 @@
 // The batch both front ends run: the order photos finish in, the one outcome
 // per photo, and the steps after the JPEG is written.
 #include "pipeline/BatchRunner.h"
+#include "engine/Butteraugli.h"
+#include "pipeline/SourceRenderer.h"
 #include "support/FolderListing.h"
 #include "support/TestPhotos.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
 #include <fcntl.h>
@@ -230,32 +233,102 @@ TEST(BatchRunner, OutputsTakeNoMorePermissionThanTheirSource)
 
 // A photo with a transparent background comes out on white, as people expect
 // of it, not on the black its colour channels alone would give.
-TEST(BatchRunner, TransparentPartsComeOutWhite)
+// What the block filter writes is what Kalvio has always written, to the
+// byte: the digests are of the outputs before "same look" came.
+TEST(BatchRunner, DefaultOutputsStayByteForByte)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    const std::pair<const char*, const char*> photos[] = {
+        {"nikon_d750_small.jpg",
+         "d2f002f2b75661835bfa961c2ce2109bfed72a444f9532974d9e43df068037de"},
+        {"png_rgba_cutout_car.png",
+         "cccb5985a80ea52c0bc212d49a3d26525e3ec9f381b8889570018a0af89cac69"},
+        {"orientation_6.jpg", "bb9f9fd27e090152c02ae2f40d9cf6e05f9fd699cfee11ceb10a52462abcfda6"},
+    };
+    for (const auto& [name, digest] : photos) {
+        SCOPED_TRACE(name);
+        TempDir tmp;
+        const PhotoOutcome outcome =
+            BatchRunner::optimizePhoto(q(kalvio::test::photo(name)), into(tmp.path()));
+        ASSERT_EQ(outcome.status, PhotoOutcome::Status::Optimized);
+        EXPECT_FALSE(outcome.look.has_value());
+        QFile file(outcome.output);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex(),
+                  QByteArray(digest));
+    }
+}
+
+// "Same look": the JPEG's look, measured again here on what a viewer decodes,
+// is the one reported, at or below the target; camera data is kept as with
+// the filter; a source the JPEG cannot beat is kept, and then has no look.
+TEST(BatchRunner, SameLookWritesAJpegAtTheTarget)
 {
     KALVIO_REQUIRE_PHOTOS();
     TempDir tmp;
-    const std::string source = kalvio::test::photo("png_rgba_cutout_car.png");
-    const PhotoOutcome outcome = BatchRunner::optimizePhoto(q(source), into(tmp.path()));
-    ASSERT_FALSE(outcome.failed()) << outcome.reason.toStdString();
-    const QImage original(q(source));
-    const QImage written(outcome.output);
-    ASSERT_EQ(written.size(), original.size());
-    int transparent = 0;
-    for (int y = 0; y < original.height(); y += 7) {
-        for (int x = 0; x < original.width(); x += 7) {
-            if (qAlpha(original.pixel(x, y)) != 0) {
-                continue;
-            }
-            ++transparent;
-            const QRgb pixel = written.pixel(x, y);
-            EXPECT_GE(std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)}), 235)
-                << "at " << x << "," << y;
-            if (HasFailure()) {
-                return;
+    OptimizeSettings settings = into(tmp.path());
+    settings.targetLook = 1.2;
+    settings.cameraData.keep = true;
+    const QString source = q(kalvio::test::photo("orientation_6.jpg"));
+    const PhotoOutcome outcome = BatchRunner::optimizePhoto(source, settings);
+    ASSERT_EQ(outcome.status, PhotoOutcome::Status::Optimized) << outcome.reason.toStdString();
+    ASSERT_TRUE(outcome.look.has_value());
+    EXPECT_LE(*outcome.look, 1.2);
+    EXPECT_FALSE(outcome.lookEstimated);
+    const QImage reference = SourceRenderer::render(source, false).bitmap;
+    const QImage written = SourceRenderer::decodeUpright(outcome.output);
+    ASSERT_EQ(written.size(), reference.size()) << "turned upright like the filter's output";
+    const auto asMat = [](const QImage& image) {
+        const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
+        return cv::Mat(bgr.height(), bgr.width(), CV_8UC3, const_cast<uchar*>(bgr.constBits()),
+                       size_t(bgr.bytesPerLine()))
+            .clone();
+    };
+    const std::optional<ButteraugliScore> score =
+        ButteraugliScorer().score(asMat(reference), asMat(written));
+    ASSERT_TRUE(score.has_value());
+    EXPECT_NEAR(score->norm3, *outcome.look, 0.02);
+    QFile file(outcome.output);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(64 * 1024).contains(QByteArray("Exif\0\0", 6)));
+
+    const PhotoOutcome flat =
+        BatchRunner::optimizePhoto(writeFlatPng(tmp.path() / "flat.png"), settings);
+    EXPECT_EQ(flat.status, PhotoOutcome::Status::Kept);
+    EXPECT_FALSE(flat.look.has_value());
+}
+
+TEST(BatchRunner, TransparentPartsComeOutWhite)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    for (const std::optional<double> look : {std::optional<double>(), std::optional(1.0)}) {
+        SCOPED_TRACE(look ? "same look" : "filter");
+        TempDir tmp;
+        const std::string source = kalvio::test::photo("png_rgba_cutout_car.png");
+        OptimizeSettings settings = into(tmp.path());
+        settings.targetLook = look;
+        const PhotoOutcome outcome = BatchRunner::optimizePhoto(q(source), settings);
+        ASSERT_FALSE(outcome.failed()) << outcome.reason.toStdString();
+        const QImage original(q(source));
+        const QImage written(outcome.output);
+        ASSERT_EQ(written.size(), original.size());
+        int transparent = 0;
+        for (int y = 0; y < original.height(); y += 7) {
+            for (int x = 0; x < original.width(); x += 7) {
+                if (qAlpha(original.pixel(x, y)) != 0) {
+                    continue;
+                }
+                ++transparent;
+                const QRgb pixel = written.pixel(x, y);
+                EXPECT_GE(std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)}), 235)
+                    << "at " << x << "," << y;
+                if (HasFailure()) {
+                    return;
+                }
             }
         }
+        EXPECT_GT(transparent, 100) << "the photo should have a transparent background";
     }
-    EXPECT_GT(transparent, 100) << "the photo should have a transparent background";
 }
 
 // Stop ends a batch after the photo in progress: that one is finished, the

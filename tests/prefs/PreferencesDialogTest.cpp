@@ -11,10 +11,12 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -204,9 +206,36 @@ TEST_F(PrefsWindow, EveryWayOfClosingStoresOnceAndAHiddenWindowNever)
     EXPECT_EQ(mChanged.count(), expected) << "closing a hidden window stores nothing";
 }
 
+TEST_F(PrefsWindow, TheEncodingChoiceIsStoredOnClosingWithItsDistance)
+{
+    mWindow.show();
+    EXPECT_TRUE(mWindow.filterButton()->isChecked());
+    EXPECT_FALSE(mWindow.targetLookBox()->isEnabled()) << "a distance only for the look";
+    mWindow.sameLookButton()->click();
+    EXPECT_TRUE(mWindow.targetLookBox()->isEnabled());
+    mWindow.targetLookBox()->setValue(1.4);
+    EXPECT_FALSE(mPrefs.sameLook()) << "controls are only a view until closing";
+    mWindow.close();
+    EXPECT_TRUE(mPrefs.sameLook());
+    EXPECT_DOUBLE_EQ(mPrefs.targetLook(), 1.4);
+    EXPECT_EQ(storedPrefs().value("sameLook").toInt(), 1);
+    EXPECT_DOUBLE_EQ(storedPrefs().value("targetLook").toDouble(), 1.4);
+
+    // The spin box cannot go where the encoder does not search.
+    mWindow.show();
+    mWindow.targetLookBox()->setValue(50);
+    EXPECT_DOUBLE_EQ(mWindow.targetLookBox()->value(), 6.0);
+    mWindow.filterButton()->click();
+    EXPECT_FALSE(mWindow.targetLookBox()->isEnabled());
+    mWindow.close();
+    EXPECT_FALSE(mPrefs.sameLook());
+    EXPECT_DOUBLE_EQ(mPrefs.targetLook(), 6.0) << "kept for when the look is chosen again";
+}
+
 TEST_F(PrefsWindow, RestoreDefaultsShowsAndStoresThemAtOnceWithoutAnnouncing)
 {
     mWindow.show();
+    mWindow.sameLookButton()->click();
     mWindow.keepCameraDataBox()->click();
     mWindow.removeLocationBox()->click();
     mMovedColumns.clear();
@@ -220,7 +249,10 @@ TEST_F(PrefsWindow, RestoreDefaultsShowsAndStoresThemAtOnceWithoutAnnouncing)
     EXPECT_FALSE(mWindow.keepCameraDataBox()->isChecked());
     EXPECT_FALSE(mWindow.removeLocationBox()->isChecked());
     EXPECT_FALSE(mWindow.removeLocationBox()->isEnabled());
+    EXPECT_TRUE(mWindow.filterButton()->isChecked());
+    EXPECT_DOUBLE_EQ(mWindow.targetLookBox()->value(), 1.0);
     EXPECT_EQ(storedPrefs().value("keepCameraData").toInt(), 0);
+    EXPECT_EQ(storedPrefs().value("sameLook").toInt(), 0);
     EXPECT_EQ(storedPrefs().value("mOutputPath"), "~/Pictures/Kalvio/");
     EXPECT_EQ(storedPrefs().value("mZipFilePath"), "Kalvio Archive");
     EXPECT_EQ(mStore.syncCount(), 1);
@@ -351,12 +383,14 @@ TEST_F(PrefsWindow, LaysOutEveryControlInsideTheWindowWithoutOverlap)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mWindow));
     QList<QWidget*> controls;
     for (QWidget* w : mWindow.findChildren<QWidget*>()) {
-        if (qobject_cast<QCheckBox*>(w) || qobject_cast<QLineEdit*>(w) ||
-            qobject_cast<QPushButton*>(w)) {
+        const bool inSpinBox = qobject_cast<QAbstractSpinBox*>(w->parentWidget()) != nullptr;
+        if (qobject_cast<QCheckBox*>(w) || (qobject_cast<QLineEdit*>(w) && !inSpinBox) ||
+            qobject_cast<QPushButton*>(w) || qobject_cast<QRadioButton*>(w) ||
+            qobject_cast<QDoubleSpinBox*>(w)) {
             controls << w;
         }
     }
-    ASSERT_EQ(controls.size(), 6 + 3 + 5);
+    ASSERT_EQ(controls.size(), 6 + 3 + 5 + 3);
     QList<QRect> rects;
     for (QWidget* w : controls) {
         EXPECT_TRUE(w->isVisible());

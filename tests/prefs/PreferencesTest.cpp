@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -31,6 +32,8 @@ void expectEditableDefaults(const Preferences& prefs)
     EXPECT_FALSE(prefs.logEnabled());
     EXPECT_FALSE(prefs.keepCameraData());
     EXPECT_FALSE(prefs.removeLocation());
+    EXPECT_FALSE(prefs.sameLook()) << "the block filter is what Kalvio does by default";
+    EXPECT_EQ(prefs.targetLook(), 1.0);
 }
 
 // Stores `dict` under "Prefs" in the real settings file of `home`, as an earlier
@@ -129,10 +132,10 @@ TEST(Preferences, TheStoredDictionaryHasNoStartNumberAndNoNulls)
     prefs.load();
     prefs.save();
     const QVariantMap stored = storedPrefsDict();
-    EXPECT_EQ(stored.keys(),
-              QStringList({"keepCameraData", "mDebug", "mLogEnable", "mOutputPath",
-                           "mPlaySoundOnComplete", "mShowOnCreationDate", "mShowOutputOnComplete",
-                           "mTotalSaved", "mZipFilePath", "removeLocation"}));
+    EXPECT_EQ(stored.keys(), QStringList({"keepCameraData", "mDebug", "mLogEnable", "mOutputPath",
+                                          "mPlaySoundOnComplete", "mShowOnCreationDate",
+                                          "mShowOutputOnComplete", "mTotalSaved", "mZipFilePath",
+                                          "removeLocation", "sameLook", "targetLook"}));
     for (const QVariant& value : stored) {
         EXPECT_TRUE(value.isValid() && !value.isNull());
     }
@@ -166,6 +169,33 @@ TEST(Preferences, TheCameraDataSwitchesSurviveARelaunchInEveryCombination)
     }
 }
 
+// The encoding choice survives a relaunch; a distance from a hand-edited file
+// is kept within what the encoder searches, or is the default when it is no
+// number at all.
+TEST(Preferences, TheEncodingChoiceSurvivesARelaunch)
+{
+    struct Case {
+        QVariant stored;
+        double loaded;
+    };
+    const Case cases[] = {
+        {0.7, 0.7}, {QStringLiteral("2.5"), 2.5}, {0.01, 0.3}, {100.0, 6.0}, {std::nan(""), 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        TempHome home;
+        storePrefsDict({{QStringLiteral("sameLook"), 1}, {QStringLiteral("targetLook"), c.stored}});
+        {
+            SettingsStoreQt store;
+            Preferences prefs(store);
+            prefs.load();
+            EXPECT_TRUE(prefs.sameLook());
+            EXPECT_EQ(prefs.targetLook(), c.loaded);
+            prefs.save();
+        }
+        EXPECT_EQ(storedPrefsDict().value(QStringLiteral("targetLook")).toDouble(), c.loaded);
+    }
+}
+
 // What an earlier version stored has neither key: the first launch after an
 // update writes pixels only, as before.
 TEST(Preferences, SettingsStoredBeforeTheCameraDataSwitchesLoadWithThemOff)
@@ -186,6 +216,7 @@ TEST(Preferences, SettingsStoredBeforeTheCameraDataSwitchesLoadWithThemOff)
     EXPECT_TRUE(capture.lines().isEmpty()) << capture.lines().join('\n').toStdString();
     EXPECT_FALSE(prefs.keepCameraData());
     EXPECT_FALSE(prefs.removeLocation());
+    EXPECT_FALSE(prefs.sameLook());
     EXPECT_TRUE(prefs.logEnabled()) << "the rest applies";
     EXPECT_EQ(prefs.zipBaseName(), QStringLiteral("Z"));
 }

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How far a picture looks from another, with libjxl's butteraugli: 0 is the
+// same, about 1 the point where a careful viewer begins to see a difference.
+//
+// Threads: an object is used by one thread at a time; separate objects may run
+// at once.
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <optional>
+#include <vector>
+
+struct JxlButteraugliApiStruct;
+
+namespace kalvio
+{
+
+struct ButteraugliScore {
+    double norm3 = 0; // the 3-norm over the picture: the look of the whole
+    double max = 0;   // the worst place
+};
+
+class ButteraugliScorer
+{
+public:
+    // `threads` 0: none of its own, the calling thread does the work.
+    explicit ButteraugliScorer(int threads = 0);
+    ~ButteraugliScorer();
+    ButteraugliScorer(const ButteraugliScorer&) = delete;
+    ButteraugliScorer& operator=(const ButteraugliScorer&) = delete;
+
+    // Both CV_8UC3, blue first, of one size; sRGB. Nothing when they differ in
+    // size or type, or libjxl fails.
+    std::optional<ButteraugliScore> score(const cv::Mat& reference, const cv::Mat& distorted) const;
+
+private:
+    void* mRunner = nullptr;
+    JxlButteraugliApiStruct* mApi = nullptr;
+};
+
+} // namespace kalvio

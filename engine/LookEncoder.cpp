@@ -1,0 +1,475 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/LookEncoder.h"
+
+#include "engine/Butteraugli.h"
+#include "engine/DctKernels.h"
+#include "engine/LibjpegGlue.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <opencv2/imgproc.hpp>
+#include <thread>
+
+namespace kalvio
+{
+namespace
+{
+
+// The example tables of the JPEG standard (Annex K), row-major, the ones
+// libjpeg scales by quality: strength 1 is its quality 50.
+constexpr std::array<uint16_t, 64> kLumaTable = {
+    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+constexpr std::array<uint16_t, 64> kChromaTable = {
+    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+
+std::array<uint16_t, 64> scaledTable(const std::array<uint16_t, 64>& base, double strength)
+{
+    std::array<uint16_t, 64> out{};
+    for (size_t i = 0; i < 64; ++i) {
+        out[i] = uint16_t(std::clamp(std::lround(base[i] * strength), 1L, 255L));
+    }
+    return out;
+}
+
+// The 8x8 orthonormal DCT-II of `block` (row-major, level-shifted samples),
+// which is exactly the JPEG transform.
+void forwardDct(const float* block, float* out)
+{
+    const float* basis = filter::dctBasis();
+    float rows[64];
+    for (int y = 0; y < 8; ++y) {
+        for (int k = 0; k < 8; ++k) {
+            float sum = 0;
+            for (int x = 0; x < 8; ++x) {
+                sum += basis[k * 8 + x] * block[y * 8 + x];
+            }
+            rows[y * 8 + k] = sum;
+        }
+    }
+    for (int k = 0; k < 8; ++k) {
+        for (int x = 0; x < 8; ++x) {
+            float sum = 0;
+            for (int y = 0; y < 8; ++y) {
+                sum += basis[k * 8 + y] * rows[y * 8 + x];
+            }
+            out[k * 8 + x] = sum;
+        }
+    }
+}
+
+// Rounds `coefficients` to the nearest multiples of `table`.
+void quantize(const float* coefficients, const std::array<uint16_t, 64>& table, JCOEF* out)
+{
+    for (size_t i = 0; i < 64; ++i) {
+        out[i] = JCOEF(std::lround(coefficients[i] / float(table[i])));
+    }
+}
+
+struct Layout {
+    int width = 0;
+    int height = 0;
+    bool fullColour = false;
+    // Blocks per component, as libjpeg counts them, and rounded up to whole MCUs.
+    std::array<JDIMENSION, 3> blocksWide{};
+    std::array<JDIMENSION, 3> blocksHigh{};
+    std::array<JDIMENSION, 3> arrayWide{};
+    std::array<JDIMENSION, 3> arrayHigh{};
+};
+
+Layout layoutOf(int width, int height, bool fullColour)
+{
+    Layout l;
+    l.width = width;
+    l.height = height;
+    l.fullColour = fullColour;
+    const int maxFactor = fullColour ? 1 : 2;
+    for (int c = 0; c < 3; ++c) {
+        const int factor = c == 0 ? maxFactor : 1;
+        const auto samplesWide = JDIMENSION((int64_t(width) * factor + maxFactor - 1) / maxFactor);
+        const auto samplesHigh = JDIMENSION((int64_t(height) * factor + maxFactor - 1) / maxFactor);
+        l.blocksWide[size_t(c)] = (samplesWide + 7) / 8;
+        l.blocksHigh[size_t(c)] = (samplesHigh + 7) / 8;
+        l.arrayWide[size_t(c)] = (l.blocksWide[size_t(c)] + JDIMENSION(factor) - 1) /
+                                 JDIMENSION(factor) * JDIMENSION(factor);
+        l.arrayHigh[size_t(c)] = (l.blocksHigh[size_t(c)] + JDIMENSION(factor) - 1) /
+                                 JDIMENSION(factor) * JDIMENSION(factor);
+    }
+    return l;
+}
+
+// What encoding one picture needs besides libjpeg's own memory: made before
+// libjpeg starts, since a longjmp out of it must skip no destructor.
+struct Workspace {
+    Workspace(const Layout& layout, const LookSettings& settings)
+        : lumaTable(scaledTable(kLumaTable, settings.strength)),
+          chromaTable(scaledTable(kChromaTable, settings.strength)),
+          mcu(layout.fullColour ? 8 : 16), paddedWidth((layout.width + mcu - 1) / mcu * mcu),
+          chromaWidth(layout.fullColour ? paddedWidth : paddedWidth / 2),
+          y(size_t(paddedWidth) * size_t(mcu)), cb(y.size()), cr(y.size()),
+          cbSmall(size_t(chromaWidth) * 8), crSmall(cbSmall.size())
+    {
+    }
+
+    std::array<uint16_t, 64> lumaTable;
+    std::array<uint16_t, 64> chromaTable;
+    int mcu;
+    int paddedWidth;
+    int chromaWidth;
+    // One band of MCUs: full-resolution samples, then colour at its own resolution.
+    std::vector<float> y, cb, cr, cbSmall, crSmall;
+};
+
+// Fills the coefficient arrays one band of MCUs at a time: colour conversion,
+// chroma averaging, transform and quantization, with only one band of float
+// samples in memory.
+void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::Mat& image,
+                      const Layout& layout, Workspace& work)
+{
+    const int mcu = work.mcu;
+    const int paddedWidth = work.paddedWidth;
+    const int chromaWidth = work.chromaWidth;
+    float block[64];
+    float coefficients[64];
+    const auto transformBlock = [&](const float* plane, int stride, int x) {
+        for (int j = 0; j < 8; ++j) {
+            std::memcpy(block + j * 8, plane + size_t(j) * size_t(stride) + size_t(x),
+                        8 * sizeof(float));
+        }
+        forwardDct(block, coefficients);
+    };
+
+    const int bands = (layout.height + mcu - 1) / mcu;
+    for (int band = 0; band < bands; ++band) {
+        // Samples of the band, edges repeated past the picture.
+        for (int row = 0; row < mcu; ++row) {
+            const int sourceRow = std::min(band * mcu + row, layout.height - 1);
+            const uint8_t* pixels = image.ptr<uint8_t>(sourceRow);
+            for (int x = 0; x < paddedWidth; ++x) {
+                const uint8_t* p = pixels + 3 * std::min(x, layout.width - 1);
+                const float b = p[0], g = p[1], r = p[2];
+                const size_t at = size_t(row) * size_t(paddedWidth) + size_t(x);
+                work.y[at] = 0.299f * r + 0.587f * g + 0.114f * b - 128.0f;
+                work.cb[at] = -0.168736f * r - 0.331264f * g + 0.5f * b;
+                work.cr[at] = 0.5f * r - 0.418688f * g - 0.081312f * b;
+            }
+        }
+        const int lumaRows = mcu / 8;
+        for (int br = 0; br < lumaRows; ++br) {
+            const auto blockRow = JDIMENSION(band * lumaRows + br);
+            if (blockRow >= layout.blocksHigh[0]) {
+                break;
+            }
+            JBLOCKARRAY rows = (*info->mem->access_virt_barray)(
+                reinterpret_cast<j_common_ptr>(info), arrays[0], blockRow, 1, TRUE);
+            for (JDIMENSION bx = 0; bx < layout.blocksWide[0]; ++bx) {
+                transformBlock(work.y.data() + size_t(br * 8) * size_t(paddedWidth), paddedWidth,
+                               int(bx) * 8);
+                quantize(coefficients, work.lumaTable, rows[0][bx]);
+            }
+        }
+        // Colour: averaged over 2x2 samples unless at full resolution.
+        const float* cbBand = work.cb.data();
+        const float* crBand = work.cr.data();
+        if (!layout.fullColour) {
+            for (int row = 0; row < 8; ++row) {
+                for (int x = 0; x < chromaWidth; ++x) {
+                    const size_t a = size_t(2 * row) * size_t(paddedWidth) + size_t(2 * x);
+                    const size_t b = a + size_t(paddedWidth);
+                    const size_t at = size_t(row) * size_t(chromaWidth) + size_t(x);
+                    work.cbSmall[at] =
+                        0.25f * (work.cb[a] + work.cb[a + 1] + work.cb[b] + work.cb[b + 1]);
+                    work.crSmall[at] =
+                        0.25f * (work.cr[a] + work.cr[a + 1] + work.cr[b] + work.cr[b + 1]);
+                }
+            }
+            cbBand = work.cbSmall.data();
+            crBand = work.crSmall.data();
+        }
+        const auto blockRow = JDIMENSION(band);
+        for (int c = 1; c < 3; ++c) {
+            if (blockRow >= layout.blocksHigh[size_t(c)]) {
+                continue;
+            }
+            JBLOCKARRAY rows = (*info->mem->access_virt_barray)(
+                reinterpret_cast<j_common_ptr>(info), arrays[c], blockRow, 1, TRUE);
+            for (JDIMENSION bx = 0; bx < layout.blocksWide[size_t(c)]; ++bx) {
+                transformBlock(c == 1 ? cbBand : crBand, chromaWidth, int(bx) * 8);
+                quantize(coefficients, work.chromaTable, rows[0][bx]);
+            }
+        }
+    }
+}
+
+bool encodeToBuffer(const cv::Mat& image, const Layout& layout, Workspace& work,
+                    unsigned char** out, unsigned long* outSize)
+{
+    jpeg_compress_struct info;
+    libjpeg::Errors errors;
+    info.err = libjpeg::install(errors);
+    if (setjmp(errors.jump) != 0) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, out, outSize);
+    info.image_width = JDIMENSION(image.cols);
+    info.image_height = JDIMENSION(image.rows);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    const int lumaFactor = layout.fullColour ? 1 : 2;
+    info.comp_info[0].h_samp_factor = lumaFactor;
+    info.comp_info[0].v_samp_factor = lumaFactor;
+    unsigned int luma[64];
+    unsigned int chroma[64];
+    for (size_t i = 0; i < 64; ++i) {
+        luma[i] = work.lumaTable[i];
+        chroma[i] = work.chromaTable[i];
+    }
+    jpeg_add_quant_table(&info, 0, luma, 100, TRUE);
+    jpeg_add_quant_table(&info, 1, chroma, 100, TRUE);
+    jpeg_simple_progression(&info);
+    info.optimize_coding = TRUE;
+
+    jvirt_barray_ptr arrays[3];
+    for (int c = 0; c < 3; ++c) {
+        arrays[c] = (*info.mem->request_virt_barray)(
+            reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, TRUE, layout.arrayWide[size_t(c)],
+            layout.arrayHigh[size_t(c)], JDIMENSION(info.comp_info[c].v_samp_factor));
+    }
+    (*info.mem->realize_virt_arrays)(reinterpret_cast<j_common_ptr>(&info));
+    fillCoefficients(&info, arrays, image, layout, work);
+    jpeg_write_coefficients(&info, arrays);
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+bool decodeToMat(const std::vector<uint8_t>& bytes, cv::Mat& image)
+{
+    jpeg_decompress_struct info;
+    libjpeg::Errors errors;
+    info.err = libjpeg::install(errors);
+    errors.base.emit_message = libjpeg::countWarnings;
+    if (setjmp(errors.jump) != 0) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGR;
+    info.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&info);
+    image.create(int(info.output_height), int(info.output_width), CV_8UC3);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = image.ptr<uint8_t>(int(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    const bool clean = errors.base.num_warnings == 0;
+    jpeg_destroy_decompress(&info);
+    return clean;
+}
+
+} // namespace
+
+bool encodeLookJpeg(const cv::Mat& image, const LookSettings& settings, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    if (image.empty() || image.type() != CV_8UC3 || image.dims != 2) {
+        return false;
+    }
+    try {
+        const Layout layout = layoutOf(image.cols, image.rows, settings.fullColour);
+        Workspace work(layout, settings);
+        unsigned char* out = nullptr;
+        unsigned long size = 0;
+        const bool ok = encodeToBuffer(image, layout, work, &out, &size);
+        return libjpeg::takeBuffer(ok, out, size, bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool decodeJpeg(const std::vector<uint8_t>& bytes, cv::Mat& image)
+{
+    if (bytes.empty()) {
+        return false;
+    }
+    try {
+        return decodeToMat(bytes, image);
+    } catch (const cv::Exception&) {
+        return false;
+    }
+}
+
+namespace
+{
+
+// Tiles of the mosaic a large picture is searched on: whole MCUs of either
+// layout, so each tile's blocks are the very blocks of the picture.
+constexpr int kTile = 128;
+constexpr int64_t kMosaicPixels = 16 * kTile * kTile;
+// A sample of the picture predicts its look only so closely: the mosaic aims
+// this much below the target.
+constexpr double kMosaicMargin = 0.92;
+
+// Tiles spread evenly over the picture, side by side in one smaller picture.
+cv::Mat tileMosaic(const cv::Mat& image)
+{
+    const int count = int(kMosaicPixels / (kTile * kTile));
+    const double aspect = double(image.cols) / double(image.rows);
+    const int across = std::clamp(int(std::lround(std::sqrt(count * aspect))), 1, count);
+    const int down = std::max(1, count / across);
+    cv::Mat mosaic(down * kTile, across * kTile, CV_8UC3);
+    for (int j = 0; j < down; ++j) {
+        for (int i = 0; i < across; ++i) {
+            const int x = int((image.cols - kTile) * (i + 0.5) / across) / 16 * 16;
+            const int y = int((image.rows - kTile) * (j + 0.5) / down) / 16 * 16;
+            image(cv::Rect(x, y, kTile, kTile))
+                .copyTo(mosaic(cv::Rect(i * kTile, j * kTile, kTile, kTile)));
+        }
+    }
+    return mosaic;
+}
+
+struct Probe {
+    double strength = 0;
+    double look = 0;
+    std::vector<uint8_t> bytes;
+};
+
+std::optional<Probe> probe(const ButteraugliScorer& scorer, const cv::Mat& picture,
+                           LookSettings settings, double strength)
+{
+    settings.strength = strength;
+    Probe p;
+    p.strength = strength;
+    cv::Mat decoded;
+    if (!encodeLookJpeg(picture, settings, p.bytes) || !decodeJpeg(p.bytes, decoded)) {
+        return std::nullopt;
+    }
+    const std::optional<ButteraugliScore> score = scorer.score(picture, decoded);
+    if (!score) {
+        return std::nullopt;
+    }
+    p.look = score->norm3;
+    return p;
+}
+
+constexpr double kFinest = 0.04;
+constexpr double kCoarsest = 8.0;
+constexpr int kMaxProbes = 6;
+
+// The coarsest strength the probes find whose look on `picture` is at most
+// `goal`: a secant search on log strength against log look, which is close to
+// a line, kept within the bracket the probes so far have found.
+std::optional<Probe> searchStrength(const ButteraugliScorer& scorer, const cv::Mat& picture,
+                                    const LookSettings& settings, double goal, double start,
+                                    int& probes)
+{
+    std::optional<Probe> best;  // coarsest at or below the goal
+    std::optional<Probe> above; // finest above it
+    double strength = start;
+    double slope = 0.6; // d log(look) / d log(strength), a typical start
+    std::optional<Probe> last;
+    for (int i = 0; i < kMaxProbes; ++i) {
+        std::optional<Probe> p = probe(scorer, picture, settings, strength);
+        ++probes;
+        if (!p) {
+            return std::nullopt;
+        }
+        if (last && std::fabs(std::log(p->strength / last->strength)) > 1e-6 &&
+            std::fabs(std::log(p->look / last->look)) > 1e-6) {
+            slope = std::clamp(
+                std::log(p->look / last->look) / std::log(p->strength / last->strength), 0.15, 2.0);
+        }
+        if (p->look <= goal) {
+            if (!best || p->strength > best->strength) {
+                best = p;
+            }
+            if (p->look > goal * 0.97) {
+                break; // close enough: the rest is below the measure's own noise
+            }
+        } else if (!above || p->strength < above->strength) {
+            above = p;
+        }
+        last = p;
+        double next = p->strength * std::pow(goal * 0.985 / p->look, 1.0 / slope);
+        const double low = best ? best->strength : kFinest;
+        const double high = above ? above->strength : kCoarsest;
+        if (next <= low || next >= high) {
+            next = std::sqrt(low * high);
+        }
+        if (best && above && above->strength / best->strength < 1.02) {
+            break;
+        }
+        strength = std::clamp(next, kFinest, kCoarsest);
+        if (!best && strength <= kFinest && p->strength <= kFinest) {
+            break;
+        }
+    }
+    if (!best) {
+        return above; // the finest tried: nothing reached the goal
+    }
+    return best;
+}
+
+} // namespace
+
+std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target)
+{
+    if (image.empty() || image.type() != CV_8UC3 || !(target > 0)) {
+        return std::nullopt;
+    }
+    const bool whole = int64_t(image.cols) * image.rows <= kMaxScoredPixels || image.cols < kTile ||
+                       image.rows < kTile;
+    const cv::Mat picture = whole ? image : tileMosaic(image);
+    // A sample of the picture predicts its look only so closely.
+    const double goal = whole ? target : target * kMosaicMargin;
+    // The batch renders the next photos meanwhile, but the search is most
+    // of a photo's time: it may use every core.
+    const ButteraugliScorer scorer(int(std::max(1u, std::thread::hardware_concurrency())));
+    std::optional<Probe> chosen;
+    LookSettings chosenSettings;
+    LookEncoding out;
+    for (bool fullColour : {false, true}) {
+        LookSettings settings;
+        settings.fullColour = fullColour;
+        // Full colour reaches a look at a coarser strength than half colour:
+        // starting there saves a probe or two.
+        const double start = chosen ? std::min(chosen->strength * 1.3, kCoarsest) : 0.3;
+        std::optional<Probe> p = searchStrength(scorer, picture, settings, goal, start, out.probes);
+        if (!p) {
+            return std::nullopt;
+        }
+        const bool reaches = p->look <= goal;
+        const bool chosenReaches = chosen && chosen->look <= goal;
+        if (!chosen || (reaches && !chosenReaches) ||
+            (reaches == chosenReaches &&
+             (reaches ? p->bytes.size() < chosen->bytes.size() : p->look < chosen->look))) {
+            chosen = std::move(p);
+            chosenSettings = settings;
+        }
+    }
+    out.settings = chosenSettings;
+    out.settings.strength = chosen->strength;
+    out.look = chosen->look;
+    out.wholePictureScored = whole;
+    if (whole) {
+        out.bytes = std::move(chosen->bytes);
+    } else if (!encodeLookJpeg(image, out.settings, out.bytes)) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+} // namespace kalvio

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "Same look, smallest file": the smallest JPEG of a picture whose butteraugli
+// 3-norm against the picture stays at a target.
+//
+// The coefficients are computed and quantized here (an exact floating-point
+// transform, the standard's tables at a strength searched for the target,
+// colour at half or full resolution, whichever is smaller at the target);
+// libjpeg writes them with progressive scans and optimized Huffman tables.
+//
+// Threads: stateless; separate calls may run at once.
+#pragma once
+
+#include "engine/LookTarget.h"
+
+#include <cstdint>
+#include <opencv2/core.hpp>
+#include <optional>
+#include <vector>
+
+namespace kalvio
+{
+
+// How one encoding quantizes.
+struct LookSettings {
+    double strength = 1.0;   // multiplies the tables: larger is coarser
+    bool fullColour = false; // colour at full resolution (4:4:4) instead of 4:2:0
+};
+
+// Encodes `image` (CV_8UC3, blue first) with `settings`. False, with `bytes`
+// empty, when the image is empty or of another type, or libjpeg fails.
+bool encodeLookJpeg(const cv::Mat& image, const LookSettings& settings,
+                    std::vector<uint8_t>& bytes);
+
+// Decodes a JPEG in memory to CV_8UC3, blue first, as a viewer would
+// (libjpeg's accurate integer transform, smooth upsampling). False on any
+// error, and for damaged data libjpeg would get past.
+bool decodeJpeg(const std::vector<uint8_t>& bytes, cv::Mat& image);
+
+struct LookEncoding {
+    std::vector<uint8_t> bytes;
+    LookSettings settings;
+    // The butteraugli 3-norm found: of the whole picture decoded when
+    // `wholePictureScored`, else of the sample of tiles the search scored.
+    double look = 0;
+    bool wholePictureScored = false;
+    int probes = 0; // encodings the search scored
+};
+
+// The smallest encoding the search finds whose look is at most `target`
+// (the finest one it tries when none is). Pictures above kMaxScoredPixels are
+// searched on a mosaic of tiles sampled evenly over them. Nothing when
+// encoding or scoring fails.
+constexpr int64_t kMaxScoredPixels = 1'500'000;
+std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target);
+
+} // namespace kalvio

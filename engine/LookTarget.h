@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The looks "same look, smallest file" aims at: butteraugli 3-norms of the
+// JPEG against its source, lower is closer.
+#pragma once
+
+namespace kalvio
+{
+
+// About where a careful viewer begins to see a difference.
+constexpr double kDefaultTargetLook = 1.0;
+// The targets accepted; outside them the search has nothing sensible to find.
+constexpr double kMinTargetLook = 0.3;
+constexpr double kMaxTargetLook = 6.0;
+
+} // namespace kalvio

@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/LookEncoder.h"
+#include "engine/Butteraugli.h"
+#include "engine/JpegEncoder.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+namespace kalvio
+{
+namespace
+{
+
+// Something like a photo: soft gradients, coloured shapes with hard edges,
+// fine texture and sensor noise, the same for every run.
+cv::Mat photoLike(int width, int height)
+{
+    cv::Mat image(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.at<cv::Vec3b>(y, x) = cv::Vec3b(
+                uchar(60 + 120 * x / std::max(1, width)), uchar(90 + 80 * y / std::max(1, height)),
+                uchar(140 + 40 * std::sin(x * 0.05) * std::cos(y * 0.07)));
+        }
+    }
+    cv::circle(image, {width / 3, height / 2}, std::max(1, height / 4), {30, 40, 200}, -1);
+    cv::rectangle(image, cv::Rect(width / 2, height / 5, width / 3, height / 3), {220, 210, 40},
+                  -1);
+    for (int y = 0; y < height; y += 4) {
+        cv::line(image, {width * 2 / 3, y}, {width - 1, y + 3}, {20, 20, 20}, 1);
+    }
+    cv::Mat noise(image.size(), CV_16SC3);
+    cv::RNG rng(7);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 4);
+    cv::Mat widened;
+    image.convertTo(widened, CV_16SC3);
+    widened += noise;
+    widened.convertTo(image, CV_8UC3);
+    return image;
+}
+
+double meanDifference(const cv::Mat& a, const cv::Mat& b)
+{
+    cv::Mat difference;
+    cv::absdiff(a, b, difference);
+    const cv::Scalar mean = cv::mean(difference);
+    return (mean[0] + mean[1] + mean[2]) / 3;
+}
+
+double lookOf(const cv::Mat& reference, const std::vector<uint8_t>& jpeg)
+{
+    cv::Mat decoded;
+    EXPECT_TRUE(decodeJpeg(jpeg, decoded));
+    const std::optional<ButteraugliScore> score = ButteraugliScorer().score(reference, decoded);
+    EXPECT_TRUE(score.has_value());
+    return score ? score->norm3 : 1e9;
+}
+
+// Edges and odd sizes are where block and colour-grid arithmetic goes wrong:
+// at the finest strength (every table entry 1) every size comes back as close
+// as libjpeg's own encoding at quality 100 with the same colour resolution.
+TEST(LookEncoder, EncodesEverySizeInBothColourLayouts)
+{
+    const cv::Size sizes[] = {{1, 1}, {7, 13}, {16, 16}, {17, 9}, {33, 65}, {250, 3}, {3, 250}};
+    for (const cv::Size& size : sizes) {
+        for (bool fullColour : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << size.width << "x" << size.height << (fullColour ? " 4:4:4" : " 4:2:0"));
+            const cv::Mat image = photoLike(size.width, size.height);
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(encodeLookJpeg(image, {1.0 / 128, fullColour}, bytes));
+            cv::Mat decoded;
+            ASSERT_TRUE(decodeJpeg(bytes, decoded));
+            ASSERT_EQ(decoded.size(), image.size());
+            std::vector<uint8_t> plainBytes;
+            ASSERT_TRUE(encodeJpeg(image, 100, true, true, fullColour, plainBytes));
+            cv::Mat plain;
+            ASSERT_TRUE(decodeJpeg(plainBytes, plain));
+            EXPECT_LT(meanDifference(image, decoded), meanDifference(image, plain) + 0.3);
+        }
+    }
+}
+
+TEST(LookEncoder, CoarserStrengthsGiveFewerBytesAndAWorseLook)
+{
+    const cv::Mat image = photoLike(256, 192);
+    size_t lastBytes = SIZE_MAX;
+    double lastLook = 0;
+    for (double strength : {0.15, 0.5, 1.5}) {
+        SCOPED_TRACE(strength);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(encodeLookJpeg(image, {strength, false}, bytes));
+        const double look = lookOf(image, bytes);
+        EXPECT_LT(bytes.size(), lastBytes);
+        EXPECT_GT(look, lastLook);
+        lastBytes = bytes.size();
+        lastLook = look;
+    }
+}
+
+// What the search reports is what the file holds, at or below the target, and
+// a looser target never costs more bytes.
+TEST(LookEncoder, SearchMeetsTheTargetOnTheWholePicture)
+{
+    const cv::Mat image = photoLike(320, 240);
+    size_t lastBytes = SIZE_MAX;
+    for (double target : {0.7, 1.0, 2.0}) {
+        SCOPED_TRACE(target);
+        const std::optional<LookEncoding> encoded = encodeForLook(image, target);
+        ASSERT_TRUE(encoded.has_value());
+        EXPECT_TRUE(encoded->wholePictureScored);
+        EXPECT_LE(encoded->look, target);
+        EXPECT_NEAR(lookOf(image, encoded->bytes), encoded->look, 1e-6);
+        EXPECT_LE(encoded->bytes.size(), lastBytes);
+        lastBytes = encoded->bytes.size();
+    }
+}
+
+// A photo above the scored size is searched on tiles; the whole of it is
+// written, and its look is close to what the tiles predicted.
+TEST(LookEncoder, LargePicturesAreSearchedOnTiles)
+{
+    const cv::Mat image = photoLike(1400, 1100);
+    ASSERT_GT(int64_t(image.total()), kMaxScoredPixels);
+    const std::optional<LookEncoding> encoded = encodeForLook(image, 1.0);
+    ASSERT_TRUE(encoded.has_value());
+    EXPECT_FALSE(encoded->wholePictureScored);
+    cv::Mat decoded;
+    ASSERT_TRUE(decodeJpeg(encoded->bytes, decoded));
+    EXPECT_EQ(decoded.size(), image.size());
+    EXPECT_LE(encoded->look, 1.0);
+    EXPECT_NEAR(lookOf(image, encoded->bytes), encoded->look, 0.25);
+}
+
+TEST(LookEncoder, RefusesWhatItCannotEncodeOrDecode)
+{
+    std::vector<uint8_t> bytes{1, 2, 3};
+    for (const cv::Mat& image : {cv::Mat(), cv::Mat(8, 8, CV_8UC1, cv::Scalar(5)),
+                                 cv::Mat(8, 8, CV_16UC3, cv::Scalar(5, 5, 5))}) {
+        EXPECT_FALSE(encodeLookJpeg(image, {}, bytes));
+        EXPECT_TRUE(bytes.empty());
+        EXPECT_FALSE(encodeForLook(image, 1.0).has_value());
+    }
+    EXPECT_FALSE(encodeForLook(photoLike(16, 16), 0.0).has_value());
+
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(encodeLookJpeg(photoLike(64, 64), {}, jpeg));
+    cv::Mat decoded;
+    for (size_t keep : {size_t(0), size_t(2), jpeg.size() / 3}) {
+        SCOPED_TRACE(keep);
+        EXPECT_FALSE(
+            decodeJpeg(std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + long(keep)), decoded));
+    }
+}
+
+} // namespace
+} // namespace kalvio
