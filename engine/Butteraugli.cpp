@@ -3,6 +3,8 @@
 
 #include <jxl/butteraugli.h>
 #include <jxl/thread_parallel_runner.h>
+#include <algorithm>
+#include <cmath>
 #include <opencv2/imgproc.hpp>
 
 namespace kalvio
@@ -28,12 +30,64 @@ ButteraugliScorer::~ButteraugliScorer()
     }
 }
 
+namespace
+{
+
+// libjxl's "3-norm" of a distance map, over `regions`: the mean of the 3-,
+// 6- and 12-norms, so the worst places weigh more than in a plain 3-norm.
+ButteraugliScore normsOver(const float* map, size_t stride, const std::vector<cv::Rect>& regions)
+{
+    double sums[3] = {0, 0, 0};
+    double count = 0;
+    double worst = 0;
+    for (const cv::Rect& r : regions) {
+        for (int y = r.y; y < r.y + r.height; ++y) {
+            const float* row = map + size_t(y) * stride;
+            for (int x = r.x; x < r.x + r.width; ++x) {
+                double d = row[x];
+                worst = std::max(worst, d);
+                d = d * d * d;
+                sums[0] += d;
+                d *= d;
+                sums[1] += d;
+                d *= d;
+                sums[2] += d;
+            }
+            count += r.width;
+        }
+    }
+    ButteraugliScore out;
+    out.max = worst;
+    if (count > 0) {
+        for (int i = 0; i < 3; ++i) {
+            out.norm3 += std::pow(sums[i] / count, 1.0 / (3.0 * (1 << i)));
+        }
+        out.norm3 /= 3;
+    }
+    return out;
+}
+
+} // namespace
+
 std::optional<ButteraugliScore> ButteraugliScorer::score(const cv::Mat& reference,
                                                          const cv::Mat& distorted) const
+{
+    return score(reference, distorted, {});
+}
+
+std::optional<ButteraugliScore> ButteraugliScorer::score(const cv::Mat& reference,
+                                                         const cv::Mat& distorted,
+                                                         const std::vector<cv::Rect>& regions) const
 {
     if (mApi == nullptr || reference.type() != CV_8UC3 || distorted.type() != CV_8UC3 ||
         reference.size() != distorted.size() || reference.empty()) {
         return std::nullopt;
+    }
+    const cv::Rect picture(0, 0, reference.cols, reference.rows);
+    for (const cv::Rect& r : regions) {
+        if ((r & picture) != r || r.empty()) {
+            return std::nullopt;
+        }
     }
     // libjxl takes packed rows, red first.
     cv::Mat a, b;
@@ -47,8 +101,15 @@ std::optional<ButteraugliScore> ButteraugliScorer::score(const cv::Mat& referenc
         return std::nullopt;
     }
     ButteraugliScore out;
-    out.norm3 = JxlButteraugliResultGetDistance(result, 3.0f);
-    out.max = JxlButteraugliResultGetMaxDistance(result);
+    if (regions.empty()) {
+        out.norm3 = JxlButteraugliResultGetDistance(result, 3.0f);
+        out.max = JxlButteraugliResultGetMaxDistance(result);
+    } else {
+        const float* map = nullptr;
+        uint32_t stride = 0;
+        JxlButteraugliResultGetDistmap(result, &map, &stride);
+        out = normsOver(map, stride, regions);
+    }
     JxlButteraugliResultDestroy(result);
     return out;
 }

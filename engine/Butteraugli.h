@@ -32,6 +32,11 @@ public:
     // Both CV_8UC3, blue first, of one size; sRGB. Nothing when they differ in
     // size or type, or libjxl fails.
     std::optional<ButteraugliScore> score(const cv::Mat& reference, const cv::Mat& distorted) const;
+    // The same, counting only the pixels inside `regions` (within the
+    // picture), as libjxl counts the whole picture: its 3-norm is the mean of
+    // the 3-, 6- and 12-norms of the distance map.
+    std::optional<ButteraugliScore> score(const cv::Mat& reference, const cv::Mat& distorted,
+                                          const std::vector<cv::Rect>& regions) const;
 
 private:
     void* mRunner = nullptr;

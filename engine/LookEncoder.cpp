@@ -106,13 +106,20 @@ Layout layoutOf(int width, int height, bool fullColour)
 
 // What encoding one picture needs besides libjpeg's own memory: made before
 // libjpeg starts, since a longjmp out of it must skip no destructor.
+// Rows of full-resolution samples a band keeps above and below its own: what
+// the colour at half resolution of the band's edge rows depends on.
+constexpr int kHalo = 2;
+
+// What encoding one picture needs besides libjpeg's own memory: made before
+// libjpeg starts, since a longjmp out of it must skip no destructor.
 struct Workspace {
     Workspace(const Layout& layout, const LookSettings& settings)
         : lumaTable(scaledTable(kLumaTable, settings.strength)),
           chromaTable(scaledTable(kChromaTable, settings.strength)),
           mcu(layout.fullColour ? 8 : 16), paddedWidth((layout.width + mcu - 1) / mcu * mcu),
           chromaWidth(layout.fullColour ? paddedWidth : paddedWidth / 2),
-          y(size_t(paddedWidth) * size_t(mcu)), cb(y.size()), cr(y.size()),
+          y(size_t(paddedWidth) * size_t(mcu + 2 * kHalo)), cb(y.size()), cr(y.size()),
+          box(size_t(chromaWidth) * 10), upper(size_t(paddedWidth)), lower(upper.size()),
           cbSmall(size_t(chromaWidth) * 8), crSmall(cbSmall.size())
     {
     }
@@ -122,13 +129,72 @@ struct Workspace {
     int mcu;
     int paddedWidth;
     int chromaWidth;
-    // One band of MCUs: full-resolution samples, then colour at its own resolution.
-    std::vector<float> y, cb, cr, cbSmall, crSmall;
+    // One band of MCUs and its halo rows: full-resolution samples.
+    std::vector<float> y, cb, cr;
+    // Colour at half resolution: box averages of the band's rows and one row
+    // either side, a decoder's upsampling of two of them, the result.
+    std::vector<float> box, upper, lower, cbSmall, crSmall;
 };
 
+// libjpeg's decoders bring colour at half resolution back with a triangle
+// filter: each sample 9/16 its own block's value, 3/16 each of the nearest
+// neighbours across and up or down, 1/16 the diagonal one. `above`, `here`
+// and `below` are rows of half-resolution samples; `upper` and `lower` get
+// the two full-resolution rows of `here`.
+void upsampleLikeADecoder(const float* above, const float* here, const float* below, int width,
+                          float* upper, float* lower)
+{
+    for (int c = 0; c < width; ++c) {
+        const int left = std::max(c - 1, 0);
+        const int right = std::min(c + 1, width - 1);
+        const float up = 3 * here[c] + above[c];
+        const float down = 3 * here[c] + below[c];
+        upper[2 * c] = (3 * up + 3 * here[left] + above[left]) / 16;
+        upper[2 * c + 1] = (3 * up + 3 * here[right] + above[right]) / 16;
+        lower[2 * c] = (3 * down + 3 * here[left] + below[left]) / 16;
+        lower[2 * c + 1] = (3 * down + 3 * here[right] + below[right]) / 16;
+    }
+}
+
+// One colour plane of a band at half resolution. Plain 2x2 averages come
+// back from a decoder's upsampling blurred a second time, which bleeds colour
+// across edges; so each average is corrected once by the mean error the
+// upsampling leaves in its 2x2 samples. `full` holds the band's rows with
+// kHalo rows either side.
+void halveColour(const float* full, int paddedWidth, Workspace& work, float* out)
+{
+    const int width = work.chromaWidth;
+    const auto fullRow = [&](int row) { // row of the band, -kHalo .. 15 + kHalo
+        return full + size_t(row + kHalo) * size_t(paddedWidth);
+    };
+    // Averages of the half-resolution rows -1 .. 8.
+    for (int k = -1; k <= 8; ++k) {
+        const float* a = fullRow(2 * k);
+        const float* b = fullRow(2 * k + 1);
+        float* out = work.box.data() + size_t(k + 1) * size_t(width);
+        for (int x = 0; x < width; ++x) {
+            out[x] = 0.25f * (a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1]);
+        }
+    }
+    for (int k = 0; k < 8; ++k) {
+        const float* here = work.box.data() + size_t(k + 1) * size_t(width);
+        upsampleLikeADecoder(here - width, here, here + width, width, work.upper.data(),
+                             work.lower.data());
+        const float* a = fullRow(2 * k);
+        const float* b = fullRow(2 * k + 1);
+        float* row = out + size_t(k) * size_t(width);
+        for (int x = 0; x < width; ++x) {
+            const int l = 2 * x;
+            const float error = (a[l] - work.upper[size_t(l)]) + (a[l + 1] - work.upper[size_t(l + 1)]) +
+                                (b[l] - work.lower[size_t(l)]) + (b[l + 1] - work.lower[size_t(l + 1)]);
+            row[x] = here[x] + 0.25f * error;
+        }
+    }
+}
+
 // Fills the coefficient arrays one band of MCUs at a time: colour conversion,
-// chroma averaging, transform and quantization, with only one band of float
-// samples in memory.
+// colour at half resolution, transform and quantization, with only one band
+// of float samples in memory.
 void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::Mat& image,
                       const Layout& layout, Workspace& work)
 {
@@ -144,20 +210,23 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
         }
         forwardDct(block, coefficients);
     };
+    const size_t haloOffset = size_t(kHalo) * size_t(paddedWidth);
 
     const int bands = (layout.height + mcu - 1) / mcu;
     for (int band = 0; band < bands; ++band) {
-        // Samples of the band, edges repeated past the picture.
-        for (int row = 0; row < mcu; ++row) {
-            const int sourceRow = std::min(band * mcu + row, layout.height - 1);
+        // Samples of the band and its halo, edges repeated past the picture.
+        for (int row = -kHalo; row < mcu + kHalo; ++row) {
+            const int sourceRow = std::clamp(band * mcu + row, 0, layout.height - 1);
             const uint8_t* pixels = image.ptr<uint8_t>(sourceRow);
+            float* y = work.y.data() + size_t(row + kHalo) * size_t(paddedWidth);
+            float* cb = work.cb.data() + size_t(row + kHalo) * size_t(paddedWidth);
+            float* cr = work.cr.data() + size_t(row + kHalo) * size_t(paddedWidth);
             for (int x = 0; x < paddedWidth; ++x) {
                 const uint8_t* p = pixels + 3 * std::min(x, layout.width - 1);
                 const float b = p[0], g = p[1], r = p[2];
-                const size_t at = size_t(row) * size_t(paddedWidth) + size_t(x);
-                work.y[at] = 0.299f * r + 0.587f * g + 0.114f * b - 128.0f;
-                work.cb[at] = -0.168736f * r - 0.331264f * g + 0.5f * b;
-                work.cr[at] = 0.5f * r - 0.418688f * g - 0.081312f * b;
+                y[x] = 0.299f * r + 0.587f * g + 0.114f * b - 128.0f;
+                cb[x] = -0.168736f * r - 0.331264f * g + 0.5f * b;
+                cr[x] = 0.5f * r - 0.418688f * g - 0.081312f * b;
             }
         }
         const int lumaRows = mcu / 8;
@@ -169,26 +238,16 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
             JBLOCKARRAY rows = (*info->mem->access_virt_barray)(
                 reinterpret_cast<j_common_ptr>(info), arrays[0], blockRow, 1, TRUE);
             for (JDIMENSION bx = 0; bx < layout.blocksWide[0]; ++bx) {
-                transformBlock(work.y.data() + size_t(br * 8) * size_t(paddedWidth), paddedWidth,
-                               int(bx) * 8);
+                transformBlock(work.y.data() + haloOffset + size_t(br * 8) * size_t(paddedWidth),
+                               paddedWidth, int(bx) * 8);
                 quantize(coefficients, work.lumaTable, rows[0][bx]);
             }
         }
-        // Colour: averaged over 2x2 samples unless at full resolution.
-        const float* cbBand = work.cb.data();
-        const float* crBand = work.cr.data();
+        const float* cbBand = work.cb.data() + haloOffset;
+        const float* crBand = work.cr.data() + haloOffset;
         if (!layout.fullColour) {
-            for (int row = 0; row < 8; ++row) {
-                for (int x = 0; x < chromaWidth; ++x) {
-                    const size_t a = size_t(2 * row) * size_t(paddedWidth) + size_t(2 * x);
-                    const size_t b = a + size_t(paddedWidth);
-                    const size_t at = size_t(row) * size_t(chromaWidth) + size_t(x);
-                    work.cbSmall[at] =
-                        0.25f * (work.cb[a] + work.cb[a + 1] + work.cb[b] + work.cb[b + 1]);
-                    work.crSmall[at] =
-                        0.25f * (work.cr[a] + work.cr[a + 1] + work.cr[b] + work.cr[b + 1]);
-                }
-            }
+            halveColour(work.cb.data(), paddedWidth, work, work.cbSmall.data());
+            halveColour(work.cr.data(), paddedWidth, work, work.crSmall.data());
             cbBand = work.cbSmall.data();
             crBand = work.crSmall.data();
         }
@@ -315,27 +374,38 @@ namespace
 {
 
 // Tiles of the mosaic a large picture is searched on: whole MCUs of either
-// layout, so each tile's blocks are the very blocks of the picture.
-constexpr int kTile = 128;
-constexpr int64_t kMosaicPixels = 16 * kTile * kTile;
+// layout, so each tile's blocks are the very blocks of the picture. Only a
+// tile's core is scored; its margin gives the measure the surroundings it
+// looks at, so the seams between tiles count for nothing.
+constexpr int kTileCore = 128;
+constexpr int kTileMargin = 16;
+constexpr int kTile = kTileCore + 2 * kTileMargin;
+constexpr int kTiles = 16;
 // A sample of the picture predicts its look only so closely: the mosaic aims
 // this much below the target.
 constexpr double kMosaicMargin = 0.92;
 
+struct Mosaic {
+    cv::Mat picture;
+    std::vector<cv::Rect> cores; // the scored parts
+};
+
 // Tiles spread evenly over the picture, side by side in one smaller picture.
-cv::Mat tileMosaic(const cv::Mat& image)
+Mosaic tileMosaic(const cv::Mat& image)
 {
-    const int count = int(kMosaicPixels / (kTile * kTile));
     const double aspect = double(image.cols) / double(image.rows);
-    const int across = std::clamp(int(std::lround(std::sqrt(count * aspect))), 1, count);
-    const int down = std::max(1, count / across);
-    cv::Mat mosaic(down * kTile, across * kTile, CV_8UC3);
+    const int across = std::clamp(int(std::lround(std::sqrt(kTiles * aspect))), 1, kTiles);
+    const int down = std::max(1, kTiles / across);
+    Mosaic mosaic;
+    mosaic.picture.create(down * kTile, across * kTile, CV_8UC3);
     for (int j = 0; j < down; ++j) {
         for (int i = 0; i < across; ++i) {
             const int x = int((image.cols - kTile) * (i + 0.5) / across) / 16 * 16;
             const int y = int((image.rows - kTile) * (j + 0.5) / down) / 16 * 16;
             image(cv::Rect(x, y, kTile, kTile))
-                .copyTo(mosaic(cv::Rect(i * kTile, j * kTile, kTile, kTile)));
+                .copyTo(mosaic.picture(cv::Rect(i * kTile, j * kTile, kTile, kTile)));
+            mosaic.cores.emplace_back(i * kTile + kTileMargin, j * kTile + kTileMargin, kTileCore,
+                                      kTileCore);
         }
     }
     return mosaic;
@@ -347,17 +417,18 @@ struct Probe {
     std::vector<uint8_t> bytes;
 };
 
-std::optional<Probe> probe(const ButteraugliScorer& scorer, const cv::Mat& picture,
+std::optional<Probe> probe(const ButteraugliScorer& scorer, const Mosaic& picture,
                            LookSettings settings, double strength)
 {
     settings.strength = strength;
     Probe p;
     p.strength = strength;
     cv::Mat decoded;
-    if (!encodeLookJpeg(picture, settings, p.bytes) || !decodeJpeg(p.bytes, decoded)) {
+    if (!encodeLookJpeg(picture.picture, settings, p.bytes) || !decodeJpeg(p.bytes, decoded)) {
         return std::nullopt;
     }
-    const std::optional<ButteraugliScore> score = scorer.score(picture, decoded);
+    const std::optional<ButteraugliScore> score =
+        scorer.score(picture.picture, decoded, picture.cores);
     if (!score) {
         return std::nullopt;
     }
@@ -368,20 +439,24 @@ std::optional<Probe> probe(const ButteraugliScorer& scorer, const cv::Mat& pictu
 constexpr double kFinest = 0.04;
 constexpr double kCoarsest = 8.0;
 constexpr int kMaxProbes = 6;
+// The second colour layout is only tried against the first: a few probes
+// tell whether it can be smaller at all.
+constexpr int kMaxSecondProbes = 3;
 
 // The coarsest strength the probes find whose look on `picture` is at most
 // `goal`: a secant search on log strength against log look, which is close to
 // a line, kept within the bracket the probes so far have found.
-std::optional<Probe> searchStrength(const ButteraugliScorer& scorer, const cv::Mat& picture,
+std::optional<Probe> searchStrength(const ButteraugliScorer& scorer, const Mosaic& picture,
                                     const LookSettings& settings, double goal, double start,
-                                    int& probes)
+                                    int maxProbes, int& probes)
 {
-    std::optional<Probe> best;  // coarsest at or below the goal
+    std::optional<Probe> best;  // fewest bytes at or below the goal
+    double coarsestMeeting = 0; // the strength the bracket starts from
     std::optional<Probe> above; // finest above it
     double strength = start;
     double slope = 0.6; // d log(look) / d log(strength), a typical start
     std::optional<Probe> last;
-    for (int i = 0; i < kMaxProbes; ++i) {
+    for (int i = 0; i < maxProbes; ++i) {
         std::optional<Probe> p = probe(scorer, picture, settings, strength);
         ++probes;
         if (!p) {
@@ -393,9 +468,12 @@ std::optional<Probe> searchStrength(const ButteraugliScorer& scorer, const cv::M
                 std::log(p->look / last->look) / std::log(p->strength / last->strength), 0.15, 2.0);
         }
         if (p->look <= goal) {
-            if (!best || p->strength > best->strength) {
+            // The measure is not smooth in the strength: a finer one can
+            // now and then give fewer bytes at the goal.
+            if (!best || p->bytes.size() < best->bytes.size()) {
                 best = p;
             }
+            coarsestMeeting = std::max(coarsestMeeting, p->strength);
             if (p->look > goal * 0.97) {
                 break; // close enough: the rest is below the measure's own noise
             }
@@ -404,12 +482,12 @@ std::optional<Probe> searchStrength(const ButteraugliScorer& scorer, const cv::M
         }
         last = p;
         double next = p->strength * std::pow(goal * 0.985 / p->look, 1.0 / slope);
-        const double low = best ? best->strength : kFinest;
+        const double low = best ? coarsestMeeting : kFinest;
         const double high = above ? above->strength : kCoarsest;
         if (next <= low || next >= high) {
             next = std::sqrt(low * high);
         }
-        if (best && above && above->strength / best->strength < 1.02) {
+        if (best && above && above->strength / coarsestMeeting < 1.04) {
             break;
         }
         strength = std::clamp(next, kFinest, kCoarsest);
@@ -430,9 +508,10 @@ std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target)
     if (image.empty() || image.type() != CV_8UC3 || !(target > 0)) {
         return std::nullopt;
     }
-    const bool whole = int64_t(image.cols) * image.rows <= kMaxScoredPixels || image.cols < kTile ||
-                       image.rows < kTile;
-    const cv::Mat picture = whole ? image : tileMosaic(image);
+    const bool whole = int64_t(image.cols) * image.rows <= kMaxScoredPixels ||
+                       image.cols < 4 * kTile || image.rows < 4 * kTile;
+    // A picture scored whole is a mosaic of one tile without margins.
+    const Mosaic picture = whole ? Mosaic{image, {}} : tileMosaic(image);
     // A sample of the picture predicts its look only so closely.
     const double goal = whole ? target : target * kMosaicMargin;
     // The batch renders the next photos meanwhile, but the search is most
@@ -447,7 +526,9 @@ std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target)
         // Full colour reaches a look at a coarser strength than half colour:
         // starting there saves a probe or two.
         const double start = chosen ? std::min(chosen->strength * 1.3, kCoarsest) : 0.3;
-        std::optional<Probe> p = searchStrength(scorer, picture, settings, goal, start, out.probes);
+        std::optional<Probe> p =
+            searchStrength(scorer, picture, settings, goal, start,
+                           chosen ? kMaxSecondProbes : kMaxProbes, out.probes);
         if (!p) {
             return std::nullopt;
         }

@@ -82,9 +82,9 @@ namespace
 {
 
 // The engine writer's part that differs between the two encodings.
-using EngineWrite = std::function<EngineResult(const char* name, const char* folder,
-                                               const JpegMetadata& metadata,
-                                               const JpegFileOptions& options)>;
+using EngineWrite =
+    std::function<EngineResult(const char* name, const char* folder, const JpegMetadata& metadata,
+                               const JpegFileOptions& options)>;
 
 QString writeOutput(const QString& sourcePath, const std::optional<QString>& outputFolder,
                     const CameraData& cameraData, bool keepDates, const SourceFile* source,
@@ -108,13 +108,12 @@ QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
                       const std::optional<QString>& outputFolder, const CameraData& cameraData,
                       bool keepDates, const SourceFile* source)
 {
-    return writeOutput(sourcePath, outputFolder, cameraData, keepDates, source,
-                       QSize(image.cols, image.rows),
-                       [&](const char* name, const char* folder, const JpegMetadata& metadata,
-                           const JpegFileOptions& options) {
-                           return writeOptimizedJpeg(name, 0, folder, kQuality, image, metadata,
-                                                     options);
-                       });
+    return writeOutput(
+        sourcePath, outputFolder, cameraData, keepDates, source, QSize(image.cols, image.rows),
+        [&](const char* name, const char* folder, const JpegMetadata& metadata,
+            const JpegFileOptions& options) {
+            return writeOptimizedJpeg(name, 0, folder, kQuality, image, metadata, options);
+        });
 }
 
 std::optional<LookEncoding> encodeForLook(const QImage& bitmap, const QRectF& rect, double target)

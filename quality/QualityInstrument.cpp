@@ -259,6 +259,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList photos;
     bool sweeping = false;
+    bool lookOnly = false; // the look encoder's search only: no curves, no default mode
     LookSettings sweepSettings;
     double target = kDefaultTargetLook;
     const QStringList arguments = app.arguments().mid(1);
@@ -266,6 +267,8 @@ int main(int argc, char** argv)
         const QString& a = arguments[i];
         if (a == "--sweep") {
             sweeping = true;
+        } else if (a == "--look-only") {
+            lookOnly = true;
         } else if (a == "--full-colour") {
             sweepSettings.fullColour = true;
         } else if (a == "--target-look" && i + 1 < arguments.size()) {
@@ -298,7 +301,9 @@ int main(int argc, char** argv)
         const cv::Mat pixels = bgrOf(render.bitmap);
         scorer.setReference(pixels);
         std::printf("%s (%dx%d)\n", qPrintable(name), pixels.cols, pixels.rows);
-        const Plain plain{plainCurve(scorer, pixels, false), plainCurve(scorer, pixels, true)};
+        const Plain plain = lookOnly ? Plain{}
+                                     : Plain{plainCurve(scorer, pixels, false),
+                                             plainCurve(scorer, pixels, true)};
 
         if (sweeping) {
             sweep(scorer, pixels, plain, sweepSettings, sweeps);
@@ -309,7 +314,7 @@ int main(int argc, char** argv)
         settings.outputFolder = work.path();
         QElapsedTimer clock;
         clock.start();
-        const PhotoOutcome outcome = BatchRunner::optimizePhoto(photo, settings);
+        const PhotoOutcome outcome = lookOnly ? PhotoOutcome{} : BatchRunner::optimizePhoto(photo, settings);
         const double defaultSeconds = double(clock.nsecsElapsed()) / 1e9;
         std::optional<Score> kalvio;
         if (!outcome.failed()) {

@@ -76,7 +76,10 @@ TEST(LookEncoder, EncodesEverySizeInBothColourLayouts)
             ASSERT_TRUE(encodeJpeg(image, 100, true, true, fullColour, plainBytes));
             cv::Mat plain;
             ASSERT_TRUE(decodeJpeg(plainBytes, plain));
-            EXPECT_LT(meanDifference(image, decoded), meanDifference(image, plain) + 0.3);
+            // Colour at half resolution is sharpened for the decoder's
+            // upsampling, which may overshoot where colour changes every row.
+            const double allowed = fullColour ? 1.0 : 1.15;
+            EXPECT_LT(meanDifference(image, decoded), meanDifference(image, plain) * allowed + 0.3);
         }
     }
 }
@@ -99,11 +102,12 @@ TEST(LookEncoder, CoarserStrengthsGiveFewerBytesAndAWorseLook)
 }
 
 // What the search reports is what the file holds, at or below the target, and
-// a looser target never costs more bytes.
+// a much looser target costs fewer bytes. (The measure is not smooth in the
+// strength, so close targets may come out either way.)
 TEST(LookEncoder, SearchMeetsTheTargetOnTheWholePicture)
 {
     const cv::Mat image = photoLike(320, 240);
-    size_t lastBytes = SIZE_MAX;
+    std::vector<size_t> sizes;
     for (double target : {0.7, 1.0, 2.0}) {
         SCOPED_TRACE(target);
         const std::optional<LookEncoding> encoded = encodeForLook(image, target);
@@ -111,9 +115,9 @@ TEST(LookEncoder, SearchMeetsTheTargetOnTheWholePicture)
         EXPECT_TRUE(encoded->wholePictureScored);
         EXPECT_LE(encoded->look, target);
         EXPECT_NEAR(lookOf(image, encoded->bytes), encoded->look, 1e-6);
-        EXPECT_LE(encoded->bytes.size(), lastBytes);
-        lastBytes = encoded->bytes.size();
+        sizes.push_back(encoded->bytes.size());
     }
+    EXPECT_LT(sizes[2], sizes[0]);
 }
 
 // A photo above the scored size is searched on tiles; the whole of it is
@@ -130,6 +134,30 @@ TEST(LookEncoder, LargePicturesAreSearchedOnTiles)
     EXPECT_EQ(decoded.size(), image.size());
     EXPECT_LE(encoded->look, 1.0);
     EXPECT_NEAR(lookOf(image, encoded->bytes), encoded->look, 0.25);
+}
+
+// Scoring parts of a picture counts as libjxl counts the whole: regions that
+// cover it all give libjxl's own figures, and a part gets its own.
+TEST(ButteraugliScorer, RegionsAreScoredAsTheWholeIs)
+{
+    const cv::Mat image = photoLike(200, 120);
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(encodeLookJpeg(image, {0.8, false}, jpeg));
+    cv::Mat decoded;
+    ASSERT_TRUE(decodeJpeg(jpeg, decoded));
+    const ButteraugliScorer scorer;
+    const std::optional<ButteraugliScore> whole = scorer.score(image, decoded);
+    const std::optional<ButteraugliScore> halves =
+        scorer.score(image, decoded, {cv::Rect(0, 0, 200, 60), cv::Rect(0, 60, 200, 60)});
+    ASSERT_TRUE(whole && halves);
+    EXPECT_NEAR(halves->norm3, whole->norm3, 1e-3 * whole->norm3);
+    EXPECT_NEAR(halves->max, whole->max, 1e-6);
+    const std::optional<ButteraugliScore> part =
+        scorer.score(image, decoded, {cv::Rect(0, 0, 50, 50)});
+    ASSERT_TRUE(part.has_value());
+    EXPECT_NE(part->norm3, whole->norm3);
+    EXPECT_FALSE(scorer.score(image, decoded, {cv::Rect(150, 0, 60, 10)}).has_value())
+        << "a region outside the picture";
 }
 
 TEST(LookEncoder, RefusesWhatItCannotEncodeOrDecode)
