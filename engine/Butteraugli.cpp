@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/Butteraugli.h"
 
-#include <jxl/butteraugli.h>
-#include <jxl/thread_parallel_runner.h>
 #include <algorithm>
 #include <cmath>
+#include <jxl/butteraugli.h>
+#include <jxl/thread_parallel_runner.h>
 #include <opencv2/imgproc.hpp>
 
 namespace kalvio

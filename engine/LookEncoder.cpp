@@ -18,7 +18,7 @@ namespace
 {
 
 // The example tables of the JPEG standard (Annex K), row-major, the ones
-// libjpeg scales by quality: strength 1 is its quality 50.
+// libjpeg scales by quality (strength 1 of these is its quality 50).
 constexpr std::array<uint16_t, 64> kLumaTable = {
     16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
     14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
@@ -29,11 +29,21 @@ constexpr std::array<uint16_t, 64> kChromaTable = {
     99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 
+// The standard's tables are made for the eye at the quality they were
+// measured at; butteraugli at the looks searched for here wants them flatter
+// (fine detail quantized relatively finer) and the average of each block
+// finer still, against smooth-area banding. Measured with the quality
+// instrument on the shared camera photos: about 5 % fewer bytes at equal look.
+constexpr double kTableFlattening = 0.75;
+constexpr double kDcFactor = 0.7;
+
 std::array<uint16_t, 64> scaledTable(const std::array<uint16_t, 64>& base, double strength)
 {
     std::array<uint16_t, 64> out{};
     for (size_t i = 0; i < 64; ++i) {
-        out[i] = uint16_t(std::clamp(std::lround(base[i] * strength), 1L, 255L));
+        const double shaped =
+            16.0 * std::pow(base[i] / 16.0, kTableFlattening) * (i == 0 ? kDcFactor : 1.0);
+        out[i] = uint16_t(std::clamp(std::lround(shaped * strength), 1L, 255L));
     }
     return out;
 }
@@ -185,8 +195,9 @@ void halveColour(const float* full, int paddedWidth, Workspace& work, float* out
         float* row = out + size_t(k) * size_t(width);
         for (int x = 0; x < width; ++x) {
             const int l = 2 * x;
-            const float error = (a[l] - work.upper[size_t(l)]) + (a[l + 1] - work.upper[size_t(l + 1)]) +
-                                (b[l] - work.lower[size_t(l)]) + (b[l + 1] - work.lower[size_t(l + 1)]);
+            const float error =
+                (a[l] - work.upper[size_t(l)]) + (a[l + 1] - work.upper[size_t(l + 1)]) +
+                (b[l] - work.lower[size_t(l)]) + (b[l + 1] - work.lower[size_t(l + 1)]);
             row[x] = here[x] + 0.25f * error;
         }
     }
@@ -377,10 +388,10 @@ namespace
 // layout, so each tile's blocks are the very blocks of the picture. Only a
 // tile's core is scored; its margin gives the measure the surroundings it
 // looks at, so the seams between tiles count for nothing.
-constexpr int kTileCore = 128;
+constexpr int kTileCore = 96;
 constexpr int kTileMargin = 16;
 constexpr int kTile = kTileCore + 2 * kTileMargin;
-constexpr int kTiles = 16;
+constexpr int kTiles = 32;
 // A sample of the picture predicts its look only so closely: the mosaic aims
 // this much below the target.
 constexpr double kMosaicMargin = 0.92;
@@ -526,9 +537,8 @@ std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target)
         // Full colour reaches a look at a coarser strength than half colour:
         // starting there saves a probe or two.
         const double start = chosen ? std::min(chosen->strength * 1.3, kCoarsest) : 0.3;
-        std::optional<Probe> p =
-            searchStrength(scorer, picture, settings, goal, start,
-                           chosen ? kMaxSecondProbes : kMaxProbes, out.probes);
+        std::optional<Probe> p = searchStrength(scorer, picture, settings, goal, start,
+                                                chosen ? kMaxSecondProbes : kMaxProbes, out.probes);
         if (!p) {
             return std::nullopt;
         }

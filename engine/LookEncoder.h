@@ -3,8 +3,9 @@
 // 3-norm against the picture stays at a target.
 //
 // The coefficients are computed and quantized here (an exact floating-point
-// transform, the standard's tables at a strength searched for the target,
-// colour at half or full resolution, whichever is smaller at the target);
+// transform; the standard's tables reshaped for butteraugli, at a strength
+// searched for the target; colour at half resolution corrected for the
+// decoder's upsampling, or at full resolution, whichever is smaller);
 // libjpeg writes them with progressive scans and optimized Huffman tables.
 //
 // Threads: stateless; separate calls may run at once.

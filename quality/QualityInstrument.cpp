@@ -301,9 +301,9 @@ int main(int argc, char** argv)
         const cv::Mat pixels = bgrOf(render.bitmap);
         scorer.setReference(pixels);
         std::printf("%s (%dx%d)\n", qPrintable(name), pixels.cols, pixels.rows);
-        const Plain plain = lookOnly ? Plain{}
-                                     : Plain{plainCurve(scorer, pixels, false),
-                                             plainCurve(scorer, pixels, true)};
+        const Plain plain =
+            lookOnly ? Plain{}
+                     : Plain{plainCurve(scorer, pixels, false), plainCurve(scorer, pixels, true)};
 
         if (sweeping) {
             sweep(scorer, pixels, plain, sweepSettings, sweeps);
@@ -314,7 +314,8 @@ int main(int argc, char** argv)
         settings.outputFolder = work.path();
         QElapsedTimer clock;
         clock.start();
-        const PhotoOutcome outcome = lookOnly ? PhotoOutcome{} : BatchRunner::optimizePhoto(photo, settings);
+        const PhotoOutcome outcome =
+            lookOnly ? PhotoOutcome{} : BatchRunner::optimizePhoto(photo, settings);
         const double defaultSeconds = double(clock.nsecsElapsed()) / 1e9;
         std::optional<Score> kalvio;
         if (!outcome.failed()) {
