@@ -78,7 +78,9 @@ void forwardDct(const float* block, float* out)
 void quantize(const float* coefficients, const std::array<uint16_t, 64>& table, JCOEF* out)
 {
     for (size_t i = 0; i < 64; ++i) {
-        out[i] = JCOEF(std::lround(coefficients[i] / float(table[i])));
+        // Half away from zero, as std::lround, without its library call.
+        const float v = coefficients[i] / float(table[i]);
+        out[i] = JCOEF(v >= 0 ? v + 0.5f : v - 0.5f);
     }
 }
 
@@ -452,15 +454,18 @@ constexpr double kCoarsest = 8.0;
 constexpr int kMaxProbes = 6;
 // The second colour layout is only tried against the first: a few probes
 // tell whether it can be smaller at all.
-constexpr int kMaxSecondProbes = 3;
+constexpr int kMaxSecondProbes = 2;
 
 // The coarsest strength the probes find whose look on `picture` is at most
 // `goal`: a secant search on log strength against log look, which is close to
 // a line, kept within the bracket the probes so far have found.
 std::optional<Probe> searchStrength(const ButteraugliScorer& scorer, const Mosaic& picture,
                                     const LookSettings& settings, double goal, double start,
-                                    int maxProbes, int& probes)
+                                    int maxProbes, size_t bytesToBeat, int& probes)
 {
+    // A look this near the goal is as good as the measure can tell, on tiles
+    // less so than on the whole picture.
+    const double closeEnough = picture.cores.empty() ? 0.97 : 0.93;
     std::optional<Probe> best;  // fewest bytes at or below the goal
     double coarsestMeeting = 0; // the strength the bracket starts from
     std::optional<Probe> above; // finest above it
@@ -485,11 +490,16 @@ std::optional<Probe> searchStrength(const ButteraugliScorer& scorer, const Mosai
                 best = p;
             }
             coarsestMeeting = std::max(coarsestMeeting, p->strength);
-            if (p->look > goal * 0.97) {
+            if (p->look > goal * closeEnough) {
                 break; // close enough: the rest is below the measure's own noise
             }
-        } else if (!above || p->strength < above->strength) {
-            above = p;
+        } else {
+            if (!above || p->strength < above->strength) {
+                above = p;
+            }
+            if (p->bytes.size() >= bytesToBeat) {
+                break; // a finer strength only gives more bytes than another layout's
+            }
         }
         last = p;
         double next = p->strength * std::pow(goal * 0.985 / p->look, 1.0 / slope);
@@ -534,11 +544,15 @@ std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target)
     for (bool fullColour : {false, true}) {
         LookSettings settings;
         settings.fullColour = fullColour;
-        // Full colour reaches a look at a coarser strength than half colour:
-        // starting there saves a probe or two.
-        const double start = chosen ? std::min(chosen->strength * 1.3, kCoarsest) : 0.3;
-        std::optional<Probe> p = searchStrength(scorer, picture, settings, goal, start,
-                                                chosen ? kMaxSecondProbes : kMaxProbes, out.probes);
+        // Where the look is usually reached (it goes about with the strength
+        // to the power 0.6); full colour reaches it at a coarser strength
+        // than half colour. Starting there saves a probe or two.
+        const double start = chosen ? std::min(chosen->strength * 1.3, kCoarsest)
+                                    : std::clamp(0.45 * std::pow(target, 1.0 / 0.6), kFinest,
+                                                 kCoarsest);
+        std::optional<Probe> p = searchStrength(
+            scorer, picture, settings, goal, start, chosen ? kMaxSecondProbes : kMaxProbes,
+            chosen && chosen->look <= goal ? chosen->bytes.size() : SIZE_MAX, out.probes);
         if (!p) {
             return std::nullopt;
         }
