@@ -547,9 +547,9 @@ std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target)
         // Where the look is usually reached (it goes about with the strength
         // to the power 0.6); full colour reaches it at a coarser strength
         // than half colour. Starting there saves a probe or two.
-        const double start = chosen ? std::min(chosen->strength * 1.3, kCoarsest)
-                                    : std::clamp(0.45 * std::pow(target, 1.0 / 0.6), kFinest,
-                                                 kCoarsest);
+        const double start =
+            chosen ? std::min(chosen->strength * 1.3, kCoarsest)
+                   : std::clamp(0.45 * std::pow(target, 1.0 / 0.6), kFinest, kCoarsest);
         std::optional<Probe> p = searchStrength(
             scorer, picture, settings, goal, start, chosen ? kMaxSecondProbes : kMaxProbes,
             chosen && chosen->look <= goal ? chosen->bytes.size() : SIZE_MAX, out.probes);
