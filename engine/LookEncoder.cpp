@@ -75,13 +75,23 @@ void forwardDct(const float* block, float* out)
 }
 
 // Rounds `coefficients` to the nearest multiples of `table`.
-void quantize(const float* coefficients, const std::array<uint16_t, 64>& table, JCOEF* out)
+// `reciprocals` holds 1 / each entry of the table.
+void quantize(const float* coefficients, const std::array<float, 64>& reciprocals, JCOEF* out)
 {
     for (size_t i = 0; i < 64; ++i) {
         // Half away from zero, as std::lround, without its library call.
-        const float v = coefficients[i] / float(table[i]);
+        const float v = coefficients[i] * reciprocals[i];
         out[i] = JCOEF(v >= 0 ? v + 0.5f : v - 0.5f);
     }
+}
+
+std::array<float, 64> reciprocalsOf(const std::array<uint16_t, 64>& table)
+{
+    std::array<float, 64> out{};
+    for (size_t i = 0; i < 64; ++i) {
+        out[i] = 1.0f / float(table[i]);
+    }
+    return out;
 }
 
 struct Layout {
@@ -128,6 +138,7 @@ struct Workspace {
     Workspace(const Layout& layout, const LookSettings& settings)
         : lumaTable(scaledTable(kLumaTable, settings.strength)),
           chromaTable(scaledTable(kChromaTable, settings.strength)),
+          lumaReciprocals(reciprocalsOf(lumaTable)), chromaReciprocals(reciprocalsOf(chromaTable)),
           mcu(layout.fullColour ? 8 : 16), paddedWidth((layout.width + mcu - 1) / mcu * mcu),
           chromaWidth(layout.fullColour ? paddedWidth : paddedWidth / 2),
           y(size_t(paddedWidth) * size_t(mcu + 2 * kHalo)), cb(y.size()), cr(y.size()),
@@ -138,6 +149,8 @@ struct Workspace {
 
     std::array<uint16_t, 64> lumaTable;
     std::array<uint16_t, 64> chromaTable;
+    std::array<float, 64> lumaReciprocals;
+    std::array<float, 64> chromaReciprocals;
     int mcu;
     int paddedWidth;
     int chromaWidth;
@@ -234,12 +247,17 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
             float* y = work.y.data() + size_t(row + kHalo) * size_t(paddedWidth);
             float* cb = work.cb.data() + size_t(row + kHalo) * size_t(paddedWidth);
             float* cr = work.cr.data() + size_t(row + kHalo) * size_t(paddedWidth);
-            for (int x = 0; x < paddedWidth; ++x) {
-                const uint8_t* p = pixels + 3 * std::min(x, layout.width - 1);
+            for (int x = 0; x < layout.width; ++x) {
+                const uint8_t* p = pixels + 3 * x;
                 const float b = p[0], g = p[1], r = p[2];
                 y[x] = 0.299f * r + 0.587f * g + 0.114f * b - 128.0f;
                 cb[x] = -0.168736f * r - 0.331264f * g + 0.5f * b;
                 cr[x] = 0.5f * r - 0.418688f * g - 0.081312f * b;
+            }
+            for (int x = layout.width; x < paddedWidth; ++x) {
+                y[x] = y[layout.width - 1];
+                cb[x] = cb[layout.width - 1];
+                cr[x] = cr[layout.width - 1];
             }
         }
         const int lumaRows = mcu / 8;
@@ -253,7 +271,7 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
             for (JDIMENSION bx = 0; bx < layout.blocksWide[0]; ++bx) {
                 transformBlock(work.y.data() + haloOffset + size_t(br * 8) * size_t(paddedWidth),
                                paddedWidth, int(bx) * 8);
-                quantize(coefficients, work.lumaTable, rows[0][bx]);
+                quantize(coefficients, work.lumaReciprocals, rows[0][bx]);
             }
         }
         const float* cbBand = work.cb.data() + haloOffset;
@@ -273,7 +291,7 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
                 reinterpret_cast<j_common_ptr>(info), arrays[c], blockRow, 1, TRUE);
             for (JDIMENSION bx = 0; bx < layout.blocksWide[size_t(c)]; ++bx) {
                 transformBlock(c == 1 ? cbBand : crBand, chromaWidth, int(bx) * 8);
-                quantize(coefficients, work.chromaTable, rows[0][bx]);
+                quantize(coefficients, work.chromaReciprocals, rows[0][bx]);
             }
         }
     }

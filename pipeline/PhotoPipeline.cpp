@@ -118,7 +118,10 @@ QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
 
 std::optional<LookEncoding> encodeForLook(const QImage& bitmap, const QRectF& rect, double target)
 {
-    const QImage bgr = bitmap.copy(rect.toRect()).convertToFormat(QImage::Format_BGR888);
+    // One conversion, no copy before it, when the picture fills the bitmap.
+    const QRect area = rect.toRect();
+    const QImage bgr = (area == bitmap.rect() ? bitmap : bitmap.copy(area))
+                           .convertToFormat(QImage::Format_BGR888);
     if (bgr.isNull()) {
         return std::nullopt;
     }
