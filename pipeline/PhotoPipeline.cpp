@@ -120,8 +120,8 @@ std::optional<LookEncoding> encodeForLook(const QImage& bitmap, const QRectF& re
 {
     // One conversion, no copy before it, when the picture fills the bitmap.
     const QRect area = rect.toRect();
-    const QImage bgr = (area == bitmap.rect() ? bitmap : bitmap.copy(area))
-                           .convertToFormat(QImage::Format_BGR888);
+    const QImage bgr =
+        (area == bitmap.rect() ? bitmap : bitmap.copy(area)).convertToFormat(QImage::Format_BGR888);
     if (bgr.isNull()) {
         return std::nullopt;
     }
