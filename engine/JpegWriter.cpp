@@ -135,7 +135,9 @@ EngineResult publishChecked(const char* sourcePath, int omitSuffix, const char* 
     std::string path;
     // The segments join the bytes before anything is written, so the file
     // appears complete with them or not at all.
-    if (!segments.empty() && !insertJpegSegments(bytes, segments)) {
+    if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
+        tLastWriteError = "the JPEG could not be encoded";
+    } else if (!segments.empty() && !insertJpegSegments(bytes, segments)) {
         tLastWriteError = "the metadata could not be added to the JPEG";
     } else if (publishNewFile(sourcePath, omitSuffix, outputFolder, bytes, options, path)) {
         return engineResult(path);
@@ -154,14 +156,7 @@ EngineResult writeChecked(const char* sourcePath, int omitSuffix, const char* ou
 {
     std::vector<uint8_t> bytes;
     tLastWriteError.clear();
-    if (!encodeJpeg(image, quality, bytes)) {
-        tLastWriteError = "the JPEG could not be encoded";
-        std::string path;
-        makeOptimizedPath(sourcePath, omitSuffix, outputFolder, path);
-        std::printf("failed to write %s\n", path.c_str());
-        std::fflush(stdout);
-        return engineResult(kFailedToWrite + path);
-    }
+    encodeJpeg(image, quality, bytes); // empty when it fails: publishChecked says so
     return publishChecked(sourcePath, omitSuffix, outputFolder, bytes, segments, options);
 }
 
@@ -306,12 +301,6 @@ EngineResult writeEncodedJpeg(const char* sourcePath, const char* outputFolder,
     tLastWriteError.clear();
     if (!isUsableOutputFolder(outputFolder)) {
         return engineResult(kBadExportPath);
-    }
-    if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) {
-        tLastWriteError = "the JPEG could not be encoded";
-        std::string path;
-        makeOptimizedPath(sourcePath, 0, outputFolder, path);
-        return engineResult(kFailedToWrite + path);
     }
     return publishChecked(sourcePath, 0, outputFolder, jpeg, jpegMetadataSegments(metadata),
                           options);

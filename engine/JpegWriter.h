@@ -108,7 +108,8 @@ EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const ch
 
 // Writes `jpeg`, a complete JPEG file already encoded, with `metadata` and
 // `options`, under the name makeOptimizedPath chooses: the same checks and
-// the same way to a name as writeOptimizedJpeg.
+// the same way to a name as writeOptimizedJpeg. Bytes that are no JPEG (none,
+// when the encoder failed) fail as writeOptimizedJpeg's failed encoding does.
 EngineResult writeEncodedJpeg(const char* sourcePath, const char* outputFolder,
                               std::vector<uint8_t> jpeg, const JpegMetadata& metadata,
                               const JpegFileOptions& options);

@@ -64,19 +64,18 @@ InFlight renderPhoto(const QString& source, bool debug, bool makePreview)
     return item;
 }
 
-void filterPhoto(InFlight& item, const OptimizeSettings& settings)
+void preparePhoto(InFlight& item, const OptimizeSettings& settings)
 {
     if (item.rendered.bitmap.isNull()) {
         return;
     }
     if (settings.targetLook) {
+        // A photo that cannot be encoded keeps no bytes, which the writer
+        // reports as the filter's failed encodings are reported.
         item.encoded = PhotoPipeline::encodeForLook(item.rendered.bitmap, item.rendered.rect,
-                                                    *settings.targetLook);
+                                                    *settings.targetLook)
+                           .value_or(LookEncoding{});
         item.rendered.bitmap = QImage();
-        if (!item.encoded) {
-            item.rendered.error =
-                QStringLiteral("the photo could not be encoded for its look (out of memory?)");
-        }
         return;
     }
     item.filtered = PhotoPipeline::filterBitmap(item.rendered.bitmap, item.rendered.rect);
@@ -331,7 +330,7 @@ QStringList collectPhotos(const QList<QByteArray>& inputs, QList<RefusedInput>& 
 PhotoOutcome BatchRunner::optimizePhoto(const QString& source, const OptimizeSettings& settings)
 {
     InFlight item = renderPhoto(source, false, false);
-    filterPhoto(item, settings);
+    preparePhoto(item, settings);
     return writePhoto(std::move(item), settings);
 }
 
@@ -389,7 +388,7 @@ BatchSummary BatchRunner::run(const QStringList& photos, const Hooks& hooks)
             hooks.started(i, RenderedPhoto{item.source, item.rendered, item.preview});
         }
         item.preview = QImage();
-        filterPhoto(item, mSettings);
+        preparePhoto(item, mSettings);
         // One encoder at a time, so two outputs never race for one free name.
         collectWrite();
         writing = std::async(std::launch::async, writePhoto, std::move(item), mSettings);
