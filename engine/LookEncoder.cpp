@@ -74,8 +74,8 @@ void forwardDct(const float* block, float* out)
     }
 }
 
-// Rounds `coefficients` to the nearest multiples of `table`.
-// `reciprocals` holds 1 / each entry of the table.
+// Rounds `coefficients` to the nearest multiples of a table, given as the
+// reciprocals of its entries.
 void quantize(const float* coefficients, const std::array<float, 64>& reciprocals, JCOEF* out)
 {
     for (size_t i = 0; i < 64; ++i) {
@@ -126,8 +126,6 @@ Layout layoutOf(int width, int height, bool fullColour)
     return l;
 }
 
-// What encoding one picture needs besides libjpeg's own memory: made before
-// libjpeg starts, since a longjmp out of it must skip no destructor.
 // Rows of full-resolution samples a band keeps above and below its own: what
 // the colour at half resolution of the band's edge rows depends on.
 constexpr int kHalo = 2;
@@ -474,9 +472,10 @@ constexpr int kMaxProbes = 6;
 // tell whether it can be smaller at all.
 constexpr int kMaxSecondProbes = 2;
 
-// The coarsest strength the probes find whose look on `picture` is at most
-// `goal`: a secant search on log strength against log look, which is close to
-// a line, kept within the bracket the probes so far have found.
+// The smallest encoding the probes find whose look on `picture` is at most
+// `goal` (else the finest one tried): a secant search on log strength against
+// log look, which is close to a line, kept within the bracket the probes so
+// far have found.
 std::optional<Probe> searchStrength(const ButteraugliScorer& scorer, const Mosaic& picture,
                                     const LookSettings& settings, double goal, double start,
                                     int maxProbes, size_t bytesToBeat, int& probes)

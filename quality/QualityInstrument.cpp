@@ -324,7 +324,7 @@ int main(int argc, char** argv)
         }
         if (kalvio) {
             printRow("Kalvio default", double(outcome.after), *kalvio, plain, defaults);
-        } else {
+        } else if (!lookOnly) {
             std::printf("  Kalvio default: no output to score\n");
         }
 
@@ -338,12 +338,15 @@ int main(int argc, char** argv)
             std::snprintf(what, sizeof what, "same look %.2f", target);
             printRow(what, double(look->bytes.size()), *lookScore, plain, looks);
             std::printf("  %-22s searched look %.3f (%s, %d probes), strength %.3f, %s colour; "
-                        "%.2f s (default mode %.2f s, %.2fx)%s\n",
+                        "%.2f s",
                         "", look->look, look->wholePictureScored ? "whole photo" : "tiles",
                         look->probes, look->settings.strength,
-                        look->settings.fullColour ? "full" : "4:2:0", lookSeconds, defaultSeconds,
-                        lookSeconds / defaultSeconds,
-                        lookScore->norm3 > target ? "  ABOVE THE TARGET" : "");
+                        look->settings.fullColour ? "full" : "4:2:0", lookSeconds);
+            if (!lookOnly) {
+                std::printf(" (default mode %.2f s, %.2fx)", defaultSeconds,
+                            lookSeconds / defaultSeconds);
+            }
+            std::printf("%s\n", lookScore->norm3 > target ? "  ABOVE THE TARGET" : "");
             overTarget += lookScore->norm3 > target ? 1 : 0;
         } else {
             std::printf("  same look: no output to score\n");
