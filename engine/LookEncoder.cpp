@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <opencv2/imgproc.hpp>
 #include <thread>
 
@@ -31,18 +32,28 @@ constexpr std::array<uint16_t, 64> kChromaTable = {
 
 // The standard's tables are made for the eye at the quality they were
 // measured at; butteraugli at the looks searched for here wants them flatter
-// (fine detail quantized relatively finer) and the average of each block
-// finer still, against smooth-area banding. Measured with the quality
-// instrument on the shared camera photos: about 5 % fewer bytes at equal look.
+// (fine detail quantized relatively finer), the average of each block finer
+// and the lowest frequencies around it coarser, against smooth-area banding.
+// Fine blue-yellow colour differences count for less than red-green ones, so
+// each colour plane has its own table; but the average blue-yellow of a block
+// stays as fine as the red-green one, or smooth skies band. Each measured with the quality
+// instrument on the shared camera photos: together about 7 % fewer bytes at equal look.
 constexpr double kTableFlattening = 0.75;
 constexpr double kDcFactor = 0.7;
+constexpr double kLowFrequencyFactor = 1.3;
+constexpr double kBlueFactor = 1.6;
+constexpr double kRedFactor = 0.9;
 
-std::array<uint16_t, 64> scaledTable(const std::array<uint16_t, 64>& base, double strength)
+std::array<uint16_t, 64> scaledTable(const std::array<uint16_t, 64>& base, double strength,
+                                     double acFactor = 1.0)
 {
     std::array<uint16_t, 64> out{};
     for (size_t i = 0; i < 64; ++i) {
-        const double shaped =
-            16.0 * std::pow(base[i] / 16.0, kTableFlattening) * (i == 0 ? kDcFactor : 1.0);
+        const size_t frequency = i % 8 + i / 8; // horizontal plus vertical
+        const double factor = frequency == 0   ? kDcFactor
+                              : frequency <= 2 ? kLowFrequencyFactor * acFactor
+                                               : acFactor;
+        const double shaped = 16.0 * std::pow(base[i] / 16.0, kTableFlattening) * factor;
         out[i] = uint16_t(std::clamp(std::lround(shaped * strength), 1L, 255L));
     }
     return out;
@@ -134,9 +145,10 @@ constexpr int kHalo = 2;
 // libjpeg starts, since a longjmp out of it must skip no destructor.
 struct Workspace {
     Workspace(const Layout& layout, const LookSettings& settings)
-        : lumaTable(scaledTable(kLumaTable, settings.strength)),
-          chromaTable(scaledTable(kChromaTable, settings.strength)),
-          lumaReciprocals(reciprocalsOf(lumaTable)), chromaReciprocals(reciprocalsOf(chromaTable)),
+        : tables{scaledTable(kLumaTable, settings.strength),
+                 scaledTable(kChromaTable, settings.strength, kBlueFactor),
+                 scaledTable(kChromaTable, settings.strength, kRedFactor)},
+          reciprocals{reciprocalsOf(tables[0]), reciprocalsOf(tables[1]), reciprocalsOf(tables[2])},
           mcu(layout.fullColour ? 8 : 16), paddedWidth((layout.width + mcu - 1) / mcu * mcu),
           chromaWidth(layout.fullColour ? paddedWidth : paddedWidth / 2),
           y(size_t(paddedWidth) * size_t(mcu + 2 * kHalo)), cb(y.size()), cr(y.size()),
@@ -145,10 +157,9 @@ struct Workspace {
     {
     }
 
-    std::array<uint16_t, 64> lumaTable;
-    std::array<uint16_t, 64> chromaTable;
-    std::array<float, 64> lumaReciprocals;
-    std::array<float, 64> chromaReciprocals;
+    // Y, Cb and Cr.
+    std::array<std::array<uint16_t, 64>, 3> tables;
+    std::array<std::array<float, 64>, 3> reciprocals;
     int mcu;
     int paddedWidth;
     int chromaWidth;
@@ -269,7 +280,7 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
             for (JDIMENSION bx = 0; bx < layout.blocksWide[0]; ++bx) {
                 transformBlock(work.y.data() + haloOffset + size_t(br * 8) * size_t(paddedWidth),
                                paddedWidth, int(bx) * 8);
-                quantize(coefficients, work.lumaReciprocals, rows[0][bx]);
+                quantize(coefficients, work.reciprocals[0], rows[0][bx]);
             }
         }
         const float* cbBand = work.cb.data() + haloOffset;
@@ -289,7 +300,7 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
                 reinterpret_cast<j_common_ptr>(info), arrays[c], blockRow, 1, TRUE);
             for (JDIMENSION bx = 0; bx < layout.blocksWide[size_t(c)]; ++bx) {
                 transformBlock(c == 1 ? cbBand : crBand, chromaWidth, int(bx) * 8);
-                quantize(coefficients, work.chromaReciprocals, rows[0][bx]);
+                quantize(coefficients, work.reciprocals[size_t(c)], rows[0][bx]);
             }
         }
     }
@@ -315,14 +326,12 @@ bool encodeToBuffer(const cv::Mat& image, const Layout& layout, Workspace& work,
     const int lumaFactor = layout.fullColour ? 1 : 2;
     info.comp_info[0].h_samp_factor = lumaFactor;
     info.comp_info[0].v_samp_factor = lumaFactor;
-    unsigned int luma[64];
-    unsigned int chroma[64];
-    for (size_t i = 0; i < 64; ++i) {
-        luma[i] = work.lumaTable[i];
-        chroma[i] = work.chromaTable[i];
+    for (int c = 0; c < 3; ++c) {
+        unsigned int table[64];
+        std::copy(work.tables[size_t(c)].begin(), work.tables[size_t(c)].end(), table);
+        jpeg_add_quant_table(&info, c, table, 100, TRUE);
+        info.comp_info[c].quant_tbl_no = c;
     }
-    jpeg_add_quant_table(&info, 0, luma, 100, TRUE);
-    jpeg_add_quant_table(&info, 1, chroma, 100, TRUE);
     jpeg_simple_progression(&info);
     info.optimize_coding = TRUE;
 
@@ -446,14 +455,23 @@ struct Probe {
     std::vector<uint8_t> bytes;
 };
 
+// A probe with at least `bytesToBeat` bytes loses whatever it looks like, so
+// it is not scored: its look is infinite.
 std::optional<Probe> probe(const ButteraugliScorer& scorer, const Mosaic& picture,
-                           LookSettings settings, double strength)
+                           LookSettings settings, double strength, size_t bytesToBeat)
 {
     settings.strength = strength;
     Probe p;
     p.strength = strength;
+    if (!encodeLookJpeg(picture.picture, settings, p.bytes)) {
+        return std::nullopt;
+    }
+    if (p.bytes.size() >= bytesToBeat) {
+        p.look = std::numeric_limits<double>::infinity();
+        return p;
+    }
     cv::Mat decoded;
-    if (!encodeLookJpeg(picture.picture, settings, p.bytes) || !decodeJpeg(p.bytes, decoded)) {
+    if (!decodeJpeg(p.bytes, decoded)) {
         return std::nullopt;
     }
     const std::optional<ButteraugliScore> score =
@@ -490,7 +508,7 @@ std::optional<Probe> searchStrength(const ButteraugliScorer& scorer, const Mosai
     double slope = 0.6; // d log(look) / d log(strength), a typical start
     std::optional<Probe> last;
     for (int i = 0; i < maxProbes; ++i) {
-        std::optional<Probe> p = probe(scorer, picture, settings, strength);
+        std::optional<Probe> p = probe(scorer, picture, settings, strength, bytesToBeat);
         ++probes;
         if (!p) {
             return std::nullopt;
