@@ -537,7 +537,8 @@ std::optional<Probe> searchStrength(const ButteraugliScorer& scorer, const Mosai
             }
         }
         last = p;
-        double next = p->strength * std::pow(goal * 0.985 / p->look, 1.0 / slope);
+        // Aim at the middle of what counts as close enough.
+        double next = p->strength * std::pow(goal * (1 + closeEnough) / 2 / p->look, 1.0 / slope);
         const double low = best ? coarsestMeeting : kFinest;
         const double high = above ? above->strength : kCoarsest;
         if (next <= low || next >= high) {
