@@ -36,8 +36,9 @@ constexpr std::array<uint16_t, 64> kChromaTable = {
 // and the lowest frequencies around it coarser, against smooth-area banding.
 // Fine blue-yellow colour differences count for less than red-green ones, so
 // each colour plane has its own table; but the average blue-yellow of a block
-// stays as fine as the red-green one, or smooth skies band. Each measured with the quality
-// instrument on the shared camera photos: together about 7 % fewer bytes at equal look.
+// stays as fine as the red-green one, or smooth skies band. Each measured with
+// the quality instrument on the shared camera photos: together about 8 % fewer
+// bytes at equal look than the standard's tables.
 constexpr double kTableFlattening = 0.75;
 constexpr double kDcFactor = 0.7;
 constexpr double kLowFrequencyFactor = 1.3;
