@@ -44,7 +44,8 @@ struct LookEncoding {
     // `wholePictureScored`, else of the sample of tiles the search scored.
     double look = 0;
     bool wholePictureScored = false;
-    int probes = 0; // encodings the search scored
+    // Encodings the search made; one with too many bytes to win is not scored.
+    int probes = 0;
 };
 
 // The smallest encoding the search finds whose look is at most `target`
