@@ -87,14 +87,40 @@ void forwardDct(const float* block, float* out)
 }
 
 // Rounds `coefficients` to the nearest multiples of a table, given as the
-// reciprocals of its entries.
-void quantize(const float* coefficients, const std::array<float, 64>& reciprocals, JCOEF* out)
+// reciprocals of its entries, except that detail below `zeroBelow` steps is
+// dropped (the average of the block is always rounded).
+void quantize(const float* coefficients, const std::array<float, 64>& reciprocals, float zeroBelow,
+              JCOEF* out)
 {
     for (size_t i = 0; i < 64; ++i) {
-        // Half away from zero, as std::lround, without its library call.
         const float v = coefficients[i] * reciprocals[i];
-        out[i] = JCOEF(v >= 0 ? v + 0.5f : v - 0.5f);
+        // Half away from zero, as std::lround, without its library call.
+        const auto rounded = JCOEF(v >= 0 ? v + 0.5f : v - 0.5f);
+        out[i] = i > 0 && std::fabs(v) < zeroBelow ? JCOEF(0) : rounded;
     }
+}
+
+// JPEG's tables are one per plane, but the eye misses small errors among
+// texture that it sees on smooth ground. So the table is made fine enough for
+// the smooth blocks, and in textured blocks more detail is dropped: values
+// below up to 0.75 of a step instead of half a step become zero, the more the
+// more textured the block (the standard deviation of its samples; half-way
+// at kTextureHalf levels). Measured with the quality instrument on the shared
+// camera photos: 1-2 % fewer bytes at equal look. The same drop in every
+// block gains little; rounding every value down as well, or cutting the
+// last ones of a textured block, loses.
+constexpr float kTextureZeroing = 0.25f;
+constexpr float kTextureHalf = 3.0f;
+
+// What quantize() drops in a block of `coefficients` (luma, level-shifted).
+float zeroingFor(const float* coefficients)
+{
+    float sum = 0;
+    for (size_t i = 1; i < 64; ++i) {
+        sum += coefficients[i] * coefficients[i];
+    }
+    const float deviation = std::sqrt(sum / 64.0f);
+    return 0.5f + kTextureZeroing * deviation / (deviation + kTextureHalf);
 }
 
 std::array<float, 64> reciprocalsOf(const std::array<uint16_t, 64>& table)
@@ -154,7 +180,9 @@ struct Workspace {
           chromaWidth(layout.fullColour ? paddedWidth : paddedWidth / 2),
           y(size_t(paddedWidth) * size_t(mcu + 2 * kHalo)), cb(y.size()), cr(y.size()),
           box(size_t(chromaWidth) * 10), upper(size_t(paddedWidth)), lower(upper.size()),
-          cbSmall(size_t(chromaWidth) * 8), crSmall(cbSmall.size())
+          cbSmall(size_t(chromaWidth) * 8), crSmall(cbSmall.size()),
+          zeroingStride(size_t(paddedWidth) / 8), zeroing(zeroingStride * 2),
+          colourZeroing(size_t(chromaWidth) / 8)
     {
     }
 
@@ -169,6 +197,10 @@ struct Workspace {
     // Colour at half resolution: box averages of the band's rows and one row
     // either side, a decoder's upsampling of two of them, the result.
     std::vector<float> box, upper, lower, cbSmall, crSmall;
+    // What quantize() drops in each luma block of the band (two rows of
+    // blocks at most), and in each colour block at half resolution.
+    size_t zeroingStride;
+    std::vector<float> zeroing, colourZeroing;
 };
 
 // libjpeg's decoders bring colour at half resolution back with a triangle
@@ -278,12 +310,33 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
             }
             JBLOCKARRAY rows = (*info->mem->access_virt_barray)(
                 reinterpret_cast<j_common_ptr>(info), arrays[0], blockRow, 1, TRUE);
+            float* zeroing = work.zeroing.data() + size_t(br) * work.zeroingStride;
             for (JDIMENSION bx = 0; bx < layout.blocksWide[0]; ++bx) {
                 transformBlock(work.y.data() + haloOffset + size_t(br * 8) * size_t(paddedWidth),
                                paddedWidth, int(bx) * 8);
-                quantize(coefficients, work.reciprocals[0], rows[0][bx]);
+                zeroing[bx] = zeroingFor(coefficients);
+                quantize(coefficients, work.reciprocals[0], zeroing[bx], rows[0][bx]);
             }
         }
+        // A colour block at half resolution drops only what its smoothest
+        // luma block would: colour errors show on the smooth part.
+        if (!layout.fullColour) {
+            const JDIMENSION lastRow = layout.blocksHigh[0] - 1;
+            const JDIMENSION lastColumn = layout.blocksWide[0] - 1;
+            const bool secondRow = JDIMENSION(band * 2 + 1) <= lastRow;
+            for (JDIMENSION bx = 0; bx < layout.blocksWide[1]; ++bx) {
+                const JDIMENSION x = 2 * bx;
+                const JDIMENSION right = std::min(x + 1, lastColumn);
+                float least = std::min(work.zeroing[x], work.zeroing[right]);
+                if (secondRow) {
+                    const float* below = work.zeroing.data() + work.zeroingStride;
+                    least = std::min({least, below[x], below[right]});
+                }
+                work.colourZeroing[bx] = least;
+            }
+        }
+        const float* colourZeroing =
+            layout.fullColour ? work.zeroing.data() : work.colourZeroing.data();
         const float* cbBand = work.cb.data() + haloOffset;
         const float* crBand = work.cr.data() + haloOffset;
         if (!layout.fullColour) {
@@ -301,7 +354,7 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
                 reinterpret_cast<j_common_ptr>(info), arrays[c], blockRow, 1, TRUE);
             for (JDIMENSION bx = 0; bx < layout.blocksWide[size_t(c)]; ++bx) {
                 transformBlock(c == 1 ? cbBand : crBand, chromaWidth, int(bx) * 8);
-                quantize(coefficients, work.reciprocals[size_t(c)], rows[0][bx]);
+                quantize(coefficients, work.reciprocals[size_t(c)], colourZeroing[bx], rows[0][bx]);
             }
         }
     }

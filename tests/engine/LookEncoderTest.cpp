@@ -3,7 +3,10 @@
 #include "engine/Butteraugli.h"
 #include "engine/JpegEncoder.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <numbers>
 #include <opencv2/imgproc.hpp>
 
 namespace kalvio
@@ -98,6 +101,87 @@ TEST(LookEncoder, CoarserStrengthsGiveFewerBytesAndAWorseLook)
         EXPECT_GT(look, lastLook);
         lastBytes = bytes.size();
         lastLook = look;
+    }
+}
+
+// The luma plane's quantized coefficients of the top row of blocks, and its
+// table, as written.
+struct LumaRow {
+    std::vector<std::array<JCOEF, 64>> blocks;
+    std::array<int, 64> table{};
+};
+
+LumaRow lumaRowOf(const std::vector<uint8_t>& jpeg)
+{
+    LumaRow out;
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
+    const jpeg_component_info& luma = info.comp_info[0];
+    JBLOCKARRAY rows = (*info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&info),
+                                                       arrays[0], 0, 1, FALSE);
+    for (JDIMENSION x = 0; x < luma.width_in_blocks; ++x) {
+        std::array<JCOEF, 64> block{};
+        std::copy(rows[0][x], rows[0][x] + 64, block.begin());
+        out.blocks.push_back(block);
+    }
+    for (size_t i = 0; i < 64; ++i) {
+        out.table[i] = luma.quant_table->quantval[i];
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return out;
+}
+
+// The JPEG transform's basis function (u across, v down) at a sample.
+double basis(int u, int v, int x, int y)
+{
+    const double cu = u == 0 ? std::sqrt(0.125) : 0.5;
+    const double cv = v == 0 ? std::sqrt(0.125) : 0.5;
+    return cu * cv * std::cos((2 * x + 1) * u * std::numbers::pi / 16) *
+           std::cos((2 * y + 1) * v * std::numbers::pi / 16);
+}
+
+// Detail of a little more than half a step survives on smooth ground and is
+// dropped among strong texture, in either colour layout; detail of 1.3
+// steps survives both.
+TEST(LookEncoder, FaintDetailIsDroppedOnlyAmongTexture)
+{
+    for (bool fullColour : {false, true}) {
+        SCOPED_TRACE(fullColour ? "4:4:4" : "4:2:0");
+        const LookSettings settings{1.0, fullColour};
+        std::vector<uint8_t> jpeg;
+        ASSERT_TRUE(encodeLookJpeg(cv::Mat(16, 32, CV_8UC3, cv::Scalar::all(128)), settings, jpeg));
+        const int step = lumaRowOf(jpeg).table[1 * 8 + 1];
+        ASSERT_GT(step, 4);
+        // Blocks across: smooth with faint detail, textured with faint detail,
+        // smooth with clear detail, textured with clear detail. Grey, so all
+        // of it is luma.
+        const double amounts[] = {0.65, 0.65, 1.3, 1.3};
+        cv::Mat image(16, 32, CV_8UC3, cv::Scalar::all(128));
+        for (int b = 0; b < 4; ++b) {
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    double value = 128 + amounts[b] * step * basis(1, 1, x, y);
+                    if (b % 2 == 1) {
+                        value += 200 * basis(7, 6, x, y);
+                    }
+                    image.at<cv::Vec3b>(y, b * 8 + x) = cv::Vec3b::all(uchar(std::lround(value)));
+                }
+            }
+        }
+        ASSERT_TRUE(encodeLookJpeg(image, settings, jpeg));
+        const LumaRow row = lumaRowOf(jpeg);
+        ASSERT_EQ(row.blocks.size(), 4u);
+        EXPECT_EQ(row.blocks[0][1 * 8 + 1], 1) << "faint detail on smooth ground";
+        EXPECT_EQ(row.blocks[1][1 * 8 + 1], 0) << "faint detail among texture";
+        EXPECT_EQ(row.blocks[2][1 * 8 + 1], 1) << "clear detail on smooth ground";
+        EXPECT_EQ(row.blocks[3][1 * 8 + 1], 1) << "clear detail among texture";
+        EXPECT_NE(row.blocks[1][6 * 8 + 7], 0) << "the texture itself";
     }
 }
 
