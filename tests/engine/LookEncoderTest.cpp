@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/LookEncoder.h"
 #include "engine/Butteraugli.h"
+#include "engine/DctKernels.h"
 #include "engine/JpegEncoder.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
-#include <numbers>
 #include <opencv2/imgproc.hpp>
 
 namespace kalvio
@@ -140,10 +140,8 @@ LumaRow lumaRowOf(const std::vector<uint8_t>& jpeg)
 // The JPEG transform's basis function (u across, v down) at a sample.
 double basis(int u, int v, int x, int y)
 {
-    const double cu = u == 0 ? std::sqrt(0.125) : 0.5;
-    const double cv = v == 0 ? std::sqrt(0.125) : 0.5;
-    return cu * cv * std::cos((2 * x + 1) * u * std::numbers::pi / 16) *
-           std::cos((2 * y + 1) * v * std::numbers::pi / 16);
+    const float* rows = filter::dctBasis();
+    return double(rows[u * 8 + x]) * double(rows[v * 8 + y]);
 }
 
 // Detail of a little more than half a step survives on smooth ground and is
