@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pipeline/MemoryTuning.h"
 
+#include <cstdlib> // defines __GLIBC__ where the C library is glibc
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -16,6 +18,12 @@ void tuneAllocatorForLargeImages()
     // unused is still given back.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    // The look search's scorer allocates and frees tens of megabytes per
+    // probe on its own threads; growing the heaps in large steps spares the
+    // kernel handing out and taking back the same pages again and again
+    // (a third of the search's time on a 24 MP photo). Pages not touched
+    // cost no memory.
+    mallopt(M_TOP_PAD, 256 * 1024 * 1024);
 #endif
 }
 

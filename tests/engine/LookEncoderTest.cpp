@@ -186,6 +186,54 @@ TEST(LookEncoder, FaintDetailIsDroppedOnlyAmongTexture)
 // What the search reports is what the file holds, at or below the target, and
 // a much looser target costs fewer bytes. (The measure is not smooth in the
 // strength, so close targets may come out either way.)
+double linearBrightness(const cv::Vec3b& bgr)
+{
+    const auto linear = [](uchar v) {
+        return std::pow(v / 255.0, 2.2);
+    };
+    return 0.2126 * linear(bgr[2]) + 0.7152 * linear(bgr[1]) + 0.0722 * linear(bgr[0]);
+}
+
+double meanBrightnessError(const cv::Mat& a, const cv::Mat& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.rows; ++y) {
+        for (int x = 0; x < a.cols; ++x) {
+            sum += std::fabs(linearBrightness(a.at<cv::Vec3b>(y, x)) -
+                             linearBrightness(b.at<cv::Vec3b>(y, x)));
+        }
+    }
+    return sum / double(a.total());
+}
+
+// Where saturated colours meet, colour at half resolution comes back blurred
+// and, added to unchanged luma, gives pixels of the wrong brightness; the
+// luma is corrected for it, so the edges keep their brightness far better
+// than in libjpeg's own 4:2:0 at quality 100 (about 6 times; 1.2 times
+// without the correction), and look far closer too.
+TEST(LookEncoder, ColourEdgesKeepTheirBrightnessAtHalfColour)
+{
+    cv::Mat image(96, 96, CV_8UC3);
+    const cv::Vec3b colours[] = {{0, 0, 230}, {10, 10, 10}, {40, 200, 30}, {220, 40, 40}};
+    for (int y = 0; y < image.rows; ++y) {
+        for (int x = 0; x < image.cols; ++x) {
+            // Stripes of odd widths, so edges fall inside the colour grid's cells.
+            image.at<cv::Vec3b>(y, x) = colours[(x / 3 + y / 5) % 4];
+        }
+    }
+    std::vector<uint8_t> look;
+    ASSERT_TRUE(encodeLookJpeg(image, {1.0 / 128, false}, look));
+    std::vector<uint8_t> plain;
+    ASSERT_TRUE(encodeJpeg(image, 100, true, true, false, plain));
+    cv::Mat lookDecoded, plainDecoded;
+    ASSERT_TRUE(decodeJpeg(look, lookDecoded));
+    ASSERT_TRUE(decodeJpeg(plain, plainDecoded));
+    const double lookError = meanBrightnessError(image, lookDecoded);
+    const double plainError = meanBrightnessError(image, plainDecoded);
+    EXPECT_LT(lookError, plainError / 2);
+    EXPECT_LT(lookOf(image, look), lookOf(image, plain) / 2);
+}
+
 TEST(LookEncoder, SearchMeetsTheTargetOnTheWholePicture)
 {
     const cv::Mat image = photoLike(320, 240);
