@@ -61,17 +61,15 @@ std::array<uint16_t, 64> scaledTable(const std::array<uint16_t, 64>& base, doubl
     return out;
 }
 
-// The 8x8 orthonormal DCT-II of `block` (row-major, level-shifted samples),
-// which is exactly the JPEG transform.
-void forwardDct(const float* block, float* out)
+// `matrix` * `block` * `matrix` transposed, all 8x8 and row-major.
+void transform(const float* matrix, const float* block, float* out)
 {
-    const float* basis = filter::dctBasis();
     float rows[64];
     for (int y = 0; y < 8; ++y) {
         for (int k = 0; k < 8; ++k) {
             float sum = 0;
             for (int x = 0; x < 8; ++x) {
-                sum += basis[k * 8 + x] * block[y * 8 + x];
+                sum += matrix[k * 8 + x] * block[y * 8 + x];
             }
             rows[y * 8 + k] = sum;
         }
@@ -80,10 +78,40 @@ void forwardDct(const float* block, float* out)
         for (int x = 0; x < 8; ++x) {
             float sum = 0;
             for (int y = 0; y < 8; ++y) {
-                sum += basis[k * 8 + y] * rows[y * 8 + x];
+                sum += matrix[k * 8 + y] * rows[y * 8 + x];
             }
             out[k * 8 + x] = sum;
         }
+    }
+}
+
+// The 8x8 orthonormal DCT-II of `block` (row-major, level-shifted samples),
+// which is exactly the JPEG transform.
+void forwardDct(const float* block, float* out)
+{
+    transform(filter::dctBasis(), block, out);
+}
+
+// The samples a decoder makes of quantized `levels` of a table.
+void inverseDct(const JCOEF* levels, const std::array<uint16_t, 64>& table, float* out)
+{
+    static const std::array<float, 64> transposed = [] {
+        const float* basis = filter::dctBasis();
+        std::array<float, 64> t{};
+        for (size_t k = 0; k < 8; ++k) {
+            for (size_t x = 0; x < 8; ++x) {
+                t[x * 8 + k] = basis[k * 8 + x];
+            }
+        }
+        return t;
+    }();
+    float coefficients[64];
+    for (size_t i = 0; i < 64; ++i) {
+        coefficients[i] = float(levels[i]) * float(table[i]);
+    }
+    transform(transposed.data(), coefficients, out);
+    for (size_t i = 0; i < 64; ++i) {
+        out[i] = std::clamp(out[i], -128.0f, 127.0f);
     }
 }
 
@@ -135,14 +163,20 @@ void quantize(const float* coefficients, const std::array<float, 64>& reciprocal
 constexpr float kTextureZeroing = 0.25f;
 constexpr float kTextureHalf = 3.0f;
 
-// What quantize() drops in a block of `coefficients` (luma, level-shifted).
-float zeroingFor(const float* coefficients)
+// What quantize() drops in the luma block at `x` of `plane`: its samples'
+// standard deviation, which is that of its transform's detail.
+float zeroingFor(const float* plane, int stride, int x)
 {
     float sum = 0;
-    for (size_t i = 1; i < 64; ++i) {
-        sum += coefficients[i] * coefficients[i];
+    float squares = 0;
+    for (int j = 0; j < 8; ++j) {
+        const float* row = plane + size_t(j) * size_t(stride) + size_t(x);
+        for (int i = 0; i < 8; ++i) {
+            sum += row[i];
+            squares += row[i] * row[i];
+        }
     }
-    const float deviation = std::sqrt(sum / 64.0f);
+    const float deviation = std::sqrt(std::max(squares / 64.0f - sum * sum / 4096.0f, 0.0f));
     return 0.5f + kTextureZeroing * deviation / (deviation + kTextureHalf);
 }
 
@@ -203,8 +237,9 @@ struct Workspace {
           chromaWidth(layout.fullColour ? paddedWidth : paddedWidth / 2),
           y(size_t(paddedWidth) * size_t(mcu + 2 * kHalo)), cb(y.size()), cr(y.size()),
           box(size_t(chromaWidth) * 10), upper(size_t(paddedWidth)), lower(upper.size()),
-          cbSmall(size_t(chromaWidth) * 10), crSmall(cbSmall.size()), cbUpper(upper.size()),
-          cbLower(upper.size()), zeroingStride(size_t(paddedWidth) / 8), zeroing(zeroingStride * 2),
+          cbSmall(size_t(chromaWidth) * 10), crSmall(cbSmall.size()), cbDecoded(cbSmall.size()),
+          crDecoded(cbSmall.size()), cbUpper(upper.size()), cbLower(upper.size()),
+          zeroingStride(size_t(paddedWidth) / 8), zeroing(zeroingStride * 2),
           colourZeroing(size_t(chromaWidth) / 8)
     {
     }
@@ -221,6 +256,8 @@ struct Workspace {
     // either side, a decoder's upsampling of two of them, the result (the
     // band's rows and one either side).
     std::vector<float> box, upper, lower, cbSmall, crSmall;
+    // The same as a decoder gets it back from the quantized blocks.
+    std::vector<float> cbDecoded, crDecoded;
     // A decoder's upsampling of two rows of the blue difference, while the
     // red one's is in `upper` and `lower`.
     std::vector<float> cbUpper, cbLower;
@@ -293,15 +330,15 @@ void halveColour(const float* full, int paddedWidth, Workspace& work, float* out
     }
 }
 
-// A decoder brings colour at half resolution back blurred, and where two
-// colours meet (a saturated red against black, say), the blurred colour added
-// to the sharp luma gives pixels of the wrong brightness: the luma that was
-// right in sRGB is not in linear light. The eye, and butteraugli, see
-// brightness sharply and colour blurred, so each luma sample is moved (one
-// Newton step) until the pixel a decoder makes has the source pixel's linear
-// brightness. The square of a sample stands in for linear light: close enough
-// for one step, and cheap. Measured with the quality instrument on the shared
-// camera photos: about 3 % fewer bytes at equal look at 4:2:0.
+// A decoder brings colour back quantized and, at half resolution, blurred;
+// where colours meet (a saturated red against black, say) or where the
+// colour's steps are coarse, that colour added to the luma gives pixels of
+// the wrong brightness. The eye, and butteraugli, see brightness sharply and
+// colour blurred, so each luma sample is moved (one Newton step) until the
+// pixel a decoder makes, with the colour it will get, has the source pixel's
+// linear brightness. The square of a sample stands in for linear light:
+// close enough for one step, and cheap. Measured with the quality instrument
+// on the shared camera photos at 4:2:0: about 5 % fewer bytes at equal look.
 constexpr float kMaxLumaShift = 32.0f;
 
 // One row: `y` level-shifted luma, the source's colour differences and those
@@ -373,13 +410,15 @@ void correctLumaRow(float* y, const float* cbSource, const float* crSource, cons
     }
 }
 
-void sharpenLuma(Workspace& work)
+// `cbHalf` and `crHalf`: the colour a decoder gets, the band's rows and one
+// either side.
+void sharpenLuma(Workspace& work, const float* cbHalf, const float* crHalf)
 {
     const int width = work.chromaWidth;
     const int paddedWidth = work.paddedWidth;
     for (int k = 0; k < 8; ++k) {
-        const float* cb = work.cbSmall.data() + size_t(k + 1) * size_t(width);
-        const float* cr = work.crSmall.data() + size_t(k + 1) * size_t(width);
+        const float* cb = cbHalf + size_t(k + 1) * size_t(width);
+        const float* cr = crHalf + size_t(k + 1) * size_t(width);
         upsampleLikeADecoder(cb - width, cb, cb + width, width, work.cbUpper.data(),
                              work.cbLower.data());
         upsampleLikeADecoder(cr - width, cr, cr + width, width, work.upper.data(),
@@ -435,30 +474,20 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
                 cr[x] = cr[layout.width - 1];
             }
         }
-        if (!layout.fullColour) {
-            halveColour(work.cb.data(), paddedWidth, work, work.cbSmall.data());
-            halveColour(work.cr.data(), paddedWidth, work, work.crSmall.data());
-            sharpenLuma(work);
-        }
         const int lumaRows = mcu / 8;
         for (int br = 0; br < lumaRows; ++br) {
-            const auto blockRow = JDIMENSION(band * lumaRows + br);
-            if (blockRow >= layout.blocksHigh[0]) {
-                break;
-            }
-            JBLOCKARRAY rows = (*info->mem->access_virt_barray)(
-                reinterpret_cast<j_common_ptr>(info), arrays[0], blockRow, 1, TRUE);
             float* zeroing = work.zeroing.data() + size_t(br) * work.zeroingStride;
             for (JDIMENSION bx = 0; bx < layout.blocksWide[0]; ++bx) {
-                transformBlock(work.y.data() + haloOffset + size_t(br * 8) * size_t(paddedWidth),
+                zeroing[bx] =
+                    zeroingFor(work.y.data() + haloOffset + size_t(br * 8) * size_t(paddedWidth),
                                paddedWidth, int(bx) * 8);
-                zeroing[bx] = zeroingFor(coefficients);
-                quantize(coefficients, work.reciprocals[0], zeroing[bx], rows[0][bx]);
             }
         }
         // A colour block at half resolution drops only what its smoothest
         // luma block would: colour errors show on the smooth part.
         if (!layout.fullColour) {
+            halveColour(work.cb.data(), paddedWidth, work, work.cbSmall.data());
+            halveColour(work.cr.data(), paddedWidth, work, work.crSmall.data());
             const JDIMENSION lastRow = layout.blocksHigh[0] - 1;
             const JDIMENSION lastColumn = layout.blocksWide[0] - 1;
             const bool secondRow = JDIMENSION(band * 2 + 1) <= lastRow;
@@ -471,6 +500,15 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
                     least = std::min({least, below[x], below[right]});
                 }
                 work.colourZeroing[bx] = least;
+            }
+            // What a decoder gets back, with the plain averages next to the band.
+            const size_t rowBytes = size_t(chromaWidth) * sizeof(float);
+            for (std::vector<float>* plane : {&work.cbDecoded, &work.crDecoded}) {
+                const std::vector<float>& from =
+                    plane == &work.cbDecoded ? work.cbSmall : work.crSmall;
+                std::memcpy(plane->data(), from.data(), rowBytes);
+                std::memcpy(plane->data() + size_t(9) * size_t(chromaWidth),
+                            from.data() + size_t(9) * size_t(chromaWidth), rowBytes);
             }
         }
         const float* colourZeroing =
@@ -488,9 +526,34 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
             }
             JBLOCKARRAY rows = (*info->mem->access_virt_barray)(
                 reinterpret_cast<j_common_ptr>(info), arrays[c], blockRow, 1, TRUE);
+            float* decoded = (c == 1 ? work.cbDecoded : work.crDecoded).data() + chromaWidth;
             for (JDIMENSION bx = 0; bx < layout.blocksWide[size_t(c)]; ++bx) {
                 transformBlock(c == 1 ? cbBand : crBand, chromaWidth, int(bx) * 8);
                 quantize(coefficients, work.reciprocals[size_t(c)], colourZeroing[bx], rows[0][bx]);
+                if (!layout.fullColour) {
+                    inverseDct(rows[0][bx], work.tables[size_t(c)], block);
+                    for (int j = 0; j < 8; ++j) {
+                        std::memcpy(decoded + size_t(j) * size_t(chromaWidth) + size_t(bx) * 8,
+                                    block + j * 8, 8 * sizeof(float));
+                    }
+                }
+            }
+        }
+        if (!layout.fullColour) {
+            sharpenLuma(work, work.cbDecoded.data(), work.crDecoded.data());
+        }
+        for (int br = 0; br < lumaRows; ++br) {
+            const auto lumaRow = JDIMENSION(band * lumaRows + br);
+            if (lumaRow >= layout.blocksHigh[0]) {
+                break;
+            }
+            JBLOCKARRAY rows = (*info->mem->access_virt_barray)(
+                reinterpret_cast<j_common_ptr>(info), arrays[0], lumaRow, 1, TRUE);
+            const float* zeroing = work.zeroing.data() + size_t(br) * work.zeroingStride;
+            for (JDIMENSION bx = 0; bx < layout.blocksWide[0]; ++bx) {
+                transformBlock(work.y.data() + haloOffset + size_t(br * 8) * size_t(paddedWidth),
+                               paddedWidth, int(bx) * 8);
+                quantize(coefficients, work.reciprocals[0], zeroing[bx], rows[0][bx]);
             }
         }
     }

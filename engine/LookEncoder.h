@@ -6,8 +6,8 @@
 // transform; the standard's tables reshaped for butteraugli, at a strength
 // searched for the target; faint detail that texture hides dropped; colour at
 // half resolution corrected for the decoder's upsampling, with luma keeping
-// each pixel's brightness where colours meet, or at full resolution,
-// whichever is smaller);
+// each pixel's brightness with the colour a decoder gets back, or at full
+// resolution, whichever is smaller);
 // libjpeg writes them with progressive scans and optimized Huffman tables.
 //
 // Threads: stateless; separate calls may run at once.
