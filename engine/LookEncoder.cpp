@@ -13,6 +13,7 @@
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 #include <thread>
+#include <utility>
 
 namespace kalvio
 {
@@ -503,12 +504,11 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
             }
             // What a decoder gets back, with the plain averages next to the band.
             const size_t rowBytes = size_t(chromaWidth) * sizeof(float);
-            for (std::vector<float>* plane : {&work.cbDecoded, &work.crDecoded}) {
-                const std::vector<float>& from =
-                    plane == &work.cbDecoded ? work.cbSmall : work.crSmall;
-                std::memcpy(plane->data(), from.data(), rowBytes);
-                std::memcpy(plane->data() + size_t(9) * size_t(chromaWidth),
-                            from.data() + size_t(9) * size_t(chromaWidth), rowBytes);
+            const size_t belowBand = size_t(9) * size_t(chromaWidth);
+            for (const auto& [to, from] : {std::pair{&work.cbDecoded, &work.cbSmall},
+                                           std::pair{&work.crDecoded, &work.crSmall}}) {
+                std::memcpy(to->data(), from->data(), rowBytes);
+                std::memcpy(to->data() + belowBand, from->data() + belowBand, rowBytes);
             }
         }
         const float* colourZeroing =

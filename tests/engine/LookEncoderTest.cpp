@@ -183,9 +183,6 @@ TEST(LookEncoder, FaintDetailIsDroppedOnlyAmongTexture)
     }
 }
 
-// What the search reports is what the file holds, at or below the target, and
-// a much looser target costs fewer bytes. (The measure is not smooth in the
-// strength, so close targets may come out either way.)
 double linearBrightness(const cv::Vec3b& bgr)
 {
     const auto linear = [](uchar v) {
@@ -234,6 +231,9 @@ TEST(LookEncoder, ColourEdgesKeepTheirBrightnessAtHalfColour)
     EXPECT_LT(lookOf(image, look), lookOf(image, plain) / 2);
 }
 
+// What the search reports is what the file holds, at or below the target, and
+// a much looser target costs fewer bytes. (The measure is not smooth in the
+// strength, so close targets may come out either way.)
 TEST(LookEncoder, SearchMeetsTheTargetOnTheWholePicture)
 {
     const cv::Mat image = photoLike(320, 240);
