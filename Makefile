@@ -8,6 +8,8 @@ FUZZ_SECONDS ?= 60
 PACKAGE_BUILD ?= build-package
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Developer and CI builds treat our warnings as errors; plain CMake does not.
+WERROR      = -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 
 .PHONY: all deps configure build run test asan tsan fuzz bench quality lint format clean package package-check
 
@@ -20,7 +22,7 @@ deps:
 # changes. New CMAKE_FLAGS configure again.
 configure: deps
 	@if [ ! -f $(BUILD)/CMakeCache.txt ] || [ -n "$(CMAKE_FLAGS)" ]; then \
-	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS); fi
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) $(CMAKE_FLAGS); fi
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
@@ -35,7 +37,7 @@ test: build
 
 # The tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKALVIO_SANITIZE=ON -DKALVIO_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug $(WERROR) -DKALVIO_SANITIZE=ON -DKALVIO_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp \
@@ -48,7 +50,7 @@ asan: deps
 # hand-offs through Qt.
 TSAN_TARGETS = engineTests pipelineThreadTests prefsThreadTests viewsTests appThreadTests
 tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVIO_TSAN=ON \
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) -DKALVIO_TSAN=ON \
 	  -DKALVIO_BUILD_APP=ON -DKALVIO_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) -j$(JOBS) --target $(TSAN_TARGETS)
 	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen \
@@ -75,15 +77,17 @@ QUALITY_PHOTOS = canon_eos_5d_mark_iii_22mp.jpg canon_eos_50d_adobe_rgb.jpg niko
 quality: configure
 	cmake -S . -B $(BUILD) -DKALVIO_BUILD_QUALITY=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS) --target kalvio-quality
-	$(BUILD)/quality/kalvio-quality $(addprefix ../shared/photos/,$(QUALITY_PHOTOS))
+	$(BUILD)/quality/kalvio-quality $(addprefix tests/photos/,$(QUALITY_PHOTOS))
 
-# The Debian package (build-package/kalvio_*.deb): a release build of the
-# programs alone, in its own folder.
+# The Debian package (build-package/kalvio_*.deb): a release build in its own
+# folder, with its tests built and run first, as a distribution's package
+# build does (the tests are not installed).
 package:
 	KALVIO_PACKAGE_TOOLS=1 ./scripts/install-deps
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DKALVIO_BUILD_TESTS=OFF -DKALVIO_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	  -DKALVIO_BUILD_TESTS=ON -DKALVIO_BUILD_BENCH=OFF $(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(PACKAGE_BUILD) -j$(JOBS)
+	cd $(PACKAGE_BUILD) && ctest --output-on-failure -j$(JOBS)
 	rm -f $(PACKAGE_BUILD)/kalvio_*.deb
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 

@@ -4,8 +4,8 @@
 #include "app/MainWindow.h"
 #include "app/Resources.h"
 #include "app/SingleInstance.h"
-#include "engine/ExclusiveNewFile.h"
 #include "pipeline/MemoryTuning.h"
+#include "platform/EndingSignals.h"
 #include "platform/FileManagerRevealDBus.h"
 #include "platform/NotifierDBus.h"
 #include "platform/SettingsStoreQt.h"
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     if (const std::optional<int> status = answerWithoutWindow(argc, argv)) {
         return *status;
     }
-    ExclusiveNewFile::removeTemporaryFilesOnSignals();
+    removeTemporaryFilesOnEndingSignals();
     tuneAllocatorForLargeImages();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalvio"));

@@ -79,7 +79,7 @@ void BM_FilterImageBlocks(benchmark::State& state)
         state.PauseTiming();
         cv::Mat image = photo.pixels.clone();
         state.ResumeTiming();
-        filterImageBlocks(image);
+        kalvio::engine::filterImageBlocks(image);
         benchmark::DoNotOptimize(image.data);
     }
     state.SetLabel(photo.label);
@@ -92,12 +92,12 @@ void BM_OptimizeImageFile(benchmark::State& state)
     const Photo& photo = photos()[static_cast<size_t>(state.range(0))];
     const std::string out = workDir().string();
     for (auto _ : state) {
-        char* result = optimizeImageFileDefault(photo.path.c_str(), 0, out.c_str());
+        const kalvio::engine::Result<std::string> result =
+            kalvio::engine::optimizeImageFile({photo.path, out});
         state.PauseTiming();
-        if (isEngineError(result)) {
-            state.SkipWithError(result);
+        if (!result) {
+            state.SkipWithError(result.error().message.c_str());
         }
-        std::free(result);
         removeOutputs();
         state.ResumeTiming();
     }

@@ -114,15 +114,15 @@ CliAction parseCliArguments(int argc, char** argv, CliOptions& options, QString&
             options.removeLocation = true;
             break;
         case SameLook:
-            options.targetLook = kDefaultTargetLook;
+            options.targetLook = engine::kDefaultTargetLook;
             break;
         case TargetLook: {
             bool ok = false;
             const double target = QByteArray(optarg).toDouble(&ok);
-            if (!ok || !(target >= kMinTargetLook && target <= kMaxTargetLook)) {
+            if (!ok || !(target >= engine::kMinTargetLook && target <= engine::kMaxTargetLook)) {
                 error = QStringLiteral("--target-look needs a distance from %1 to %2, not \"%3\"")
-                            .arg(kMinTargetLook)
-                            .arg(kMaxTargetLook)
+                            .arg(engine::kMinTargetLook)
+                            .arg(engine::kMaxTargetLook)
                             .arg(QString::fromLocal8Bit(optarg));
                 return CliAction::BadUsage;
             }

@@ -2,9 +2,9 @@
 // kalvio-optimize: Kalvio's pipeline for folders, servers and scripts.
 #include "cli/CliOptions.h"
 #include "cli/CliReporter.h"
-#include "engine/ExclusiveNewFile.h"
 #include "pipeline/BatchRunner.h"
 #include "pipeline/MemoryTuning.h"
+#include "platform/EndingSignals.h"
 #include "platform/SettingsStoreQt.h"
 #include "platform/StandardStreams.h"
 #include "platform/SystemLog.h"
@@ -122,7 +122,7 @@ FILE* takeStandardOutputForTheReport(bool verbose)
 int main(int argc, char** argv)
 {
     ensureStandardStreamsOpen();
-    ExclusiveNewFile::removeTemporaryFilesOnSignals();
+    removeTemporaryFilesOnEndingSignals();
     tuneAllocatorForLargeImages();
     CliOptions options;
     QString error;

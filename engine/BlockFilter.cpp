@@ -3,13 +3,11 @@
 
 #include "engine/DctKernels.h"
 
-#include <atomic>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <opencv2/imgproc.hpp>
-#include <pthread.h>
 
+namespace kalvio::engine
+{
 namespace
 {
 
@@ -79,17 +77,16 @@ const cv::Mat divisorsDiagonal = makeTable(kDiagonal);
 namespace
 {
 
-constexpr int kJobCount = 6;
-FilterJob gFilterJobs[kJobCount];
-pthread_t gFilterThreads[kJobCount];
+// One part of a run: a band of rows of one channel of the working image.
+struct FilterJob {
+    cv::Mat image;    // the run's YCrCb working image (shared pixel buffer)
+    int firstRow = 0; // first image row of the band
+    int endRow = 0;   // one past the last image row of the band
+    int blockSize = 8;
+    int channel = 0; // 0 luma-like, 1 and 2 colour difference
+};
 
-// A run lets go of its working image when it ends; this covers a process that
-// exits while a run is in progress.
-const int gReleaseSlotsAtExit = std::atexit([] {
-    for (FilterJob& job : gFilterJobs) {
-        job.image.release();
-    }
-});
+constexpr int kJobCount = 6;
 
 // The tables as float, so a block is divided without converting per block.
 struct FloatTables {
@@ -107,15 +104,13 @@ struct FloatTables {
 };
 const FloatTables kFloatTables;
 
-std::atomic<kalvio::filter::TransformPath> gTransformPath{kalvio::filter::TransformPath::Fast};
-const kalvio::filter::BlockKernel kFastKernel = kalvio::filter::fastBlockKernel();
+const filter::BlockKernel kFastKernel = filter::fastBlockKernel();
 
 void chooseAndDivide(float* b, int channel)
 {
-    using kalvio::filter::Divisors;
+    using filter::Divisors;
     const Divisors choice =
-        channel == 0 ? kalvio::filter::chooseDivisors(kalvio::filter::blockSums(b), channel)
-                     : Divisors::Smooth;
+        channel == 0 ? filter::chooseDivisors(filter::blockSums(b), channel) : Divisors::Smooth;
     if (choice == Divisors::None) {
         return;
     }
@@ -171,28 +166,17 @@ void filterBandFast(FilterJob& job)
     }
 }
 
-[[noreturn]] void threadFailure(int code)
+void filterBand(FilterJob& job, filter::TransformPath path)
 {
-    std::printf("ERROR; return code from pthread_join() is %d\n", code);
-    std::fflush(stdout);
-    std::exit(-1);
+    // The fast kernels are written for the fixed block size of 8.
+    if (path == filter::TransformPath::Fast && job.blockSize == 8) {
+        filterBandFast(job);
+    } else {
+        filterBandOpenCV(job);
+    }
 }
 
 } // namespace
-
-void* filterBlocksWorker(void* arg)
-{
-    {
-        FilterJob& job = *static_cast<FilterJob*>(arg);
-        // The fast kernels are written for the fixed block size of 8.
-        if (gTransformPath.load() == kalvio::filter::TransformPath::Fast && job.blockSize == 8) {
-            filterBandFast(job);
-        } else {
-            filterBandOpenCV(job);
-        }
-    }
-    pthread_exit(nullptr);
-}
 
 namespace
 {
@@ -225,7 +209,7 @@ cv::Mat dropAlphaInPlace(const cv::Mat& image)
 
 } // namespace
 
-void filterImageBlocks(cv::Mat& image)
+void filterImageBlocks(cv::Mat& image, const FilterOptions& options)
 {
     // Code 37 on blue-first data on purpose: channel 0 then weighs blue by 0.299.
     // The same code pair is used both ways, and the classification is tuned on it.
@@ -244,10 +228,12 @@ void filterImageBlocks(cv::Mat& image)
     }
     const int rows = work.rows;
     const int half = rows / 2;
+    // The band split is part of the result (a band's blocks start at its first
+    // row), so it is the same whoever runs the parts.
+    FilterJob jobs[kJobCount];
     for (int c = 0; c < 3; ++c) {
         for (int band = 0; band < 2; ++band) {
-            const int slot = 2 * c + band;
-            FilterJob& job = gFilterJobs[slot];
+            FilterJob& job = jobs[2 * c + band];
             job.image = work;
             job.firstRow = band == 0 ? 0 : half;
             job.endRow = band == 0 ? half : rows;
@@ -255,29 +241,9 @@ void filterImageBlocks(cv::Mat& image)
             job.channel = c;
         }
     }
-    // Created one after the other; a creation that fails ends the process like a
-    // failed join, after the threads already started are joined.
-    for (int slot = 0; slot < kJobCount; ++slot) {
-        const int rc =
-            pthread_create(&gFilterThreads[slot], nullptr, filterBlocksWorker, &gFilterJobs[slot]);
-        if (rc != 0) {
-            for (int started = 0; started < slot; ++started) {
-                pthread_join(gFilterThreads[started], nullptr);
-            }
-            threadFailure(rc);
-        }
-    }
-    for (int slot = 0; slot < kJobCount; ++slot) {
-        const int rc = pthread_join(gFilterThreads[slot], nullptr);
-        if (rc != 0) {
-            threadFailure(rc);
-        }
-    }
-    // The working image may be the caller's own pixels: holding it past the run
-    // would keep a whole photo alive for nothing.
-    for (FilterJob& job : gFilterJobs) {
-        job.image.release();
-    }
+    const filter::TransformPath path = options.transform;
+    const ParallelRunner& run = options.runner ? options.runner : ParallelRunner(runOnNewThreads);
+    run(kJobCount, [&jobs, path](int part) { filterBand(jobs[part], path); });
     // Back to blue-first in the working buffer, which then becomes the result:
     // the caller's matrix keeps its buffer when it had 3 channels, and a
     // 4-channel one gets the 3-channel working buffer instead of a new one.
@@ -285,7 +251,9 @@ void filterImageBlocks(cv::Mat& image)
     image = work;
 }
 
-namespace kalvio::filter
+} // namespace kalvio::engine
+
+namespace kalvio::engine::filter
 {
 
 BlockSums blockSums(const float* b)
@@ -362,14 +330,4 @@ const cv::Mat* divisorTable(Divisors choice)
     return nullptr;
 }
 
-void setTransformPath(TransformPath path)
-{
-    gTransformPath.store(path);
-}
-
-TransformPath transformPath()
-{
-    return gTransformPath.load();
-}
-
-} // namespace kalvio::filter
+} // namespace kalvio::engine::filter

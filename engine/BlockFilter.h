@@ -3,17 +3,13 @@
 // JPEG encoder that follows spends fewer bits.
 #pragma once
 
+#include "engine/Parallel.h"
+
 #include <cstdint>
 #include <opencv2/core.hpp>
 
-// The argument record of one filter worker thread.
-struct FilterJob {
-    cv::Mat image;        // the run's YCrCb working image (shared pixel buffer)
-    int32_t firstRow = 0; // first image row of the band
-    int32_t endRow = 0;   // one past the last image row of the band
-    int32_t blockSize = 8;
-    int32_t channel = 0; // 0 luma-like, 1 and 2 colour difference
-};
+namespace kalvio::engine
+{
 
 // The five divisor tables (8x8, CV_32SC1), built before main and never changed.
 // Row index = vertical frequency, column index = horizontal frequency.
@@ -23,18 +19,33 @@ extern const cv::Mat divisorsFirstRow;
 extern const cv::Mat divisorsFirstColumn;
 extern const cv::Mat divisorsDiagonal;
 
+namespace filter
+{
+// How the 8x8 transforms are computed. Fast is our own separable orthonormal
+// DCT-II (vectorised, dispatched at run time); OpenCV is the plain cv::dct /
+// cv::idct path, kept as the slow reference. Both give the same filter up to
+// float rounding.
+enum class TransformPath { Fast, OpenCV };
+} // namespace filter
+
+struct FilterOptions {
+    // Where the six parts of a run (two bands of each of three channels) run.
+    ParallelRunner runner = runOnNewThreads;
+    filter::TransformPath transform = filter::TransformPath::Fast;
+};
+
 // Filters `image` (CV_8UC3 or CV_8UC4) in place; on return it has 3 channels in
 // the order it had on entry, alpha dropped. A 4-channel matrix over memory of
-// the caller's own (no reference count, as RGBA8ToMatRgba makes) comes back as
+// the caller's own (no reference count, as rgba8ToMatRgba makes) comes back as
 // a 3-channel header over that same memory: keep the memory alive while the
-// result is used. Runs six threads and uses the
-// process-wide job table: at most one call may be in progress in the process.
-void filterImageBlocks(cv::Mat& image);
+// result is used. Keeps no state between calls: any number of runs may be in
+// progress at once, each on its own image. The result is the same whatever
+// runner runs the parts.
+void filterImageBlocks(cv::Mat& image, const FilterOptions& options = {});
 
-// Thread body started by filterImageBlocks with a pointer to one FilterJob slot.
-void* filterBlocksWorker(void* job);
+} // namespace kalvio::engine
 
-namespace kalvio::filter
+namespace kalvio::engine::filter
 {
 
 // The magnitude sums a luma block is classified by (all over |coefficient|).
@@ -57,12 +68,4 @@ Divisors chooseDivisors(const BlockSums& sums, int channel);
 // The table behind a choice; nullptr for Divisors::None.
 const cv::Mat* divisorTable(Divisors choice);
 
-// How the 8x8 transforms are computed. Fast is our own separable orthonormal
-// DCT-II (vectorised, dispatched at run time); OpenCV is the plain cv::dct /
-// cv::idct path, kept as the slow reference. Both give the same filter up to
-// float rounding. Not to be switched while a filter run is in progress.
-enum class TransformPath { Fast, OpenCV };
-void setTransformPath(TransformPath path);
-TransformPath transformPath();
-
-} // namespace kalvio::filter
+} // namespace kalvio::engine::filter

@@ -7,7 +7,7 @@
 #include <jxl/thread_parallel_runner.h>
 #include <opencv2/imgproc.hpp>
 
-namespace kalvio
+namespace kalvio::engine
 {
 
 ButteraugliScorer::ButteraugliScorer(int threads) : mApi(JxlButteraugliApiCreate(nullptr))
@@ -114,4 +114,4 @@ std::optional<ButteraugliScore> ButteraugliScorer::score(const cv::Mat& referenc
     return out;
 }
 
-} // namespace kalvio
+} // namespace kalvio::engine

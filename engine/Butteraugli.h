@@ -12,7 +12,7 @@
 
 struct JxlButteraugliApiStruct;
 
-namespace kalvio
+namespace kalvio::engine
 {
 
 struct ButteraugliScore {
@@ -43,4 +43,4 @@ private:
     JxlButteraugliApiStruct* mApi = nullptr;
 };
 
-} // namespace kalvio
+} // namespace kalvio::engine

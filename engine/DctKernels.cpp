@@ -6,7 +6,7 @@
 #include <immintrin.h>
 #include <numbers>
 
-namespace kalvio::filter
+namespace kalvio::engine::filter
 {
 namespace
 {
@@ -177,4 +177,4 @@ const float* dctBasis()
     return kBasis.c;
 }
 
-} // namespace kalvio::filter
+} // namespace kalvio::engine::filter

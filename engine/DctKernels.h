@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kalvio::filter
+namespace kalvio::engine::filter
 {
 
 // Divides, in place, every coefficient by the matching entry of the chosen table,
@@ -25,4 +25,4 @@ BlockKernel fastBlockKernel();
 // The orthonormal 8x8 DCT-II basis, row k = frequency k, built in double precision.
 const float* dctBasis();
 
-} // namespace kalvio::filter
+} // namespace kalvio::engine::filter

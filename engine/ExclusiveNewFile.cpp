@@ -14,7 +14,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-namespace kalvio
+namespace kalvio::engine
 {
 namespace
 {
@@ -83,36 +83,15 @@ int rememberHiddenName(const std::string& path)
     return -1; // more at once than ever happens: it simply is not cleaned up
 }
 
-extern "C" void removeHiddenNamesAndExit(int signal)
+} // namespace
+
+void ExclusiveNewFile::removeHiddenTemporaryFiles()
 {
+    static_assert(std::atomic<int>::is_always_lock_free);
     for (int slot = 0; slot < kHiddenSlots; ++slot) {
         if (gHiddenState[slot].load() == kReady) {
             ::unlink(gHiddenNames[slot]);
         }
-    }
-    ::_exit(128 + signal);
-}
-
-} // namespace
-
-void ExclusiveNewFile::removeTemporaryFilesOnSignals()
-{
-    static_assert(std::atomic<int>::is_always_lock_free);
-    struct sigaction action {
-    };
-    action.sa_handler = removeHiddenNamesAndExit;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaddset(&action.sa_mask, signal);
-    }
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction old {
-        };
-        // A signal ignored by whoever started us (nohup) stays ignored.
-        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
-            continue;
-        }
-        ::sigaction(signal, &action, nullptr);
     }
 }
 
@@ -139,7 +118,7 @@ ExclusiveNewFile::ExclusiveNewFile(const std::string& folder, Kind kind)
     }
     // File systems without unnamed files (FAT, many network and FUSE mounts):
     // a hidden name, removed again, also when SIGINT, SIGTERM or SIGHUP end
-    // the program (see removeTemporaryFilesOnSignals). Those wait until the
+    // the program (see removeHiddenTemporaryFiles). Those wait until the
     // name is known to the handler.
     sigset_t endings;
     sigset_t before;
@@ -342,4 +321,4 @@ bool ExclusiveNewFile::fail(const std::string& what)
     return false;
 }
 
-} // namespace kalvio
+} // namespace kalvio::engine

@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <string>
 
-namespace kalvio
+namespace kalvio::engine
 {
 
 class ExclusiveNewFile
@@ -81,10 +81,10 @@ public:
     // with the attribute `name` and the value `value`.
     static bool hasTag(const std::string& path, const std::string& name, const std::string& value);
 
-    // Makes SIGINT, SIGTERM and SIGHUP remove every hidden temporary file of
-    // the process before it ends with status 128 + the signal's number (an
-    // unnamed file goes by itself). Called once, early, by a program's main().
-    static void removeTemporaryFilesOnSignals();
+    // Removes every hidden temporary file of the process (an unnamed file
+    // goes by itself when the process ends). Async-signal-safe: for the
+    // handler of the signals that end a program, which the program installs.
+    static void removeHiddenTemporaryFiles();
 
 private:
     bool fail(const std::string& what);
@@ -99,4 +99,4 @@ private:
     int mSlot = -1; // where the hidden name is kept for the signal handler
 };
 
-} // namespace kalvio
+} // namespace kalvio::engine

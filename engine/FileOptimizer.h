@@ -2,16 +2,19 @@
 // The engine's file-to-file entry, for clients that have only a path: OpenCV
 // reads the source. A library of its own, since OpenCV's codec module weighs
 // on the start of every program that links it; the window and the
-// command-line tool decode through the platform's image source instead.
+// command-line tool decode through their own image reading instead.
 #pragma once
 
+#include "engine/BlockFilter.h"
 #include "engine/JpegWriter.h"
 
-// Reads `sourcePath`, filters it and writes it like writeOptimizedJpeg. Runs the
-// block filter, so it must not overlap another filter run in the process.
-EngineResult optimizeImageFile(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                               int quality);
+namespace kalvio::engine
+{
 
-// optimizeImageFile at quality 75.
-EngineResult optimizeImageFileDefault(const char* sourcePath, int omitSuffix,
-                                      const char* outputFolder);
+// Reads the source of `place`, filters it and writes it like
+// writeOptimizedJpeg. A source OpenCV cannot read is Unreadable ("Error:
+// Corrupt or unsupported Image format!").
+Result<std::string> optimizeImageFile(const OutputPlace& place, int quality = 75,
+                                      const FilterOptions& filter = {});
+
+} // namespace kalvio::engine

@@ -3,7 +3,7 @@
 
 #include "engine/LibjpegGlue.h"
 
-namespace kalvio
+namespace kalvio::engine
 {
 namespace
 {
@@ -75,4 +75,4 @@ bool encodeJpeg(const cv::Mat& image, int quality, bool progressive, bool optimi
     return libjpeg::takeBuffer(ok, out, size, bytes);
 }
 
-} // namespace kalvio
+} // namespace kalvio::engine

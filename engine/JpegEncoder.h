@@ -12,7 +12,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
-namespace kalvio
+namespace kalvio::engine
 {
 
 // `image` is CV_8UC3 (blue first), CV_8UC4 (blue first, alpha ignored) or
@@ -27,4 +27,4 @@ bool encodeJpeg(const cv::Mat& image, int quality, bool progressive, bool optimi
 bool encodeJpeg(const cv::Mat& image, int quality, bool progressive, bool optimizeCoding,
                 bool fullColour, std::vector<uint8_t>& bytes);
 
-} // namespace kalvio
+} // namespace kalvio::engine

@@ -17,89 +17,76 @@
 #include <unistd.h>
 #include <vector>
 
-EngineResult engineResult(const std::string& text)
+namespace kalvio::engine
 {
-    auto* result = static_cast<char*>(std::calloc(text.size() + 1, 1));
-    if (result == nullptr) {
-        std::abort(); // out of memory for a short text: nothing sensible is left to do
-    }
-    std::memcpy(result, text.data(), text.size());
-    return result;
-}
 
-bool isUsableOutputFolder(const char* outputFolder)
+bool isUsableOutputFolder(const std::optional<std::string>& folder)
 {
-    if (outputFolder == nullptr) {
+    if (!folder) {
         return false;
     }
-    if (outputFolder[0] == '\0') {
+    if (folder->empty()) {
         return true;
     }
     struct stat st {
     };
-    return ::stat(outputFolder, &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(folder->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 namespace
 {
 
-constexpr const char* kBadExportPath = "Error: Bad Export Path!";
-constexpr const char* kFailedToWrite = "Error: failed to write (already exists?) ";
-
 // The JPEG appears under its name only when complete, and never in place of
 // an existing file (see ExclusiveNewFile).
-// The reason of the last failed write on this thread, for lastWriteError().
-thread_local std::string tLastWriteError;
-
 // Writes `bytes` under the first free name for the source, taking the next
 // one when another program (a second run into the same folder) takes a name
-// between choosing and linking. `path` is the name used.
-bool publishNewFile(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                    const std::vector<uint8_t>& bytes, const JpegFileOptions& options,
-                    std::string& path)
+// between choosing and linking. `path` is the name used; `reason` why it
+// failed.
+bool publishNewFile(const OutputPlace& place, const std::vector<uint8_t>& bytes,
+                    const JpegFileOptions& options, std::string& path, std::string& reason)
 {
-    makeOptimizedPath(sourcePath, omitSuffix, outputFolder, path);
+    path = optimizedPath(place);
     const size_t slash = path.find_last_of('/');
     // "/x_optimized.jpg" lives in "/", not in the working folder.
     const std::string folder = slash == std::string::npos ? std::string()
                                : slash == 0               ? std::string("/")
                                                           : path.substr(0, slash);
-    kalvio::ExclusiveNewFile file(folder);
+    ExclusiveNewFile file(folder);
     if (!file.isOpen() || !file.writeAll(bytes.data(), bytes.size())) {
-        tLastWriteError = file.error();
+        reason = file.error();
         return false;
     }
     // A new file's bits (0666 within the umask), no more than the source's.
-    const char* from = options.attributesFrom != nullptr ? options.attributesFrom : sourcePath;
-    if (!file.takeAttributesOf(from, 0666, options.keepSourceTimes) || !file.finish()) {
-        tLastWriteError = file.error();
+    const std::string& from =
+        options.attributesFrom.empty() ? place.source : options.attributesFrom;
+    if (!file.takeAttributesOf(from.c_str(), 0666, options.keepSourceTimes) || !file.finish()) {
+        reason = file.error();
         return false;
     }
     for (int attempt = 1;; ++attempt) {
         switch (file.publishAs(path)) {
-        case kalvio::ExclusiveNewFile::Publish::Done:
+        case ExclusiveNewFile::Publish::Done:
             return true;
-        case kalvio::ExclusiveNewFile::Publish::NameTaken:
+        case ExclusiveNewFile::Publish::NameTaken:
             if (attempt < kMaxNameAttempts) {
-                makeOptimizedPath(sourcePath, omitSuffix, outputFolder, path);
+                path = optimizedPath(place);
                 continue;
             }
-            tLastWriteError = "other files kept taking the free names, the last " + path;
+            reason = "other files kept taking the free names, the last " + path;
             return false;
-        case kalvio::ExclusiveNewFile::Publish::Failed:
+        case ExclusiveNewFile::Publish::Failed:
             break;
         }
-        tLastWriteError = file.error();
+        reason = file.error();
         return false;
     }
 }
 
-bool encodeJpeg(const cv::Mat& image, int quality, std::vector<uint8_t>& bytes)
+bool encodeProgressive(const cv::Mat& image, int quality, std::vector<uint8_t>& bytes)
 {
     // Failures come back as results, never as exceptions.
     try {
-        return kalvio::encodeJpeg(image, quality, /*progressive=*/true, /*optimizeCoding=*/true,
-                                  bytes);
+        return encodeJpeg(image, quality, /*progressive=*/true, /*optimizeCoding=*/true, bytes);
     } catch (const std::exception&) {
         return false;
     }
@@ -128,80 +115,50 @@ void appendSegment(std::vector<uint8_t>& out, uint8_t marker, const uint8_t* hea
     out.insert(out.end(), data, data + size);
 }
 
-EngineResult publishChecked(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                            std::vector<uint8_t>& bytes, const std::vector<uint8_t>& segments,
-                            const JpegFileOptions& options)
+Result<std::string> publishChecked(const OutputPlace& place, std::vector<uint8_t>& bytes,
+                                   const std::vector<uint8_t>& segments,
+                                   const JpegFileOptions& options)
 {
+    if (!isUsableOutputFolder(place.folder)) {
+        return Error{Error::Code::BadOutputFolder, kBadExportPath, {}};
+    }
     std::string path;
+    std::string reason;
     // The segments join the bytes before anything is written, so the file
     // appears complete with them or not at all.
     if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
-        tLastWriteError = "the JPEG could not be encoded";
+        reason = "the JPEG could not be encoded";
     } else if (!segments.empty() && !insertJpegSegments(bytes, segments)) {
-        tLastWriteError = "the metadata could not be added to the JPEG";
-    } else if (publishNewFile(sourcePath, omitSuffix, outputFolder, bytes, options, path)) {
-        return engineResult(path);
+        reason = "the metadata could not be added to the JPEG";
+    } else if (publishNewFile(place, bytes, options, path, reason)) {
+        return path;
     }
     if (path.empty()) {
-        makeOptimizedPath(sourcePath, omitSuffix, outputFolder, path);
+        path = optimizedPath(place);
     }
-    std::printf("failed to write %s\n", path.c_str());
-    std::fflush(stdout);
-    return engineResult(kFailedToWrite + path);
-}
-
-EngineResult writeChecked(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                          int quality, const cv::Mat& image, const std::vector<uint8_t>& segments,
-                          const JpegFileOptions& options = {})
-{
-    std::vector<uint8_t> bytes;
-    tLastWriteError.clear();
-    encodeJpeg(image, quality, bytes); // empty when it fails: publishChecked says so
-    return publishChecked(sourcePath, omitSuffix, outputFolder, bytes, segments, options);
+    tell(options.diagnostics, "failed to write " + path);
+    return Error{Error::Code::NotWritten, kFailedToWrite + path, reason};
 }
 
 } // namespace
 
-const char* lastWriteError()
+std::string optimizedPath(const OutputPlace& place, const std::string& extension,
+                          const std::function<bool(const std::string&)>& taken)
 {
-    return tLastWriteError.c_str();
-}
-
-bool isEngineError(const char* result)
-{
-    return result != nullptr && std::strncmp(result, "Error:", 6) == 0;
-}
-
-void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                       std::string& result)
-{
-    makeOptimizedPath(sourcePath, omitSuffix, outputFolder, nullptr, result);
-}
-
-void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                       const std::function<bool(const std::string&)>& taken, std::string& result)
-{
-    makeOptimizedPath(sourcePath, omitSuffix, outputFolder, ".jpg", taken, result);
-}
-
-void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                       const std::string& extension,
-                       const std::function<bool(const std::string&)>& taken, std::string& result)
-{
-    const std::string source = sourcePath;
+    const std::string& source = place.source;
     const size_t sep = source.find_last_of("/\\");
     const std::string name = sep == std::string::npos ? source : source.substr(sep + 1);
     const size_t dot = name.find_last_of('.');
     const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
     std::string folder;
-    if (outputFolder == nullptr || outputFolder[0] == '\0') {
+    if (!place.folder || place.folder->empty()) {
         folder = sep == std::string::npos ? std::string() : source.substr(0, sep + 1);
     } else {
-        folder = std::string(outputFolder) + "/";
+        folder = *place.folder + "/";
     }
     for (unsigned long i = 0;; ++i) {
         std::string candidate = folder + base;
-        if (omitSuffix == 0) {
+        if (!place.omitSuffix) {
             candidate += "_optimized";
         }
         if (i != 0) {
@@ -214,8 +171,7 @@ void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outpu
         struct stat st {
         };
         if (::lstat(candidate.c_str(), &st) != 0 && (!taken || !taken(candidate))) {
-            result = candidate;
-            return;
+            return candidate;
         }
     }
 }
@@ -261,47 +217,22 @@ bool insertJpegSegments(std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& 
     return true;
 }
 
-EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                                int quality, const cv::Mat& image)
+Result<std::string> writeOptimizedJpeg(const OutputPlace& place, int quality, const cv::Mat& image,
+                                       const JpegMetadata& metadata, const JpegFileOptions& options)
 {
-    tLastWriteError.clear();
-    if (!isUsableOutputFolder(outputFolder)) {
-        return engineResult(kBadExportPath);
+    // A bad folder is the answer before any work is spent on encoding.
+    if (!isUsableOutputFolder(place.folder)) {
+        return Error{Error::Code::BadOutputFolder, kBadExportPath, {}};
     }
-    return writeChecked(sourcePath, omitSuffix, outputFolder, quality, image, {});
+    std::vector<uint8_t> bytes;
+    encodeProgressive(image, quality, bytes); // empty when it fails: publishChecked says so
+    return publishChecked(place, bytes, jpegMetadataSegments(metadata), options);
 }
 
-EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                                int quality, const cv::Mat& image, const JpegMetadata& metadata)
+Result<std::string> writeEncodedJpeg(const OutputPlace& place, std::vector<uint8_t> jpeg,
+                                     const JpegMetadata& metadata, const JpegFileOptions& options)
 {
-    tLastWriteError.clear();
-    if (!isUsableOutputFolder(outputFolder)) {
-        return engineResult(kBadExportPath);
-    }
-    return writeChecked(sourcePath, omitSuffix, outputFolder, quality, image,
-                        jpegMetadataSegments(metadata));
+    return publishChecked(place, jpeg, jpegMetadataSegments(metadata), options);
 }
 
-EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                                int quality, const cv::Mat& image, const JpegMetadata& metadata,
-                                const JpegFileOptions& options)
-{
-    tLastWriteError.clear();
-    if (!isUsableOutputFolder(outputFolder)) {
-        return engineResult(kBadExportPath);
-    }
-    return writeChecked(sourcePath, omitSuffix, outputFolder, quality, image,
-                        jpegMetadataSegments(metadata), options);
-}
-
-EngineResult writeEncodedJpeg(const char* sourcePath, const char* outputFolder,
-                              std::vector<uint8_t> jpeg, const JpegMetadata& metadata,
-                              const JpegFileOptions& options)
-{
-    tLastWriteError.clear();
-    if (!isUsableOutputFolder(outputFolder)) {
-        return engineResult(kBadExportPath);
-    }
-    return publishChecked(sourcePath, 0, outputFolder, jpeg, jpegMetadataSegments(metadata),
-                          options);
-}
+} // namespace kalvio::engine

@@ -1,60 +1,52 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Output naming, the JPEG writer and the file-to-file entry of the engine.
-// No state is kept between calls; the entries never throw and never return null.
+// No state is kept between calls; the entries never throw.
 #pragma once
+
+#include "engine/Diagnostics.h"
+#include "engine/Result.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
-// A newly allocated, zero-terminated text the caller releases with free(): the
-// written JPEG's path, or a message beginning with "Error:".
-using EngineResult = char*;
+namespace kalvio::engine
+{
 
-// A new EngineResult holding `text`.
-EngineResult engineResult(const std::string& text);
+// Where a photo's output goes.
+struct OutputPlace {
+    // The source's path, bytes as the file system has them.
+    std::string source;
+    // None: no folder setting at all, which no write gets past; empty: next
+    // to the source; anything else must name a directory.
+    std::optional<std::string> folder = std::string();
+    // base.jpg instead of base_optimized.jpg.
+    bool omitSuffix = false;
+};
 
-// Null is bad; empty means "next to the source"; anything else must name a
-// directory.
-bool isUsableOutputFolder(const char* outputFolder);
+// Whether writes into `folder` can start (see OutputPlace::folder).
+bool isUsableOutputFolder(const std::optional<std::string>& folder);
 
-// True when an EngineResult holds an error message rather than a path.
-bool isEngineError(const char* result);
-
-// Why the last JPEG this thread tried to write was not written, in the
-// system's words where it gave some ("No space left on device"); "" after a
-// success. The result text itself stays as it is; this is its reason.
-const char* lastWriteError();
-
-// Chooses where the JPEG for `sourcePath` goes: next to the source when
-// `outputFolder` is empty, else in it. Never a name anything has, a file, a
-// folder or a link (even one that leads nowhere): the first free candidate of
-// base[_optimized][i].jpg, i = "", 1, 2, ...
-void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                       std::string& result);
-
-// The same, also passing over the names `taken` says are taken (a dry run's
-// names, not yet written).
-void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                       const std::function<bool(const std::string&)>& taken, std::string& result);
-
-// The same with `extension` (".png", or "" for none) in place of ".jpg": the
-// name of a kept copy of a source that is not a JPEG.
-void makeOptimizedPath(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                       const std::string& extension,
-                       const std::function<bool(const std::string&)>& taken, std::string& result);
+// The name for the output of `place`: next to the source when its folder is
+// empty, else in it. Never a name anything has, a file, a folder or a link
+// (even one that leads nowhere), nor one `taken` says is taken (a dry run's
+// names, not yet written): the first free candidate of
+// base[_optimized][i]`extension`, i = "", 1, 2, ... `extension` is ".jpg",
+// or that of a kept copy (".png"), or "" for none.
+std::string optimizedPath(const OutputPlace& place, const std::string& extension = ".jpg",
+                          const std::function<bool(const std::string&)>& taken = {});
 
 // How often a JPEG is given the next free name when another program takes
 // the chosen one before it is written there.
 constexpr int kMaxNameAttempts = 100;
 
-// Writes `image` (CV_8UC3, blue first) as a progressive, Huffman-optimized JPEG
-// at `quality` under the name makeOptimizedPath chooses.
-EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                                int quality, const cv::Mat& image);
+// The fixed texts of the writer's failures (Error::message).
+inline constexpr const char* kBadExportPath = "Error: Bad Export Path!";
+inline constexpr const char* kFailedToWrite = "Error: failed to write (already exists?) ";
 
 // What a written JPEG may carry besides its pixels, as marker segments placed
 // right after the start of the file (and the JFIF header the encoder writes).
@@ -91,25 +83,26 @@ struct JpegFileOptions {
     bool keepSourceTimes = false;
     // Where the source's attributes are read: a name of the very file that
     // was read (such as its /proc/self/fd entry), so that a source swapped
-    // meanwhile lends nothing. Null: the source path.
-    const char* attributesFrom = nullptr;
+    // meanwhile lends nothing. Empty: the source path.
+    std::string attributesFrom;
+    // Where a failed write says which name it failed on.
+    Diagnostics diagnostics;
 };
 
-// writeOptimizedJpeg with `metadata` in the file and `options` for the file;
-// empty metadata writes the same bytes as writeOptimizedJpeg.
-EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                                int quality, const cv::Mat& image, const JpegMetadata& metadata,
-                                const JpegFileOptions& options);
+// Writes `image` (CV_8UC3, blue first) as a progressive, Huffman-optimized
+// JPEG at `quality`, with `metadata` in it, under the name optimizedPath
+// chooses; empty metadata writes the bytes of the encoder alone. The path
+// written, or: BadOutputFolder ("Error: Bad Export Path!"), or NotWritten
+// ("Error: failed to write (already exists?) <name>", with the reason).
+Result<std::string> writeOptimizedJpeg(const OutputPlace& place, int quality, const cv::Mat& image,
+                                       const JpegMetadata& metadata = {},
+                                       const JpegFileOptions& options = {});
 
-// writeOptimizedJpeg with `metadata` in the file; empty metadata writes the
-// same bytes as writeOptimizedJpeg.
-EngineResult writeOptimizedJpeg(const char* sourcePath, int omitSuffix, const char* outputFolder,
-                                int quality, const cv::Mat& image, const JpegMetadata& metadata);
+// Writes `jpeg`, a complete JPEG file already encoded, as writeOptimizedJpeg
+// writes its own: the same checks and the same way to a name. Bytes that are
+// no JPEG (none, when the encoder failed) fail as a failed encoding does.
+Result<std::string> writeEncodedJpeg(const OutputPlace& place, std::vector<uint8_t> jpeg,
+                                     const JpegMetadata& metadata = {},
+                                     const JpegFileOptions& options = {});
 
-// Writes `jpeg`, a complete JPEG file already encoded, with `metadata` and
-// `options`, under the name makeOptimizedPath chooses: the same checks and
-// the same way to a name as writeOptimizedJpeg. Bytes that are no JPEG (none,
-// when the encoder failed) fail as writeOptimizedJpeg's failed encoding does.
-EngineResult writeEncodedJpeg(const char* sourcePath, const char* outputFolder,
-                              std::vector<uint8_t> jpeg, const JpegMetadata& metadata,
-                              const JpegFileOptions& options);
+} // namespace kalvio::engine

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What every use of libjpeg here shares: its errors end in a longjmp back to
-// the caller's setjmp instead of exit(), its warnings are not printed, and
+// the caller's setjmp instead of ending the process, its warnings are not printed, and
 // the buffers it fills end up in a vector.
 //
 // Between setjmp and any longjmp only plain C objects may live, so that no
@@ -15,7 +15,7 @@
 #include <new>
 #include <vector>
 
-namespace kalvio::libjpeg
+namespace kalvio::engine::libjpeg
 {
 
 struct Errors {
@@ -64,4 +64,4 @@ inline bool takeBuffer(bool encoded, unsigned char* out, unsigned long size,
     return encoded && !bytes.empty();
 }
 
-} // namespace kalvio::libjpeg
+} // namespace kalvio::engine::libjpeg

@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-namespace kalvio
+namespace kalvio::engine
 {
 namespace
 {
@@ -878,4 +878,4 @@ std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target)
     return out;
 }
 
-} // namespace kalvio
+} // namespace kalvio::engine

@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-namespace kalvio
+namespace kalvio::engine
 {
 
 // How one encoding quantizes.
@@ -57,4 +57,4 @@ struct LookEncoding {
 constexpr int64_t kMaxScoredPixels = 1'500'000;
 std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target);
 
-} // namespace kalvio
+} // namespace kalvio::engine

@@ -3,7 +3,7 @@
 // JPEG against its source, lower is closer.
 #pragma once
 
-namespace kalvio
+namespace kalvio::engine
 {
 
 // About where a careful viewer begins to see a difference.
@@ -12,4 +12,4 @@ constexpr double kDefaultTargetLook = 1.0;
 constexpr double kMinTargetLook = 0.3;
 constexpr double kMaxTargetLook = 6.0;
 
-} // namespace kalvio
+} // namespace kalvio::engine

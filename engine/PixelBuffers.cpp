@@ -1,34 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/PixelBuffers.h"
 
-#include "engine/EngineAssert.h"
-
 #include <cstring>
 #include <opencv2/imgproc.hpp>
 
-void RGBA8ToMatRgba(cv::Mat& out, unsigned char* buffer, long long bufferSize, int width,
+namespace kalvio::engine
+{
+
+bool rgba8ToMatBgra(cv::Mat& out, unsigned char* buffer, long long bufferSize, int width,
                     int height)
 {
-    const long long uSize = static_cast<long long>(width) * height * 4;
-    // The condition text is part of the failure message: keep it as written.
-    // clang-format off
-    KV_ENGINE_ASSERT(bufferSize==uSize);
-    // clang-format on
+    if (width < 0 || height < 0 || bufferSize != static_cast<long long>(width) * height * 4) {
+        return false;
+    }
     out = cv::Mat(height, width, CV_8UC4, buffer);
     // A second header on the same memory keeps cvtColor from copying the
     // whole image first, as it does when source and destination are one object.
     cv::Mat alias(height, width, CV_8UC4, buffer);
     cv::cvtColor(out, alias, cv::COLOR_RGBA2BGRA);
+    return true;
 }
 
-void Yv12ToMatRgb(cv::Mat& out, const unsigned char* buffer, long long bufferSize, int width,
+bool yv12ToMatBgr(cv::Mat& out, const unsigned char* buffer, long long bufferSize, int width,
                   int height)
 {
     const long long ySize = static_cast<long long>(width) * height;
     const long long uSize = ySize / 4;
-    // clang-format off
-    KV_ENGINE_ASSERT(bufferSize==ySize+uSize*2);
-    // clang-format on
+    if (width < 0 || height < 0 || bufferSize != ySize + uSize * 2) {
+        return false;
+    }
     out = cv::Mat(height, width, CV_8UC3);
     auto* pixels = out.ptr<cv::Vec3b>();
     for (long long i = 0; i < uSize; ++i) {
@@ -45,23 +45,30 @@ void Yv12ToMatRgb(cv::Mat& out, const unsigned char* buffer, long long bufferSiz
                                   cv::saturate_cast<uchar>(c2));
         }
     }
+    return true;
 }
 
-void getRGBA(unsigned char* buffer, long long bufferSize, cv::Mat& imRGB)
+bool matToRgba8(unsigned char* buffer, long long bufferSize, cv::Mat& imRGB)
 {
     if (imRGB.dims > 0 && imRGB.elemSize() == 3) {
         // In 64 bits: the int product overflows from about 23,000 x 23,000
         // pixels and would let a short buffer through.
-        KV_ENGINE_ASSERT_TEXT(bufferSize >= static_cast<long long>(imRGB.rows) * imRGB.cols * 4,
-                              "bufferSize >= imRGB.rows* imRGB.cols * 4");
+        if (bufferSize < static_cast<long long>(imRGB.rows) * imRGB.cols * 4) {
+            return false;
+        }
         cv::cvtColor(imRGB, imRGB, cv::COLOR_BGR2RGBA);
         std::memcpy(buffer, imRGB.data, static_cast<size_t>(imRGB.rows) * imRGB.cols * 4);
-        return;
+        return true;
     }
     const long long bytesPerPixel = imRGB.dims == 0 ? 0 : static_cast<long long>(imRGB.elemSize());
     const long long uSize = static_cast<long long>(imRGB.total()) * bytesPerPixel;
-    KV_ENGINE_ASSERT(bufferSize >= uSize);
+    if (bufferSize < uSize) {
+        return false;
+    }
     if (uSize > 0) {
         std::memcpy(buffer, imRGB.data, static_cast<size_t>(uSize));
     }
+    return true;
 }
+
+} // namespace kalvio::engine

@@ -131,7 +131,7 @@ bool HeifConverter::ensureFolder(const QString& folder)
 HeifResult HeifConverter::publish(const QByteArray& bytes, const QString& folder,
                                   const QString& sourcePath)
 {
-    kalvio::ExclusiveNewFile file(QFile::encodeName(folder).toStdString());
+    engine::ExclusiveNewFile file(QFile::encodeName(folder).toStdString());
     if (!file.isOpen() || !file.writeAll(bytes.constData(), size_t(bytes.size()))) {
         return failure(sourcePath, kCannotWrite, QString::fromStdString(file.error()));
     }
@@ -145,12 +145,12 @@ HeifResult HeifConverter::publish(const QByteArray& bytes, const QString& folder
         const QString path = QDir(folder).filePath(heifName(sourcePath, copy));
         const std::string name = QFile::encodeName(path).toStdString();
         switch (file.publishAs(name)) {
-        case kalvio::ExclusiveNewFile::Publish::Done:
+        case engine::ExclusiveNewFile::Publish::Done:
             return HeifResult{sourcePath, true, path, {}};
-        case kalvio::ExclusiveNewFile::Publish::Failed:
+        case engine::ExclusiveNewFile::Publish::Failed:
             return failure(sourcePath, kCannotWrite, QString::fromStdString(file.error()));
-        case kalvio::ExclusiveNewFile::Publish::NameTaken:
-            if (kalvio::ExclusiveNewFile::hasTag(name, kMadeByTag, kMadeByValue)) {
+        case engine::ExclusiveNewFile::Publish::NameTaken:
+            if (engine::ExclusiveNewFile::hasTag(name, kMadeByTag, kMadeByValue)) {
                 if (!file.replaceAs(name)) {
                     return failure(sourcePath, kCannotWrite, QString::fromStdString(file.error()));
                 }

@@ -23,7 +23,7 @@ ZipResult ZipArchiver::zipFile(const ZipRequest& request)
     if (!problem.isEmpty()) {
         return failure(problem);
     }
-    kalvio::ExclusiveNewFile file(QFile::encodeName(folder).toStdString());
+    engine::ExclusiveNewFile file(QFile::encodeName(folder).toStdString());
     if (!file.isOpen()) {
         return failure(QString::fromStdString(file.error()));
     }
@@ -69,17 +69,17 @@ QString ZipArchiver::checkRequest(const ZipRequest& request, const QString& fold
 
 // The first free number wins; link() answers "taken" atomically, so an
 // archive that appears meanwhile is skipped rather than replaced.
-ZipResult ZipArchiver::publish(kalvio::ExclusiveNewFile& file, const QString& folder,
+ZipResult ZipArchiver::publish(engine::ExclusiveNewFile& file, const QString& folder,
                                const ZipRequest& request)
 {
     for (qint64 n = startNumber(request.startNumber);; ++n) {
         const QString path = QDir(folder).filePath(archiveName(request.baseName, n));
         switch (file.publishAs(QFile::encodeName(path).toStdString())) {
-        case kalvio::ExclusiveNewFile::Publish::Done:
+        case engine::ExclusiveNewFile::Publish::Done:
             return ZipResult{true, path, {}};
-        case kalvio::ExclusiveNewFile::Publish::Failed:
+        case engine::ExclusiveNewFile::Publish::Failed:
             return failure(QString::fromStdString(file.error()));
-        case kalvio::ExclusiveNewFile::Publish::NameTaken:
+        case engine::ExclusiveNewFile::Publish::NameTaken:
             break;
         }
         if (n == std::numeric_limits<qint64>::max()) {

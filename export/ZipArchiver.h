@@ -15,7 +15,10 @@
 namespace kalvio
 {
 
+namespace engine
+{
 class ExclusiveNewFile;
+}
 
 struct ZipRequest {
     QString filePath;     // the row's "optimized" value: the file to pack
@@ -49,7 +52,7 @@ public:
 
 private:
     static QString checkRequest(const ZipRequest& request, const QString& folder);
-    static ZipResult publish(ExclusiveNewFile& file, const QString& folder,
+    static ZipResult publish(engine::ExclusiveNewFile& file, const QString& folder,
                              const ZipRequest& request);
     static ZipResult failure(const QString& reason);
 };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's file-to-file entry on a file of any content: an output path or
-// an "Error:" text, and never a file left behind that is not a whole JPEG.
+// an error, and never a file left behind that is not a whole JPEG.
 #include "FuzzInput.h"
 #include "engine/FileOptimizer.h"
 
@@ -15,13 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = kalvio::fuzz::writeInput(data, size);
     const std::string out = kalvio::fuzz::workFolder();
-    char* result = optimizeImageFile(path.c_str(), 0, out.c_str(), 75);
-    if (result == nullptr) {
-        std::abort();
-    }
-    if (!isEngineError(result)) {
+    const engine::Result<std::string> result = engine::optimizeImageFile({path, out}, 75);
+    if (result) {
         // A written file must be a JPEG from its first bytes to its last.
-        FILE* file = std::fopen(result, "rb");
+        FILE* file = std::fopen(result->c_str(), "rb");
         if (file == nullptr) {
             std::abort();
         }
@@ -34,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!soi || !eoi) {
             std::abort();
         }
-        std::remove(result);
+        std::remove(result->c_str());
     }
-    std::free(result);
     return 0;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pipeline/BatchRunner.h"
 
-#include "engine/Engine.h"
+#include "engine/JpegWriter.h"
 #include "platform/DecodedImage.h"
 #include "platform/FixedTexts.h"
 #include "platform/PhotoFormats.h"
@@ -44,7 +44,7 @@ struct InFlight {
     QImage preview;
     cv::Mat filtered;
     // The JPEG encoded for a look, instead of `filtered`.
-    std::optional<LookEncoding> encoded;
+    std::optional<engine::LookEncoding> encoded;
 };
 
 InFlight renderPhoto(const QString& source, bool debug, bool makePreview)
@@ -74,7 +74,7 @@ void preparePhoto(InFlight& item, const OptimizeSettings& settings)
         // reports as the filter's failed encodings are reported.
         item.encoded = PhotoPipeline::encodeForLook(item.rendered.bitmap, item.rendered.rect,
                                                     *settings.targetLook)
-                           .value_or(LookEncoding{});
+                           .value_or(engine::LookEncoding{});
         item.rendered.bitmap = QImage();
         return;
     }
@@ -104,24 +104,22 @@ void finishWritten(PhotoOutcome& outcome, const QString& output, const SourceFil
         outcome.savingPercent = savingPercent(outcome.before, outcome.after);
         return;
     }
-    PhotoPipeline::Kept kept = PhotoPipeline::Kept::Source;
-    QString keptPath;
-    const QString error =
-        PhotoPipeline::keepSmaller(source, output, settings.cameraData, kept, keptPath);
-    if (!error.isEmpty()) {
+    const engine::Result<PhotoPipeline::KeptOutput> kept =
+        PhotoPipeline::keepSmaller(source, output, settings.cameraData);
+    if (!kept) {
         // An output is never larger than its source: the JPEG, ours and
         // written moments ago, goes again.
         QFile::remove(output);
         outcome.output.clear();
         outcome.after = 0;
         outcome.failure = PhotoOutcome::Failure::CopyFailed;
-        outcome.reason = error;
+        outcome.reason = QString::fromStdString(kept.error().reason);
         return;
     }
-    outcome.status = kept == PhotoPipeline::Kept::Jpeg ? PhotoOutcome::Status::Optimized
-                                                       : PhotoOutcome::Status::Kept;
-    outcome.output = keptPath;
-    outcome.after = QFileInfo(keptPath).size();
+    outcome.status = kept->kept == PhotoPipeline::Kept::Jpeg ? PhotoOutcome::Status::Optimized
+                                                             : PhotoOutcome::Status::Kept;
+    outcome.output = kept->path;
+    outcome.after = QFileInfo(kept->path).size();
 }
 
 // A photo whose source changed during its turn has no output: what was
@@ -158,7 +156,7 @@ PhotoOutcome writePhoto(InFlight item, const OptimizeSettings& settings)
         outcome.failure = PhotoOutcome::Failure::Unreadable;
         outcome.reason = changed;
     } else {
-        const QString result =
+        const engine::Result<QString> written =
             item.encoded
                 ? PhotoPipeline::writeEncoded(std::move(item.encoded->bytes),
                                               item.rendered.rect.size().toSize(), item.source,
@@ -170,15 +168,14 @@ PhotoOutcome writePhoto(InFlight item, const OptimizeSettings& settings)
             outcome.look = item.encoded->look;
             outcome.lookEstimated = !item.encoded->wholePictureScored;
         }
-        const QString reason = QString::fromLocal8Bit(lastWriteError());
         item.filtered.release();
         item.rendered.bitmap = QImage();
-        if (PhotoPipeline::isEngineError(result)) {
+        if (!written) {
             outcome.failure = PhotoOutcome::Failure::NotWritten;
-            outcome.engineText = result;
-            outcome.reason = reason;
+            outcome.engineText = QString::fromStdString(written.error().message);
+            outcome.reason = QString::fromStdString(written.error().reason);
         } else {
-            finishWritten(outcome, result, *file, settings);
+            finishWritten(outcome, written.value(), *file, settings);
             failIfChanged(outcome, *file);
             if (outcome.status != PhotoOutcome::Status::Optimized) {
                 outcome.look.reset(); // a copy of the source, or nothing
@@ -406,6 +403,8 @@ BatchSummary BatchRunner::plan(const QStringList& photos, const Hooks& hooks)
     const int total = static_cast<int>(photos.size());
     const std::optional<QString>& folder = mSettings.outputFolder;
     const QByteArray folderBytes = folder ? QFile::encodeName(*folder) : QByteArray();
+    engine::OutputPlace place;
+    place.folder = folderBytes.toStdString();
     // The names planned so far are as good as taken: the run would number
     // a.jpg, a.JPG and a.png apart.
     std::set<std::string> planned;
@@ -430,9 +429,8 @@ BatchSummary BatchRunner::plan(const QStringList& photos, const Hooks& hooks)
             outcome.failure = PhotoOutcome::Failure::NotWritten;
             outcome.engineText = FixedTexts::kBadExportPath;
         } else {
-            std::string path;
-            makeOptimizedPath(QFile::encodeName(photo).constData(), 0, folderBytes.constData(),
-                              isPlanned, path);
+            place.source = QFile::encodeName(photo).toStdString();
+            const std::string path = engine::optimizedPath(place, ".jpg", isPlanned);
             planned.insert(path);
             outcome.output = QFile::decodeName(QByteArray::fromStdString(path));
         }

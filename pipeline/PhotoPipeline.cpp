@@ -26,23 +26,27 @@ namespace kalvio
 namespace PhotoPipeline
 {
 
-cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect)
+cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect, const engine::FilterOptions& filter)
 {
     const int width = static_cast<int>(rect.width());
     const int height = static_cast<int>(rect.height());
     cv::Mat image;
     // bits() on a shared QImage would copy 4 bytes per pixel: the caller hands
-    // over its only reference.
-    RGBA8ToMatRgba(image, bitmap.bits(),
-                   static_cast<long long>(bitmap.bytesPerLine()) * bitmap.height(), width, height);
-    filterImageBlocks(image);
+    // over its only reference. A bitmap of another layout than packed rows of
+    // `rect` is refused: an empty result, which the writer reports.
+    if (!engine::rgba8ToMatBgra(image, bitmap.bits(),
+                                static_cast<long long>(bitmap.bytesPerLine()) * bitmap.height(),
+                                width, height)) {
+        return {};
+    }
+    engine::filterImageBlocks(image, filter);
     return image;
 }
 
-JpegMetadata cameraMetadata(const QString& sourcePath, const CameraData& choice,
-                            const QSize& pixelSize)
+engine::JpegMetadata cameraMetadata(const QString& sourcePath, const CameraData& choice,
+                                    const QSize& pixelSize)
 {
-    JpegMetadata metadata;
+    engine::JpegMetadata metadata;
     if (!choice.keep) {
         return metadata;
     }
@@ -57,10 +61,10 @@ JpegMetadata cameraMetadata(const QString& sourcePath, const CameraData& choice,
     options.srgbPixels = true;
     options.pixelSize = pixelSize;
     QByteArray block = exif.exifBlock(options);
-    if (size_t(block.size()) > kMaxJpegExifBlock) {
+    if (size_t(block.size()) > engine::kMaxJpegExifBlock) {
         options.keepMakerNotes = false;
         const QByteArray smaller = exif.exifBlock(options);
-        if (size_t(smaller.size()) <= kMaxJpegExifBlock) {
+        if (size_t(smaller.size()) <= engine::kMaxJpegExifBlock) {
             systemLog(QStringLiteral("EXIF of %1 has %2 bytes with its maker notes, more than a "
                                      "JPEG segment holds: written without them")
                           .arg(sourcePath)
@@ -82,41 +86,52 @@ namespace
 {
 
 // The engine writer's part that differs between the two encodings.
-using EngineWrite =
-    std::function<EngineResult(const char* name, const char* folder, const JpegMetadata& metadata,
-                               const JpegFileOptions& options)>;
+using EngineWrite = std::function<engine::Result<std::string>(
+    const engine::OutputPlace& place, const engine::JpegMetadata& metadata,
+    const engine::JpegFileOptions& options)>;
 
-QString writeOutput(const QString& sourcePath, const std::optional<QString>& outputFolder,
-                    const CameraData& cameraData, bool keepDates, const SourceFile* source,
-                    const QSize& pixelSize, const EngineWrite& write)
+engine::Result<QString> writeOutput(const QString& sourcePath,
+                                    const std::optional<QString>& outputFolder,
+                                    const CameraData& cameraData, bool keepDates,
+                                    const SourceFile* source, const QSize& pixelSize,
+                                    const EngineWrite& write)
 {
-    const QByteArray name = sourcePath.toUtf8();
-    const QByteArray folder = outputFolder ? outputFolder->toUtf8() : QByteArray();
+    engine::OutputPlace place;
+    place.source = sourcePath.toUtf8().toStdString();
+    place.folder =
+        outputFolder ? std::optional(outputFolder->toUtf8().toStdString()) : std::nullopt;
     const QString readPath = source != nullptr ? source->readPath() : sourcePath;
-    const QByteArray attributesFrom = QFile::encodeName(readPath);
-    const JpegMetadata metadata = cameraMetadata(readPath, cameraData, pixelSize);
-    std::unique_ptr<char, decltype(&std::free)> result(
-        write(name.constData(), outputFolder ? folder.constData() : nullptr, metadata,
-              JpegFileOptions{keepDates, attributesFrom.constData()}),
-        &std::free);
-    return QString::fromUtf8(result.get());
+    engine::JpegFileOptions options;
+    options.keepSourceTimes = keepDates;
+    options.attributesFrom = QFile::encodeName(readPath).toStdString();
+    options.diagnostics = [](std::string_view line) {
+        systemLog(QString::fromUtf8(line.data(), qsizetype(line.size())));
+    };
+    engine::Result<std::string> written =
+        write(place, cameraMetadata(readPath, cameraData, pixelSize), options);
+    if (!written) {
+        return written.error();
+    }
+    return QString::fromUtf8(written.value());
 }
 
 } // namespace
 
-QString writeFiltered(const cv::Mat& image, const QString& sourcePath,
-                      const std::optional<QString>& outputFolder, const CameraData& cameraData,
-                      bool keepDates, const SourceFile* source)
+engine::Result<QString> writeFiltered(const cv::Mat& image, const QString& sourcePath,
+                                      const std::optional<QString>& outputFolder,
+                                      const CameraData& cameraData, bool keepDates,
+                                      const SourceFile* source)
 {
     return writeOutput(
         sourcePath, outputFolder, cameraData, keepDates, source, QSize(image.cols, image.rows),
-        [&](const char* name, const char* folder, const JpegMetadata& metadata,
-            const JpegFileOptions& options) {
-            return writeOptimizedJpeg(name, 0, folder, kQuality, image, metadata, options);
+        [&](const engine::OutputPlace& place, const engine::JpegMetadata& metadata,
+            const engine::JpegFileOptions& options) {
+            return engine::writeOptimizedJpeg(place, kQuality, image, metadata, options);
         });
 }
 
-std::optional<LookEncoding> encodeForLook(const QImage& bitmap, const QRectF& rect, double target)
+std::optional<engine::LookEncoding> encodeForLook(const QImage& bitmap, const QRectF& rect,
+                                                  double target)
 {
     // One conversion, no copy before it, when the picture fills the bitmap.
     const QRect area = rect.toRect();
@@ -128,27 +143,24 @@ std::optional<LookEncoding> encodeForLook(const QImage& bitmap, const QRectF& re
     const cv::Mat image(bgr.height(), bgr.width(), CV_8UC3, const_cast<uchar*>(bgr.constBits()),
                         size_t(bgr.bytesPerLine()));
     try {
-        return kalvio::encodeForLook(image, target);
+        return engine::encodeForLook(image, target);
     } catch (const std::exception&) {
         return std::nullopt; // out of memory, or OpenCV refusing a size
     }
 }
 
-QString writeEncoded(std::vector<uint8_t> jpeg, const QSize& pixelSize, const QString& sourcePath,
-                     const std::optional<QString>& outputFolder, const CameraData& cameraData,
-                     bool keepDates, const SourceFile* source)
+engine::Result<QString> writeEncoded(std::vector<uint8_t> jpeg, const QSize& pixelSize,
+                                     const QString& sourcePath,
+                                     const std::optional<QString>& outputFolder,
+                                     const CameraData& cameraData, bool keepDates,
+                                     const SourceFile* source)
 {
     return writeOutput(sourcePath, outputFolder, cameraData, keepDates, source, pixelSize,
-                       [&](const char* name, const char* folder, const JpegMetadata& metadata,
-                           const JpegFileOptions& options) {
-                           return writeEncodedJpeg(name, folder, std::move(jpeg), metadata,
-                                                   options);
+                       [&](const engine::OutputPlace& place, const engine::JpegMetadata& metadata,
+                           const engine::JpegFileOptions& options) {
+                           return engine::writeEncodedJpeg(place, std::move(jpeg), metadata,
+                                                           options);
                        });
-}
-
-bool isEngineError(const QString& text)
-{
-    return text.startsWith(QLatin1String("Error:"));
 }
 
 int percentOfSource(qint64 sourceSize, qint64 outputSize)
@@ -166,43 +178,53 @@ bool isJpegSource(const SourceFile& source)
     return source.readAt(0, head, 3) && head[0] == '\xFF' && head[1] == '\xD8' && head[2] == '\xFF';
 }
 
-// Fills a new file next to `outputPath` with `fill` and makes it the output,
-// with the source's dates and permission bits. A JPEG source's copy takes the
-// JPEG's name in one step; any other keeps its own extension (a PNG is never
-// named .jpg) under the next free name, and the JPEG goes. Empty on success,
-// else the error's description; `keptPath` is the copy's name.
-QString replaceOutput(const SourceFile& source, const QString& outputPath, QString& keptPath,
-                      const std::function<QString(kalvio::ExclusiveNewFile& copy)>& fill)
+engine::Error copyFailed(const std::string& reason)
+{
+    return engine::Error{engine::Error::Code::CopyFailed, {}, reason};
+}
+
+engine::Error copyFailed(const QString& reason)
+{
+    return copyFailed(reason.toStdString());
+}
+
+// Fills a new file next to `outputPath` with `fill` (empty on success, else
+// why not) and makes it the output, with the source's dates and permission
+// bits. A JPEG source's copy takes the JPEG's name in one step; any other
+// keeps its own extension (a PNG is never named .jpg) under the next free
+// name, and the JPEG goes. The copy's name, or CopyFailed with the reason.
+engine::Result<QString>
+replaceOutput(const SourceFile& source, const QString& outputPath,
+              const std::function<QString(engine::ExclusiveNewFile& copy)>& fill)
 {
     const QString folder = QFileInfo(outputPath).absolutePath();
-    kalvio::ExclusiveNewFile copy(QFile::encodeName(folder).toStdString());
+    engine::ExclusiveNewFile copy(QFile::encodeName(folder).toStdString());
     if (!copy.isOpen()) {
-        return QString::fromStdString(copy.error());
+        return copyFailed(copy.error());
     }
     const QString error = fill(copy);
     if (!error.isEmpty()) {
-        return error;
+        return copyFailed(error);
     }
     // The copy holds the bytes measured when the source was opened, or the
     // photo fails: never an empty or half copy of a file that changed.
     QString changed;
     if (!source.unchanged(&changed)) {
-        return changed;
+        return copyFailed(changed);
     }
     // A copy of the source keeps the source's dates and permission bits (never
     // its set-id or sticky bits), set on the file before it has the name.
     if (!copy.takeAttributesOf(QFile::encodeName(source.readPath()).constData(), 0777, true) ||
         !copy.finish()) {
-        return QString::fromStdString(copy.error());
+        return copyFailed(copy.error());
     }
     if (isJpegSource(source)) {
         // The output is our own JPEG, written moments ago under a name nobody
         // else had: replacing it in one step is safe, and a failure leaves it.
         if (!copy.replaceAs(QFile::encodeName(outputPath).toStdString())) {
-            return QString::fromStdString(copy.error());
+            return copyFailed(copy.error());
         }
-        keptPath = outputPath;
-        return {};
+        return outputPath;
     }
     const QString suffix = QFileInfo(source.path()).suffix();
     // Built by appending: GCC 12 warns wrongly (-Wrestrict) about "." + string.
@@ -211,24 +233,22 @@ QString replaceOutput(const SourceFile& source, const QString& outputPath, QStri
         extension.push_back('.');
         extension.append(QFile::encodeName(suffix).toStdString());
     }
-    const QByteArray sourceName = QFile::encodeName(source.path());
-    const QByteArray folderName = QFile::encodeName(folder);
-    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-        std::string name;
-        makeOptimizedPath(sourceName.constData(), 0, folderName.constData(), extension, nullptr,
-                          name);
+    engine::OutputPlace place;
+    place.source = QFile::encodeName(source.path()).toStdString();
+    place.folder = QFile::encodeName(folder).toStdString();
+    for (int attempt = 0; attempt < engine::kMaxNameAttempts; ++attempt) {
+        const std::string name = engine::optimizedPath(place, extension);
         switch (copy.publishAs(name)) {
-        case kalvio::ExclusiveNewFile::Publish::Done:
-            keptPath = QFile::decodeName(QByteArray::fromStdString(name));
+        case engine::ExclusiveNewFile::Publish::Done:
             QFile::remove(outputPath);
-            return {};
-        case kalvio::ExclusiveNewFile::Publish::NameTaken:
+            return QFile::decodeName(QByteArray::fromStdString(name));
+        case engine::ExclusiveNewFile::Publish::NameTaken:
             continue;
-        case kalvio::ExclusiveNewFile::Publish::Failed:
-            return QString::fromStdString(copy.error());
+        case engine::ExclusiveNewFile::Publish::Failed:
+            return copyFailed(copy.error());
         }
     }
-    return QStringLiteral("other files kept taking the free names");
+    return copyFailed(std::string("other files kept taking the free names"));
 }
 
 // All of the source's bytes as measured when it was opened.
@@ -244,9 +264,9 @@ bool readSource(const SourceFile& source, QByteArray& bytes, QString& error)
 
 } // namespace
 
-QString replaceWithSource(const SourceFile& source, const QString& outputPath, QString& keptPath)
+engine::Result<QString> replaceWithSource(const SourceFile& source, const QString& outputPath)
 {
-    return replaceOutput(source, outputPath, keptPath, [&source](kalvio::ExclusiveNewFile& copy) {
+    return replaceOutput(source, outputPath, [&source](engine::ExclusiveNewFile& copy) {
         char buffer[1 << 16];
         for (qint64 offset = 0; offset < source.size();) {
             const qint64 n = std::min<qint64>(sizeof buffer, source.size() - offset);
@@ -262,43 +282,46 @@ QString replaceWithSource(const SourceFile& source, const QString& outputPath, Q
     });
 }
 
-QString keepSmaller(const SourceFile& source, const QString& outputPath,
-                    const CameraData& cameraData, Kept& kept, QString& keptPath)
+engine::Result<KeptOutput> keepSmaller(const SourceFile& source, const QString& outputPath,
+                                       const CameraData& cameraData)
 {
-    kept = Kept::Source;
-    keptPath = outputPath;
+    auto keptAs = [](Kept kept, engine::Result<QString> copied) -> engine::Result<KeptOutput> {
+        if (!copied) {
+            return copied.error();
+        }
+        return KeptOutput{kept, copied.value()};
+    };
     if (!cameraData.keep || !cameraData.removeLocation) {
-        return replaceWithSource(source, outputPath, keptPath);
+        return keptAs(Kept::Source, replaceWithSource(source, outputPath));
     }
     QByteArray bytes;
     QString error;
     if (!readSource(source, bytes, error)) {
-        return error;
+        return copyFailed(error);
     }
     // The source is in memory already: the copy is written from there.
-    auto writeBytes = [&bytes](kalvio::ExclusiveNewFile& copy) {
+    auto writeBytes = [&bytes](engine::ExclusiveNewFile& copy) {
         return copy.writeAll(bytes.constData(), size_t(bytes.size()))
                    ? QString()
                    : QString::fromStdString(copy.error());
     };
     switch (kalvio::ExifProperties::removeLocation(bytes)) {
     case kalvio::ExifProperties::LocationRemoval::NoneThere:
-        return replaceOutput(source, outputPath, keptPath, writeBytes);
+        return keptAs(Kept::Source, replaceOutput(source, outputPath, writeBytes));
     case kalvio::ExifProperties::LocationRemoval::Removed:
         // Never larger than the source, whatever the rewrite added.
         if (bytes.size() <= source.size()) {
-            kept = Kept::SourceWithoutLocation;
-            return replaceOutput(source, outputPath, keptPath, writeBytes);
+            return keptAs(Kept::SourceWithoutLocation,
+                          replaceOutput(source, outputPath, writeBytes));
         }
         break;
     case kalvio::ExifProperties::LocationRemoval::Impossible:
         break;
     }
-    kept = Kept::Jpeg;
     systemLog(QStringLiteral("kept the JPEG of %1, not smaller than the source: a copy of the "
                              "source cannot be written without its location")
                   .arg(source.path()));
-    return {};
+    return KeptOutput{Kept::Jpeg, outputPath};
 }
 
 } // namespace PhotoPipeline

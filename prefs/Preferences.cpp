@@ -125,8 +125,9 @@ Preferences::Preferences(SettingsStore& store) : mStore(store) {}
 void Preferences::setTargetLook(double value)
 {
     // A hand-edited file may hold anything; the encoder searches only its range.
-    mTargetLook = std::isfinite(value) ? std::clamp(value, kMinTargetLook, kMaxTargetLook)
-                                       : kDefaultTargetLook;
+    mTargetLook = std::isfinite(value)
+                      ? std::clamp(value, engine::kMinTargetLook, engine::kMaxTargetLook)
+                      : engine::kDefaultTargetLook;
 }
 
 void Preferences::load()
@@ -228,7 +229,7 @@ void Preferences::restoreDefaults()
     setKeepCameraData(false);
     setRemoveLocation(false);
     setSameLook(false);
-    setTargetLook(kDefaultTargetLook);
+    setTargetLook(engine::kDefaultTargetLook);
     if (mColumnMover) {
         for (const auto& [identifier, position] : defaultColumnOrder()) {
             mColumnMover(identifier, position);

@@ -243,10 +243,10 @@ QWidget* PreferencesDialog::buildEncodingSection()
                             0, 0, 0);
     auto* label = new QLabel(tr("Distance:"), box);
     mTargetLookBox = new QDoubleSpinBox(box);
-    mTargetLookBox->setRange(kMinTargetLook, kMaxTargetLook);
+    mTargetLookBox->setRange(engine::kMinTargetLook, engine::kMaxTargetLook);
     mTargetLookBox->setDecimals(1);
     mTargetLookBox->setSingleStep(0.1);
-    mTargetLookBox->setValue(kDefaultTargetLook);
+    mTargetLookBox->setValue(engine::kDefaultTargetLook);
     mTargetLookBox->setEnabled(false);
     mTargetLookBox->setToolTip(
         tr("Butteraugli distance from the original: 1.0 is about where a careful viewer "

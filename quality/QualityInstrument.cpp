@@ -31,6 +31,7 @@
 #include <vector>
 
 using namespace kalvio;
+using namespace kalvio::engine;
 
 namespace
 {

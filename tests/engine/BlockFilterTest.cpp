@@ -2,14 +2,16 @@
 #include "engine/Engine.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <opencv2/imgproc.hpp>
-#include <pthread.h>
+#include <thread>
 #include <vector>
 
-using kalvio::filter::BlockSums;
-using kalvio::filter::Divisors;
+using namespace kalvio::engine;
+using kalvio::engine::filter::BlockSums;
+using kalvio::engine::filter::Divisors;
 
 namespace
 {
@@ -52,8 +54,8 @@ TEST(DivisorTables, HoldTheirValues)
     EXPECT_EQ(divisorsFirstRow.at<int32_t>(3, 0), 900);
     EXPECT_EQ(divisorsDiagonal.at<int32_t>(0, 3), 900);
     EXPECT_EQ(divisorsDiagonal.at<int32_t>(3, 3), 1);
-    EXPECT_EQ(kalvio::filter::divisorTable(Divisors::None), nullptr);
-    EXPECT_EQ(kalvio::filter::divisorTable(Divisors::Diagonal), &divisorsDiagonal);
+    EXPECT_EQ(filter::divisorTable(Divisors::None), nullptr);
+    EXPECT_EQ(filter::divisorTable(Divisors::Diagonal), &divisorsDiagonal);
 }
 
 struct ClassifyCase {
@@ -80,9 +82,9 @@ TEST_P(ClassifyTest, ChoosesTable)
     s.columnSum = c.v;
     s.diagonalSum = c.d;
     s.totalSum = c.l + c.h + c.v + c.d + c.r;
-    EXPECT_EQ(kalvio::filter::chooseDivisors(s, 0), c.expected) << c.what;
-    EXPECT_EQ(kalvio::filter::chooseDivisors(s, 1), Divisors::Smooth) << "chroma: " << c.what;
-    EXPECT_EQ(kalvio::filter::chooseDivisors(s, 2), Divisors::Smooth) << "chroma: " << c.what;
+    EXPECT_EQ(filter::chooseDivisors(s, 0), c.expected) << c.what;
+    EXPECT_EQ(filter::chooseDivisors(s, 1), Divisors::Smooth) << "chroma: " << c.what;
+    EXPECT_EQ(filter::chooseDivisors(s, 2), Divisors::Smooth) << "chroma: " << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,7 +122,7 @@ TEST(BlockSums, TakeTheDocumentedCoefficients)
     set(4, 4, -32);
     set(0, 0, 64);
     set(1, 1, -128);
-    const BlockSums s = kalvio::filter::blockSums(b);
+    const BlockSums s = filter::blockSums(b);
     EXPECT_DOUBLE_EQ(s.rowSum, 3);
     EXPECT_DOUBLE_EQ(s.columnSum, 12);
     EXPECT_DOUBLE_EQ(s.diagonalSum, 48);
@@ -133,9 +135,9 @@ TEST(BlockSums, NaNRatiosAreNeverDirectional)
     // L = E = 0 gives r1 = 0/0; only R holds energy, so r2 = 0: texture or none.
     BlockSums s;
     s.totalSum = 150;
-    EXPECT_EQ(kalvio::filter::chooseDivisors(s, 0), Divisors::Texture);
+    EXPECT_EQ(filter::chooseDivisors(s, 0), Divisors::Texture);
     s.totalSum = 300;
-    EXPECT_EQ(kalvio::filter::chooseDivisors(s, 0), Divisors::None);
+    EXPECT_EQ(filter::chooseDivisors(s, 0), Divisors::None);
 }
 
 TEST(FilterImageBlocks, FlatImageComesBackAsTheColourRoundTrip)
@@ -216,32 +218,70 @@ TEST(FilterImageBlocks, CallersOwnFourChannelMemoryIsFilteredInPlace)
     EXPECT_TRUE(sameRows(wrapped, owned, 0, owned.rows));
 }
 
-TEST(FilterImageBlocks, ResultDoesNotDependOnHowManyThreadsRun)
+// The parts of a run write disjoint rows, so where they run changes nothing:
+// new threads, the calling thread, or any order a caller's pool picks.
+TEST(FilterImageBlocks, ResultDoesNotDependOnWhereThePartsRun)
 {
-    const cv::Mat source = noise(123, 97, CV_8UC3, 42);
-    cv::Mat sixThreads = source.clone();
-    filterImageBlocks(sixThreads);
+    for (const int type : {CV_8UC3, CV_8UC4}) {
+        const cv::Mat source = noise(123, 97, type, 42);
+        cv::Mat threads = source.clone();
+        filterImageBlocks(threads);
 
-    // The same six jobs, one thread at a time.
-    cv::Mat work;
-    cv::cvtColor(source, work, cv::COLOR_RGB2YCrCb);
-    const int half = work.rows / 2;
-    for (int c = 0; c < 3; ++c) {
-        for (int band = 0; band < 2; ++band) {
-            FilterJob job;
-            job.image = work;
-            job.firstRow = band == 0 ? 0 : half;
-            job.endRow = band == 0 ? half : work.rows;
-            job.blockSize = 8;
-            job.channel = c;
-            pthread_t thread;
-            ASSERT_EQ(pthread_create(&thread, nullptr, filterBlocksWorker, &job), 0);
-            ASSERT_EQ(pthread_join(thread, nullptr), 0);
-        }
+        cv::Mat calling = source.clone();
+        FilterOptions here;
+        here.runner = runOnCallingThread;
+        filterImageBlocks(calling, here);
+
+        cv::Mat backwards = source.clone();
+        FilterOptions reversed;
+        std::vector<int> order;
+        reversed.runner = [&order](int count, const std::function<void(int)>& task) {
+            for (int i = count - 1; i >= 0; --i) {
+                order.push_back(i);
+                task(i);
+            }
+        };
+        filterImageBlocks(backwards, reversed);
+
+        EXPECT_EQ(order.size(), 6u) << "two bands of each of three channels";
+        EXPECT_TRUE(sameRows(threads, calling, 0, source.rows));
+        EXPECT_TRUE(sameRows(threads, backwards, 0, source.rows));
     }
-    cv::Mat oneThread;
-    cv::cvtColor(work, oneThread, cv::COLOR_YCrCb2RGB);
-    EXPECT_TRUE(sameRows(sixThreads, oneThread, 0, source.rows));
+}
+
+// No state is shared between runs: many at once, each on its own picture,
+// give each the result it gives alone.
+TEST(FilterImageBlocks, RunsAtOnceDoNotDisturbEachOther)
+{
+    constexpr int kRuns = 4;
+    std::vector<cv::Mat> sources;
+    std::vector<cv::Mat> alone;
+    for (int i = 0; i < kRuns; ++i) {
+        sources.push_back(noise(64 + 8 * i, 72, CV_8UC3, 100 + i));
+        alone.push_back(sources.back().clone());
+        filterImageBlocks(alone.back());
+    }
+    std::vector<cv::Mat> together(kRuns);
+    std::vector<std::thread> runs;
+    for (int i = 0; i < kRuns; ++i) {
+        together[size_t(i)] = sources[size_t(i)].clone();
+        runs.emplace_back([&together, i] {
+            for (int round = 0; round < 5; ++round) {
+                cv::Mat image = together[size_t(i)].clone();
+                filterImageBlocks(image);
+                if (round == 4) {
+                    together[size_t(i)] = image;
+                }
+            }
+        });
+    }
+    for (std::thread& run : runs) {
+        run.join();
+    }
+    for (int i = 0; i < kRuns; ++i) {
+        EXPECT_TRUE(sameRows(together[size_t(i)], alone[size_t(i)], 0, alone[size_t(i)].rows))
+            << "run " << i;
+    }
 }
 
 TEST(FilterImageBlocks, FlattensFaintFineDetail)

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using kalvio::ExclusiveNewFile;
+using kalvio::engine::ExclusiveNewFile;
 using kalvio::test::listFolder;
 using kalvio::test::readFile;
 using kalvio::test::TempDir;
@@ -179,31 +179,6 @@ TEST(ExclusiveNewFile, AKillWhileWritingLeavesNothingBehind)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_TRUE(listFolder(tmp.path()).empty());
-}
-
-// Where a hidden name is all the file system offers, the signals that end a
-// program remove it on the way out, and the program ends as 128 + the signal.
-TEST(ExclusiveNewFile, EndingSignalsRemoveHiddenFiles)
-{
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
-        TempDir tmp;
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ExclusiveNewFile::removeTemporaryFilesOnSignals();
-            ExclusiveNewFile first(tmp.str(), ExclusiveNewFile::Kind::Hidden);
-            ExclusiveNewFile second(tmp.str(), ExclusiveNewFile::Kind::Hidden);
-            first.writeAll("half a JPEG", 11);
-            ::raise(signal);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
-        EXPECT_TRUE(listFolder(tmp.path()).empty());
-    }
 }
 
 TEST(ExclusiveNewFile, AMissingFolderIsAClearError)

@@ -9,16 +9,12 @@
 namespace
 {
 
-struct PathGuard {
-    ~PathGuard() { kalvio::filter::setTransformPath(kalvio::filter::TransformPath::Fast); }
-};
-
-cv::Mat filtered(const cv::Mat& source, kalvio::filter::TransformPath path)
+cv::Mat filtered(const cv::Mat& source, kalvio::engine::filter::TransformPath path)
 {
-    PathGuard guard;
-    kalvio::filter::setTransformPath(path);
+    kalvio::engine::FilterOptions options;
+    options.transform = path;
     cv::Mat image = source.clone();
-    filterImageBlocks(image);
+    kalvio::engine::filterImageBlocks(image, options);
     return image;
 }
 
@@ -41,8 +37,8 @@ TEST(FastTransform, MatchesOpenCVReferenceOnRealPhotos)
             // A 1536 x 1024 crop keeps the slow reference quick under sanitizers.
             source = source(cv::Rect(2000, 1400, 1536, 1024)).clone();
         }
-        const cv::Mat reference = filtered(source, kalvio::filter::TransformPath::OpenCV);
-        const cv::Mat fast = filtered(source, kalvio::filter::TransformPath::Fast);
+        const cv::Mat reference = filtered(source, kalvio::engine::filter::TransformPath::OpenCV);
+        const cv::Mat fast = filtered(source, kalvio::engine::filter::TransformPath::Fast);
         cv::Mat diff;
         cv::absdiff(reference, fast, diff);
         const double differing = cv::countNonZero(diff.reshape(1));
@@ -57,8 +53,8 @@ TEST(FastTransform, MatchesOpenCVReferenceOnNoise)
     // threshold must agree to the float rounding of one step.
     cv::Mat source(256, 256, CV_8UC3);
     cv::RNG(3).fill(source, cv::RNG::NORMAL, 128, 30);
-    const cv::Mat reference = filtered(source, kalvio::filter::TransformPath::OpenCV);
-    const cv::Mat fast = filtered(source, kalvio::filter::TransformPath::Fast);
+    const cv::Mat reference = filtered(source, kalvio::engine::filter::TransformPath::OpenCV);
+    const cv::Mat fast = filtered(source, kalvio::engine::filter::TransformPath::Fast);
     cv::Mat diff;
     cv::absdiff(reference, fast, diff);
     EXPECT_LE(cv::countNonZero(diff.reshape(1)), diff.total() * 3 / 10000);

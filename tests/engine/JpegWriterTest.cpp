@@ -15,6 +15,7 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using namespace kalvio::engine;
 using kalvio::test::appSegments;
 using kalvio::test::JpegSegment;
 using kalvio::test::listFolder;
@@ -24,16 +25,29 @@ using kalvio::test::TempDir;
 namespace
 {
 
-struct Freer {
-    void operator()(char* p) const { std::free(p); }
+// A write's answer as these tests read it: the path written, or the error's
+// fixed text and its reason.
+struct Written {
+    Written(const Result<std::string>& result)
+        : ok(result.ok()), text(ok ? result.value() : result.error().message),
+          reason(ok ? std::string() : result.error().reason)
+    {
+    }
+    const char* get() const { return text.c_str(); }
+    bool ok;
+    std::string text;
+    std::string reason;
 };
-using Result = std::unique_ptr<char, Freer>;
+
+OutputPlace place(const std::string& source, const char* folder, bool omitSuffix = false)
+{
+    return OutputPlace{source, folder ? std::optional<std::string>(folder) : std::nullopt,
+                       omitSuffix};
+}
 
 std::string naming(const std::string& source, int omitSuffix, const char* folder)
 {
-    std::string result;
-    makeOptimizedPath(source.c_str(), omitSuffix, folder, result);
-    return result;
+    return optimizedPath(place(source, folder, omitSuffix != 0));
 }
 
 void touch(const std::string& path, const std::string& content = "x")
@@ -102,12 +116,10 @@ TEST(MakeOptimizedPath, SkipsEveryNameThatIsTaken)
     touch(tmp.file("out/y.jpg"));
     EXPECT_EQ(naming(tmp.file("y.jpg"), 1, tmp.file("out").c_str()), tmp.file("out/y1.jpg"));
 
-    std::string planned;
     const std::string first = tmp.file("z_optimized.jpg");
-    makeOptimizedPath(
-        tmp.file("z.png").c_str(), 0, "", [&](const std::string& name) { return name == first; },
-        planned);
-    EXPECT_EQ(planned, tmp.file("z_optimized1.jpg"));
+    EXPECT_EQ(optimizedPath(place(tmp.file("z.png"), ""), ".jpg",
+                            [&](const std::string& name) { return name == first; }),
+              tmp.file("z_optimized1.jpg"));
 }
 
 // Two writers into one folder, each taking the names the other is about to
@@ -120,7 +132,7 @@ TEST(WriteOptimizedJpeg, WritersRacingForNamesEachGetOne)
     std::vector<std::string> names[2];
     auto writeMany = [&](int writer) {
         for (int i = 0; i < kEach; ++i) {
-            Result result(writeOptimizedJpeg(tmp.file("a.png").c_str(), 0, "", 75, image));
+            Written result(writeOptimizedJpeg(place(tmp.file("a.png"), ""), 75, image));
             names[writer].push_back(result.get());
         }
     };
@@ -130,7 +142,7 @@ TEST(WriteOptimizedJpeg, WritersRacingForNamesEachGetOne)
     std::set<std::string> distinct;
     for (const auto& list : names) {
         for (const std::string& name : list) {
-            EXPECT_FALSE(isEngineError(name.c_str())) << name;
+            EXPECT_NE(name.rfind("Error:", 0), 0u) << name;
             distinct.insert(name);
         }
     }
@@ -142,7 +154,7 @@ TEST(WriteOptimizedJpeg, WritesProgressiveJpegAndReturnsItsPath)
 {
     TempDir tmp;
     const cv::Mat image = testImage();
-    Result result(writeOptimizedJpeg(tmp.file("shot.png").c_str(), 0, "", 75, image));
+    Written result(writeOptimizedJpeg(place(tmp.file("shot.png"), ""), 75, image));
     ASSERT_EQ(std::string(result.get()), tmp.file("shot_optimized.jpg"));
     EXPECT_TRUE(isProgressiveJpeg(readFile(result.get())));
     const cv::Mat decoded = cv::imread(result.get());
@@ -159,7 +171,7 @@ TEST(WriteOptimizedJpeg, NeverReplacesAnExistingFile)
 {
     TempDir tmp;
     touch(tmp.file("keep_optimized.jpg"), "precious");
-    Result result(writeOptimizedJpeg(tmp.file("keep.jpg").c_str(), 0, "", 75, testImage()));
+    Written result(writeOptimizedJpeg(place(tmp.file("keep.jpg"), ""), 75, testImage()));
     EXPECT_EQ(std::string(result.get()), tmp.file("keep_optimized1.jpg"));
     EXPECT_EQ(readFile(tmp.file("keep_optimized.jpg")), "precious");
 }
@@ -176,8 +188,8 @@ TEST(WriteOptimizedJpeg, ErrorMessages)
         std::string source;
         const cv::Mat* image;
         std::string expected;
-        std::string stdoutLine;
-        std::string reason; // lastWriteError() afterwards
+        std::string diagnostic;
+        std::string reason;
     };
     const cv::Mat empty;
     const std::vector<Case> cases = {
@@ -186,16 +198,25 @@ TEST(WriteOptimizedJpeg, ErrorMessages)
         {file.c_str(), tmp.file("a.png"), &image, "Error: Bad Export Path!", "", ""},
         {"", tmp.file("e.png"), &empty,
          "Error: failed to write (already exists?) " + tmp.file("e_optimized.jpg"),
-         "failed to write " + tmp.file("e_optimized.jpg") + "\n", "the JPEG could not be encoded"},
+         "failed to write " + tmp.file("e_optimized.jpg"), "the JPEG could not be encoded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
+        // The engine prints nothing: what it has to say goes to the sink given.
+        std::string told;
+        JpegFileOptions options;
+        options.diagnostics = [&told](std::string_view line) {
+            told += line;
+        };
         testing::internal::CaptureStdout();
-        Result result(writeOptimizedJpeg(c.source.c_str(), 0, c.folder, 75, *c.image));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.stdoutLine);
-        EXPECT_EQ(std::string(result.get()), c.expected);
-        EXPECT_TRUE(isEngineError(result.get()));
-        EXPECT_EQ(std::string(lastWriteError()), c.reason);
+        testing::internal::CaptureStderr();
+        Written result(writeOptimizedJpeg(place(c.source, c.folder), 75, *c.image, {}, options));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(told, c.diagnostic);
+        EXPECT_EQ(result.text, c.expected);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.reason, c.reason);
     }
     EXPECT_EQ(listFolder(tmp.path()), (std::vector<std::string>{"plainfile"}));
 }
@@ -209,7 +230,7 @@ TEST(WriteOptimizedJpeg, UnwritableFolderFailsWithoutLeftovers)
     fs::create_directories(tmp.path() / "ro");
     fs::permissions(tmp.path() / "ro", fs::perms::owner_read | fs::perms::owner_exec);
     testing::internal::CaptureStdout();
-    Result result(writeOptimizedJpeg("a.png", 0, tmp.file("ro").c_str(), 75, testImage()));
+    Written result(writeOptimizedJpeg(place("a.png", tmp.file("ro").c_str()), 75, testImage()));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::string(result.get()),
               "Error: failed to write (already exists?) " + tmp.file("ro") + "/a_optimized.jpg");
@@ -223,12 +244,12 @@ TEST(OptimizeImageFile, UndecodableSourceCreatesNothing)
     touch(tmp.file("notanimage.jpg"), "this is text, not a JPEG");
     touch(tmp.file("empty.png"), "");
     for (const char* name : {"notanimage.jpg", "empty.png", "does-not-exist.jpg"}) {
-        Result result(optimizeImageFileDefault(tmp.file(name).c_str(), 0, ""));
+        Written result(optimizeImageFile(place(tmp.file(name), "")));
         EXPECT_STREQ(result.get(), "Error: Corrupt or unsupported Image format!") << name;
     }
     EXPECT_EQ(listFolder(tmp.path()), (std::vector<std::string>{"empty.png", "notanimage.jpg"}));
-    Result bad(optimizeImageFileDefault(tmp.file("notanimage.jpg").c_str(), 0,
-                                        tmp.file("empty.png").c_str()));
+    Written bad(
+        optimizeImageFile(place(tmp.file("notanimage.jpg"), tmp.file("empty.png").c_str())));
     EXPECT_STREQ(bad.get(), "Error: Bad Export Path!");
 }
 
@@ -249,9 +270,9 @@ TEST(OptimizeImageFile, RealPhotosEndToEnd)
         {"cmyk_canon_300d.jpg", {500, 333}, false},
     };
     for (const Case& c : cases) {
-        Result result(
-            optimizeImageFile(kalvio::test::photo(c.name).c_str(), 0, out.str().c_str(), 75));
-        ASSERT_FALSE(isEngineError(result.get())) << c.name << ": " << result.get();
+        Written result(
+            optimizeImageFile(place(kalvio::test::photo(c.name), out.str().c_str()), 75));
+        ASSERT_TRUE(result.ok) << c.name << ": " << result.get();
         const std::string bytes = readFile(result.get());
         EXPECT_TRUE(isProgressiveJpeg(bytes)) << c.name;
         const cv::Mat decoded = cv::imread(result.get(), cv::IMREAD_UNCHANGED);
@@ -377,11 +398,11 @@ TEST(WriteOptimizedJpeg, MetadataJoinsTheFileWithoutTouchingThePixels)
 {
     TempDir tmp;
     const cv::Mat image = testImage();
-    Result plain(writeOptimizedJpeg(tmp.file("a.png").c_str(), 0, "", 75, image));
-    Result empty(writeOptimizedJpeg(tmp.file("a.png").c_str(), 0, "", 75, image, JpegMetadata{}));
+    Written plain(writeOptimizedJpeg(place(tmp.file("a.png"), ""), 75, image));
+    Written empty(writeOptimizedJpeg(place(tmp.file("a.png"), ""), 75, image, JpegMetadata{}));
     const JpegMetadata metadata{patterned(300, 3), patterned(70000, 4)};
-    Result carrying(writeOptimizedJpeg(tmp.file("a.png").c_str(), 0, "", 75, image, metadata));
-    ASSERT_FALSE(isEngineError(carrying.get())) << carrying.get();
+    Written carrying(writeOptimizedJpeg(place(tmp.file("a.png"), ""), 75, image, metadata));
+    ASSERT_TRUE(carrying.ok) << carrying.get();
     EXPECT_EQ(std::string(carrying.get()), tmp.file("a_optimized2.jpg"));
 
     const std::string plainBytes = readFile(plain.get());

@@ -9,7 +9,7 @@
 #include <jpeglib.h>
 #include <opencv2/imgproc.hpp>
 
-namespace kalvio
+namespace kalvio::engine
 {
 namespace
 {
@@ -312,4 +312,4 @@ TEST(LookEncoder, RefusesWhatItCannotEncodeOrDecode)
 }
 
 } // namespace
-} // namespace kalvio
+} // namespace kalvio::engine

@@ -241,8 +241,8 @@ TEST(HeifConverter, ReplacesItsOwnEarlierFileButNeverAUsersFile)
     const QString source = QString::fromStdString(photo("orientation_1.jpg"));
     const HeifResult first = HeifConverter::convertFile(source, q(out.folder), renderSource);
     ASSERT_TRUE(first.ok) << first.error.toStdString();
-    if (!kalvio::ExclusiveNewFile::hasTag(first.heifPath.toStdString(), "user.kalvio.made",
-                                          "heif")) {
+    if (!kalvio::engine::ExclusiveNewFile::hasTag(first.heifPath.toStdString(), "user.kalvio.made",
+                                                  "heif")) {
         GTEST_SKIP() << "no user extended attributes in " << out.folder;
     }
     // A smaller second picture shows which conversion the file holds.

@@ -284,8 +284,8 @@ TEST(BatchRunner, SameLookWritesAJpegAtTheTarget)
                        size_t(bgr.bytesPerLine()))
             .clone();
     };
-    const std::optional<ButteraugliScore> score =
-        ButteraugliScorer().score(asMat(reference), asMat(written));
+    const std::optional<engine::ButteraugliScore> score =
+        engine::ButteraugliScorer().score(asMat(reference), asMat(written));
     ASSERT_TRUE(score.has_value());
     EXPECT_NEAR(score->norm3, *outcome.look, 0.02);
     QFile file(outcome.output);

@@ -53,11 +53,11 @@ Filtered filtered(const std::string& source)
 std::string write(const Filtered& f, const std::string& source, const TempDir& out,
                   const std::optional<PhotoPipeline::CameraData>& cameraData)
 {
-    const QString result =
+    const kalvio::engine::Result<QString> result =
         cameraData ? PhotoPipeline::writeFiltered(f.image, q(source), q(out.str()), *cameraData)
                    : PhotoPipeline::writeFiltered(f.image, q(source), q(out.str()));
-    EXPECT_FALSE(PhotoPipeline::isEngineError(result)) << result.toStdString();
-    return result.toStdString();
+    EXPECT_TRUE(result.ok()) << (result ? std::string() : result.error().message);
+    return result ? result.value().toStdString() : std::string();
 }
 
 cv::Mat decoded(const std::string& jpeg)
@@ -105,10 +105,8 @@ TEST(PhotoPipelineCameraData, OffWritesPixelsOnlyAsBefore)
     const std::string plain = readFile(write(f, source, out, std::nullopt));
     // The engine's entry without metadata is what every output was before.
     const std::string engine = [&] {
-        char* path = writeOptimizedJpeg(source.c_str(), 0, out.str().c_str(), 75, f.image);
-        const std::string bytes = readFile(path);
-        std::free(path);
-        return bytes;
+        const auto path = kalvio::engine::writeOptimizedJpeg({source, out.str()}, 75, f.image);
+        return path ? readFile(path.value()) : std::string();
     }();
     EXPECT_EQ(plain, engine);
     EXPECT_FALSE(kalvio::test::hasSegment(plain, 0xE1));
@@ -267,13 +265,13 @@ TEST(PhotoPipelineCameraData, AKeptSourceLosesItsLocationOnlyWhenAsked)
             file.write(jpeg.data(), qint64(jpeg.size()));
         }
         SystemLogCapture log;
-        Kept kept = Kept::Jpeg;
         QString error;
         const auto source = kalvio::SourceFile::open(q(c.source), &error);
         ASSERT_TRUE(source) << error.toStdString();
-        QString keptPath;
-        EXPECT_EQ(PhotoPipeline::keepSmaller(*source, q(output), c.cameraData, kept, keptPath), "");
-        EXPECT_EQ(kept, c.kept);
+        const auto result = PhotoPipeline::keepSmaller(*source, q(output), c.cameraData);
+        ASSERT_TRUE(result.ok()) << result.error().reason;
+        EXPECT_EQ(result->kept, c.kept);
+        const QString keptPath = result->path;
         // A copy of a source that is no JPEG keeps its extension; the JPEG goes.
         const bool jpegSource = c.source.ends_with(".jpg");
         const std::string expectedName = c.kept == Kept::Jpeg || jpegSource

@@ -66,17 +66,13 @@ private:
 
 } // namespace kalvio::test
 
-// Tests on real photos skip, saying why, where the shared photos folder is
-// absent. Under CI (the variable CI set) a missing folder is a failure: a
-// green run there must have tested with the photos.
+// The photos are part of the repository (tests/photos), so a missing folder
+// means a broken checkout or a wrong KALVIO_PHOTOS_DIR: the test fails and says
+// where it looked, instead of passing by skipping.
 #define KALVIO_REQUIRE_PHOTOS()                                                                    \
     do {                                                                                           \
         if (!::kalvio::test::havePhotos()) {                                                       \
-            if (std::getenv("CI") != nullptr && std::getenv("CI")[0] != '\0') {                    \
-                FAIL() << "shared photos folder not found at " << KALVIO_PHOTOS_DIR                \
-                       << " while CI is set: the tests on real photos cannot run";                 \
-            }                                                                                      \
-            GTEST_SKIP() << "shared photos folder not found at " << KALVIO_PHOTOS_DIR              \
-                         << " (tests on real photos are skipped)";                                 \
+            FAIL() << "test photos folder not found at " << KALVIO_PHOTOS_DIR                      \
+                   << ": the tests on real photos cannot run";                                     \
         }                                                                                          \
     } while (0)

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a program does when SIGINT, SIGTERM or SIGHUP end it: the hidden
+// temporary files of outputs being written are removed (an unnamed one goes
+// by itself), and the program ends with status 128 + the signal's number.
+#pragma once
+
+namespace kalvio
+{
+
+// Installs the handler; called once, early, by a program's main(). A signal
+// ignored by whoever started the program (nohup) stays ignored.
+void removeTemporaryFilesOnEndingSignals();
+
+} // namespace kalvio
