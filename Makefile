@@ -81,11 +81,12 @@ quality: configure
 
 # The Debian package (build-package/kalvio_*.deb): a release build in its own
 # folder, with its tests built and run first, as a distribution's package
-# build does (the tests are not installed).
+# build does (the tests are not installed), and as it does, without warnings
+# as errors.
 package:
 	KALVIO_PACKAGE_TOOLS=1 ./scripts/install-deps
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DKALVIO_BUILD_TESTS=ON -DKALVIO_BUILD_BENCH=OFF $(WERROR) $(CMAKE_FLAGS)
+	  -DKALVIO_BUILD_TESTS=ON -DKALVIO_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(PACKAGE_BUILD) -j$(JOBS)
 	cd $(PACKAGE_BUILD) && ctest --output-on-failure -j$(JOBS)
 	rm -f $(PACKAGE_BUILD)/kalvio_*.deb

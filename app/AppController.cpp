@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppController.h"
 
+#include "pipeline/OutputFolder.h"
+
 #include "app/AboutWindow.h"
 #include "app/FileTableModel.h"
 #include "app/FileTableView.h"
@@ -275,9 +277,9 @@ void AppController::createOutputFolder()
         return;
     }
     const QString expanded = Paths::expandTilde(stored);
-    QString reason;
-    if (!Paths::makeFolders(expanded, &reason)) {
-        systemLog(QStringLiteral("createDirectoryAtPath %1, error :%2").arg(expanded, reason));
+    if (const engine::Status ready = prepareOutputFolder(expanded); !ready) {
+        systemLog(QStringLiteral("createDirectoryAtPath %1, error :%2")
+                      .arg(expanded, QString::fromStdString(ready.error().reason)));
         return;
     }
     systemLog(QStringLiteral("output to: %1").arg(stored));

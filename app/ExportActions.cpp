@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ExportActions.h"
 
+#include "pipeline/OutputFolder.h"
+
 #include "app/MainWindow.h"
 #include "app/ViewRenderer.h"
 #include "export/ExportAlert.h"
@@ -59,11 +61,11 @@ void ExportActions::report(const QString& what, const QString& path)
 
 bool ExportActions::ensureOutputFolder(const Preferences& prefs, QString& error)
 {
-    const QString folder = Paths::expandTilde(prefs.outputPath());
-    if (folder.isEmpty() || QFileInfo(folder).isDir()) {
-        return true;
+    const engine::Status ready = prepareOutputFolder(Paths::expandTilde(prefs.outputPath()));
+    if (!ready) {
+        error = QString::fromStdString(ready.error().reason);
     }
-    return Paths::makeFolders(folder, &error);
+    return ready.ok();
 }
 
 bool ExportActions::outputFolderReady()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/OptimizeWorker.h"
 
+#include "pipeline/OutputFolder.h"
+
 #include "app/CompletionReporter.h"
 #include "app/WorkerUi.h"
 #include "pipeline/FileList.h"
@@ -85,15 +87,11 @@ void OptimizeWorker::run(const QStringList& paths)
         settings.outputFolder = mContext.prefs.outputFolder();
         // A new output folder is made (with its parents) for the batch; when
         // it cannot be, the rows fail as before and the status line says why.
-        if (settings.outputFolder && !settings.outputFolder->isEmpty() &&
-            !QFileInfo(*settings.outputFolder).isDir()) {
-            QString reason;
-            if (!Paths::makeFolders(*settings.outputFolder, &reason)) {
-                mContext.ui.showStatus(
-                    QCoreApplication::translate("kalvio::OptimizeWorker",
-                                                "The output folder %1 cannot be made: %2")
-                        .arg(*settings.outputFolder, reason));
-            }
+        if (const engine::Status ready = prepareOutputFolder(settings.outputFolder); !ready) {
+            mContext.ui.showStatus(
+                QCoreApplication::translate("kalvio::OptimizeWorker",
+                                            "The output folder %1 cannot be made: %2")
+                    .arg(*settings.outputFolder, QString::fromStdString(ready.error().reason)));
         }
         settings.keepDates = mContext.prefs.keepFileDates();
         settings.cameraData = {mContext.prefs.keepCameraData(), mContext.prefs.removeLocation()};

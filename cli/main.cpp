@@ -4,6 +4,7 @@
 #include "cli/CliReporter.h"
 #include "pipeline/BatchRunner.h"
 #include "pipeline/MemoryTuning.h"
+#include "pipeline/OutputFolder.h"
 #include "platform/EndingSignals.h"
 #include "platform/SettingsStoreQt.h"
 #include "platform/StandardStreams.h"
@@ -16,9 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kalvio;
@@ -71,50 +69,19 @@ std::optional<QString> outputFolder(const CliOptions& options, int& status)
     if (!folder || folder->isEmpty()) {
         return folder;
     }
-    const QByteArray bytes = QFile::encodeName(*folder);
-    struct stat st {
-    };
-    if (::stat(bytes.constData(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) {
-            status = usageError(
-                QStringLiteral("%1: this is a file, not a folder; name a folder to write into")
-                    .arg(*folder));
-        }
-        return folder;
-    }
-    if (!options.dryRun) {
-        std::error_code ec;
-        std::filesystem::create_directories(bytes.toStdString(), ec);
-        if (ec) {
-            status = usageError(QStringLiteral("%1: the output folder cannot be made: %2")
-                                    .arg(*folder, QString::fromLocal8Bit(ec.message().c_str())));
-        }
+    const engine::Status ready = prepareOutputFolder(
+        folder, options.dryRun ? FolderCreation::LookOnly : FolderCreation::Make);
+    if (!ready) {
+        const engine::Error& error = ready.error();
+        status =
+            error.message == kOutputFolderIsAFile
+                ? usageError(QStringLiteral(
+                                 "%1: this is a file, not a folder; name a folder to write into")
+                                 .arg(*folder))
+                : usageError(QStringLiteral("%1: the output folder cannot be made: %2")
+                                 .arg(*folder, QString::fromStdString(error.reason)));
     }
     return folder;
-}
-
-// The report owns standard output (JSON lines must stay parseable). The
-// engine prints its own diagnostics there, so those go to standard error
-// with --verbose and nowhere otherwise. Returns the report's stream.
-FILE* takeStandardOutputForTheReport(bool verbose)
-{
-    std::fflush(stdout);
-    const int reportFd = ::dup(STDOUT_FILENO);
-    if (reportFd < 0) {
-        return stdout;
-    }
-    FILE* report = ::fdopen(reportFd, "w");
-    if (report == nullptr) {
-        ::close(reportFd);
-        return stdout;
-    }
-    if (verbose) {
-        ::dup2(STDERR_FILENO, STDOUT_FILENO);
-    } else if (const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC); null >= 0) {
-        ::dup2(null, STDOUT_FILENO);
-        ::close(null);
-    }
-    return report;
 }
 
 } // namespace
@@ -154,8 +121,9 @@ int main(int argc, char** argv)
     if (status != 0) {
         return status;
     }
-    FILE* report = takeStandardOutputForTheReport(options.verbose);
-    CliReporter reporter(options, ::isatty(STDERR_FILENO) != 0, report, stderr);
+    // The report owns standard output: nothing below it prints there, so JSON
+    // lines stay parseable.
+    CliReporter reporter(options, ::isatty(STDERR_FILENO) != 0, stdout, stderr);
     QList<RefusedInput> refused;
     const QStringList photos = collectPhotos(options.inputs, refused);
     for (const RefusedInput& input : refused) {
@@ -176,7 +144,7 @@ int main(int argc, char** argv)
     reporter.summary(summary);
     // A report that could not be written (a full disk, a closed pipe) is a
     // failed run, whatever the photos did.
-    if (std::fflush(report) != 0 || std::ferror(report) != 0) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         const int err = errno;
         std::fprintf(stderr, "kalvio-optimize: the report cannot be written: %s\n",
                      std::strerror(err));

@@ -341,7 +341,9 @@ TEST(BatchRunner, StopEndsTheBatchAfterThePhotoInProgress)
     fs::create_directories(tmp.path() / "out");
     QStringList photos;
     for (int i = 0; i < 5; ++i) {
-        const fs::path copy = tmp.path() / "in" / ("p" + std::to_string(i) + ".jpg");
+        // Appended rather than "p" + ...: GCC 12 warns wrongly (-Wrestrict) at -O2.
+        const fs::path copy =
+            tmp.path() / "in" / std::string("p").append(std::to_string(i)).append(".jpg");
         fs::copy_file(kalvio::test::photo("orientation_1.jpg"), copy);
         photos << q(copy);
     }
