@@ -6,12 +6,12 @@
 // `kalvio-pipeline-bench --write-24mp PATH` only writes the 24 MP photo (for
 // the memory and batch measurements of scripts/bench).
 #include "export/HeifEncoder.h"
+#include "imageio/ColorConverter.h"
+#include "imageio/ImageSource.h"
 #include "pipeline/BatchRunner.h"
 #include "pipeline/MemoryTuning.h"
 #include "pipeline/PhotoPipeline.h"
 #include "pipeline/SourceRenderer.h"
-#include "platform/ColorConverter.h"
-#include "platform/ImageSource.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliReporter.h"
 
-#include "platform/DecodedImage.h"
+#include "imageio/DecodedImage.h"
 
 #include "pipeline/StatusTexts.h"
 

@@ -3,7 +3,7 @@
 
 #include "engine/ExclusiveNewFile.h"
 #include "export/HeifEncoder.h"
-#include "platform/ImageSource.h"
+#include "imageio/ImageSource.h"
 #include "platform/MainThreadCall.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"

@@ -3,8 +3,8 @@
 // converts and turns it the way the renderer does. Whatever the bytes, the
 // answer must be a picture or an error text.
 #include "FuzzInput.h"
-#include "platform/ColorConverter.h"
-#include "platform/ImageSource.h"
+#include "imageio/ColorConverter.h"
+#include "imageio/ImageSource.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -2,10 +2,10 @@
 #include "pipeline/BatchRunner.h"
 
 #include "engine/JpegWriter.h"
-#include "platform/DecodedImage.h"
+#include "imageio/DecodedImage.h"
+#include "imageio/PhotoFormats.h"
+#include "imageio/SourceFile.h"
 #include "platform/FixedTexts.h"
-#include "platform/PhotoFormats.h"
-#include "platform/SourceFile.h"
 
 #include <QElapsedTimer>
 #include <QFile>

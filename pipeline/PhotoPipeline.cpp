@@ -3,9 +3,9 @@
 
 #include "engine/Engine.h"
 #include "engine/ExclusiveNewFile.h"
-#include "platform/ExifProperties.h"
-#include "platform/IccProfile.h"
-#include "platform/SourceFile.h"
+#include "imageio/ExifProperties.h"
+#include "imageio/IccProfile.h"
+#include "imageio/SourceFile.h"
 #include "platform/SystemLog.h"
 
 #include <QDir>

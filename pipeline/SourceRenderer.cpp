@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pipeline/SourceRenderer.h"
 
-#include "platform/ColorConverter.h"
-#include "platform/ImageSource.h"
+#include "imageio/ColorConverter.h"
+#include "imageio/ImageSource.h"
 #include "platform/SystemLog.h"
 
 #include <QColorSpace>

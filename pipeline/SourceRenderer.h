@@ -11,7 +11,7 @@
 #include <QTransform>
 #include <QVariantMap>
 
-#include "platform/DecodedImage.h"
+#include "imageio/DecodedImage.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "views/PropertyLabel.h"
 
-#include "platform/TagLabels.h"
+#include "imageio/TagLabels.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line tool as a user runs it: a separate process, its exit code,
 // its standard output and error, and what it leaves on disk.
-#include "platform/IccProfile.h"
+#include "imageio/IccProfile.h"
 #include "support/BadInputs.h"
 #include "support/ExifFixture.h"
 #include "support/FolderListing.h"

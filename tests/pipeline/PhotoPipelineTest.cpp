@@ -4,9 +4,9 @@
 // profile, the pixels untouched either way.
 #include "pipeline/PhotoPipeline.h"
 #include "fakes/SystemLogCapture.h"
+#include "imageio/IccProfile.h"
+#include "imageio/SourceFile.h"
 #include "pipeline/SourceRenderer.h"
-#include "platform/IccProfile.h"
-#include "platform/SourceFile.h"
 #include "support/ExifFixture.h"
 #include "support/FolderListing.h"
 #include "support/JpegSegments.h"

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// PNG, TIFF, WebP, BMP and GIF through QImageReader, stored pixels only (no
+// turn by the EXIF orientation). Used by ImageSource on its caller's thread.
+#pragma once
+
+#include "imageio/ImageDecoder.h"
+
+#include <QImageReader>
+
+namespace kalvio
+{
+
+class QtImageDecoder : public ImageDecoder
+{
+public:
+    QtImageDecoder(const QString& path, const QByteArray& format);
+
+    bool readHeader(ImageHeader& header, QString* error) override;
+    bool decode(DecodedImage& out, QString* error) override;
+
+    // Qt 6 refuses images over 128 MB by default, less than a 50 MP photo in
+    // 16-bit RGBA; our own pixel limit is the guard, so Qt's follows it.
+    static int allocationLimitMegabytes();
+
+private:
+    static ColorModel modelOf(QImage::Format format);
+    static int bitsOf(QImage::Format format);
+    static QImage normalised(QImage image);
+
+    QImageReader mReader;
+};
+
+} // namespace kalvio

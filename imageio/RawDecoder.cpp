@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "imageio/RawDecoder.h"
+
+#include <QFile>
+#include <cstring>
+#include <libraw/libraw.h>
+#include <new>
+
+namespace kalvio
+{
+
+struct RawDecoder::Impl {
+    QString path;
+    LibRaw raw;
+    bool opened = false;
+    int dataErrors = 0; // reads of the image data that failed or ran past the end
+};
+
+namespace
+{
+
+QString librawMessage(int code)
+{
+    return QString::fromLatin1(libraw_strerror(code));
+}
+
+struct MemImageDeleter {
+    void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
+};
+using MemImage = std::unique_ptr<libraw_processed_image_t, MemImageDeleter>;
+
+QImage toQImage(const libraw_processed_image_t& mem)
+{
+    const int w = mem.width;
+    const int h = mem.height;
+    const bool gray = mem.colors == 1;
+    QImage image(w, h, gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (image.isNull()) {
+        return image;
+    }
+    const qsizetype stride = qsizetype(w) * mem.colors;
+    for (int y = 0; y < h; ++y) {
+        const uchar* src = mem.data + stride * y;
+        if (gray) {
+            std::memcpy(image.scanLine(y), src, size_t(w));
+            continue;
+        }
+        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x, src += 3) {
+            dst[x] = qRgb(src[0], src[1], src[2]);
+        }
+    }
+    return image;
+}
+
+// LibRaw fills what it cannot read with nothing and carries on; it says so
+// here.
+void countDataError(void* data, const char*, const int)
+{
+    ++*static_cast<int*>(data);
+}
+
+// Whether every pixel of `image` is the same: what a raw file without image
+// data develops to.
+bool isUniform(const QImage& image)
+{
+    if (image.isNull()) {
+        return true;
+    }
+    const qsizetype rowBytes = qsizetype(image.width()) * image.depth() / 8;
+    const uchar* first = image.constScanLine(0);
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        for (qsizetype x = 0; x < rowBytes; ++x) {
+            if (row[x] != first[x % (image.depth() / 8)]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+RawDecoder::RawDecoder(const QString& path) : mImpl(std::make_unique<Impl>())
+{
+    mImpl->raw.set_dataerror_handler(countDataError, &mImpl->dataErrors);
+    mImpl->path = path;
+    libraw_output_params_t& params = mImpl->raw.imgdata.params;
+    params.user_flip = 0;     // stored orientation; the renderer turns it
+    params.use_camera_wb = 1; // as the camera saw it, not dcraw's daylight
+    params.output_color = 1;  // sRGB
+    params.output_bps = 8;
+}
+
+RawDecoder::~RawDecoder() = default;
+
+int RawDecoder::orientationFromFlip(int flip)
+{
+    switch (flip) {
+    case 3:
+        return 3;
+    case 5:
+        return 8;
+    case 6:
+        return 6;
+    default:
+        return 0;
+    }
+}
+
+bool RawDecoder::openFile(QString* error)
+{
+    if (mImpl->opened) {
+        return true;
+    }
+    const QByteArray name = QFile::encodeName(mImpl->path);
+    const int rc = mImpl->raw.open_file(name.constData());
+    if (rc != LIBRAW_SUCCESS) {
+        return fail(
+            error,
+            QStringLiteral("the camera raw file cannot be read (%1)").arg(librawMessage(rc)));
+    }
+    mImpl->opened = true;
+    return true;
+}
+
+bool RawDecoder::readHeader(ImageHeader& header, QString* error)
+{
+    try {
+        if (!openFile(error)) {
+            return false;
+        }
+    } catch (const std::exception& e) {
+        return fail(error, QStringLiteral("the camera raw file cannot be read (%1)")
+                               .arg(QString::fromLocal8Bit(e.what())));
+    }
+    const libraw_image_sizes_t& sizes = mImpl->raw.imgdata.sizes;
+    header.size = QSize(sizes.width, sizes.height);
+    header.model = mImpl->raw.imgdata.idata.colors == 1 ? ColorModel::Gray : ColorModel::RGB;
+    header.bitsPerSample = 8;
+    header.orientation = orientationFromFlip(sizes.flip);
+    return true;
+}
+
+bool RawDecoder::develop(QImage& image, QString* error)
+{
+    mImpl->dataErrors = 0;
+    int rc = mImpl->raw.unpack();
+    if (rc == LIBRAW_SUCCESS) {
+        rc = mImpl->raw.dcraw_process();
+    }
+    if (rc != LIBRAW_SUCCESS) {
+        return fail(
+            error,
+            QStringLiteral("the camera raw data cannot be decoded (%1)").arg(librawMessage(rc)));
+    }
+    MemImage mem(mImpl->raw.dcraw_make_mem_image(&rc));
+    if (!mem || rc != LIBRAW_SUCCESS) {
+        return fail(
+            error,
+            QStringLiteral("the camera raw picture cannot be made (%1)").arg(librawMessage(rc)));
+    }
+    if (mem->type != LIBRAW_IMAGE_BITMAP || mem->bits != 8 ||
+        (mem->colors != 3 && mem->colors != 1)) {
+        return fail(error, QStringLiteral("the camera raw picture has an unexpected layout"));
+    }
+    mImpl->raw.recycle(); // the raw data is no longer needed; lowers the peak
+    mImpl->opened = false;
+    image = toQImage(*mem);
+    if (image.isNull()) {
+        return fail(error, QStringLiteral("not enough memory for the image"));
+    }
+    if (isUniform(image)) {
+        return fail(error, QStringLiteral("the camera raw file holds no picture: its image data "
+                                          "is missing"));
+    }
+    return true;
+}
+
+bool RawDecoder::decode(DecodedImage& out, QString* error)
+{
+    QImage image;
+    try {
+        if (!openFile(error) || !develop(image, error)) {
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        return fail(error, QStringLiteral("not enough memory for the image"));
+    } catch (const std::exception& e) {
+        return fail(error, QStringLiteral("the camera raw data cannot be decoded (%1)")
+                               .arg(QString::fromLocal8Bit(e.what())));
+    }
+    out.model = image.format() == QImage::Format_Grayscale8 ? ColorModel::Gray : ColorModel::RGB;
+    out.components = out.model == ColorModel::Gray ? 1 : 3;
+    out.alphaInfo = kAlphaNone;
+    out.width = image.width();
+    out.height = image.height();
+    out.image = std::move(image);
+    if (mImpl->dataErrors > 0) {
+        out.warning = QStringLiteral("the camera raw data is damaged or cut short; parts of the "
+                                     "picture may be wrong");
+    }
+    return true;
+}
+
+} // namespace kalvio
