@@ -603,6 +603,17 @@ void AppController::showOpenDialog()
     }
 }
 
+void AppController::showOpenFolderDialog()
+{
+    // Walked as a dropped folder is: its photos and those of its subfolders.
+    const QString folder = QFileDialog::getExistingDirectory(
+        mWindow, tr("Select a folder of photos:"), QDir::homePath(),
+        QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
+    if (!folder.isEmpty()) {
+        openFiles({folder});
+    }
+}
+
 void AppController::showPreferences()
 {
     mPreferencesDialog->updateUI();

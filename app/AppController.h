@@ -137,6 +137,7 @@ public slots:
     // Ends the running batch after the photo in progress (Stop, Escape).
     void stopBatch();
     void showOpenDialog();
+    void showOpenFolderDialog();
     void showPreferences();
     void showAbout();
     void checkForUpdates();

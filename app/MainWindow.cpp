@@ -197,6 +197,8 @@ void MainWindow::buildMenus()
     AppController* d = &mDelegate;
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(tr("&Open…"), QKeySequence::Open, d, &AppController::showOpenDialog);
+    file->addAction(tr("Open Fol&der…"), QKeySequence(tr("Ctrl+Shift+D")), d,
+                    &AppController::showOpenFolderDialog);
     file->addSeparator();
     file->addAction(tr("&Zip Selected Result"), QKeySequence(tr("Ctrl+Shift+Z")), d,
                     &AppController::zipSelected);

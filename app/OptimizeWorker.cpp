@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/OptimizeWorker.h"
 
-#include "pipeline/OutputFolder.h"
-
 #include "app/CompletionReporter.h"
 #include "app/WorkerUi.h"
+#include "pipeline/BatchRunner.h"
 #include "pipeline/FileList.h"
+#include "pipeline/OutputFolder.h"
 #include "pipeline/SavingsTotals.h"
 #include "pipeline/StatusTexts.h"
 #include "platform/FileManagerReveal.h"
@@ -148,22 +148,32 @@ void OptimizeWorker::run(const QStringList& paths)
 
 FileEntryList OptimizeWorker::collect(const QStringList& paths)
 {
-    FileEntryList items;
+    // The tool's collector: a folder is walked as kalvio-optimize walks it
+    // (the same skips, the same order), so both front ends take the same
+    // photos from the same inputs.
+    QList<QByteArray> inputs;
     for (const QString& path : paths) {
+        inputs << QFile::encodeName(path);
+    }
+    QList<RefusedInput> refused;
+    const QStringList photos = collectPhotos(inputs, refused);
+    for (const RefusedInput& input : refused) {
+        const QString error = QStringLiteral("%1: %2").arg(input.path, input.reason);
+        systemLog(QStringLiteral("getBasicMetaDataForFile, error: %1").arg(error));
+        notice(FixedTexts::kNoticeCannotStat, error);
+    }
+    FileEntryList items;
+    for (const QString& photo : photos) {
         struct stat st {
         };
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-            const QString error = errorDescription(errno);
+        if (::stat(QFile::encodeName(photo).constData(), &st) != 0) {
+            // Gone between the walk and now: said as the walk says it.
+            const QString error = QStringLiteral("%1: %2").arg(photo, errorDescription(errno));
             systemLog(QStringLiteral("getBasicMetaDataForFile, error: %1").arg(error));
             notice(FixedTexts::kNoticeCannotStat, error);
             continue;
         }
-        if (S_ISDIR(st.st_mode)) {
-            systemLog(QStringLiteral("ignoring directory: %1").arg(path));
-            notice(FixedTexts::kNoticeIgnoringFolder, path);
-            continue;
-        }
-        items.push_back(FileEntry::create(path, static_cast<quint64>(st.st_size)));
+        items.push_back(FileEntry::create(photo, static_cast<quint64>(st.st_size)));
     }
     return items;
 }
@@ -361,7 +371,6 @@ namespace
     QT_TRANSLATE_NOOP("kalvio::Notices", "Processing error"),
     QT_TRANSLATE_NOOP("kalvio::Notices", "Error optimization failed"),
     QT_TRANSLATE_NOOP("kalvio::Notices", "Error output failed"),
-    QT_TRANSLATE_NOOP("kalvio::Notices", "Please drop Photos, ignoring directory:"),
 };
 
 } // namespace

@@ -48,7 +48,5 @@ inline const QString kNoticeProcessingError = QStringLiteral("Processing error")
 inline const QString kNoticeOptimizationFailed = QStringLiteral("Error optimization failed");
 inline const QString kNoticeOutputFailed = QStringLiteral("Error output failed");
 inline const QString kNoticeCannotStat = QStringLiteral("getBasicMetaDataForFile");
-inline const QString kNoticeIgnoringFolder =
-    QStringLiteral("Please drop Photos, ignoring directory:");
 
 } // namespace kalvio::FixedTexts

@@ -91,6 +91,10 @@
         <translation>Bilder (%1)</translation>
     </message>
     <message>
+        <source>Select a folder of photos:</source>
+        <translation>Ordner mit Fotos auswählen:</translation>
+    </message>
+    <message>
         <source>Open Result</source>
         <translation>Ergebnis öffnen</translation>
     </message>
@@ -190,6 +194,14 @@
     <message>
         <source>&amp;Open…</source>
         <translation>Ö&amp;ffnen…</translation>
+    </message>
+    <message>
+        <source>Open Fol&amp;der…</source>
+        <translation>&amp;Ordner öffnen…</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+D</source>
+        <translation>Ctrl+Shift+D</translation>
     </message>
     <message>
         <source>&amp;Zip Selected Result</source>
@@ -315,10 +327,6 @@
     <message>
         <source>Error output failed</source>
         <translation>Fehler: Ausgabe fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>Please drop Photos, ignoring directory:</source>
-        <translation>Bitte Fotos ablegen; Ordner übergangen:</translation>
     </message>
 </context>
 <context>

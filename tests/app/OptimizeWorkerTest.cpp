@@ -68,22 +68,34 @@ protected:
 
 } // namespace
 
-TEST_F(WorkerFixture, OptimizesPhotosAndSkipsFolders)
+// A dropped folder is walked as kalvio-optimize walks it: its photos in name
+// order, hidden files and earlier outputs passed over, other files ignored.
+TEST_F(WorkerFixture, OptimizesPhotosAndWalksFolders)
 {
     KALVIO_REQUIRE_PHOTOS();
     SystemLogCapture log;
     const QString photo = q(kalvio::test::photo("nikon_d750_small.jpg"));
-    const QString folder = q(mTmp.file("out"));
-    run({q(kalvio::test::photo("canon_eos_50d_adobe_rgb.jpg")), folder, photo});
+    const QString album = q(mTmp.file("album"));
+    ASSERT_TRUE(QDir().mkpath(album + QStringLiteral("/inner")));
+    const QString small = q(kalvio::test::photo("orientation_1.jpg"));
+    for (const char* name : {"b.jpg", "a.jpg", "inner/c.jpg", ".hidden.jpg", "a_optimized.jpg"}) {
+        ASSERT_TRUE(QFile::copy(small, album + QLatin1Char('/') + QLatin1String(name))) << name;
+    }
+    ASSERT_TRUE(QFile(album + QStringLiteral("/notes.txt")).open(QIODevice::WriteOnly));
+    run({q(kalvio::test::photo("canon_eos_50d_adobe_rgb.jpg")), album, photo});
 
-    ASSERT_EQ(rows().size(), 2u);
-    EXPECT_TRUE(log.contains(QStringLiteral("ignoring directory: ") + folder));
-    ASSERT_EQ(mNotifier.notices().size(), 2); // the folder, then the batch summary
-    EXPECT_EQ(mNotifier.notices()[0].subtitle,
-              QStringLiteral("Please drop Photos, ignoring directory:"));
-    EXPECT_EQ(mNotifier.notices()[0].text, folder);
+    QStringList taken;
+    for (const FileEntryPtr& row : rows()) {
+        taken << row->text(FileEntryKey::path);
+    }
+    EXPECT_EQ(taken,
+              (QStringList{q(kalvio::test::photo("canon_eos_50d_adobe_rgb.jpg")),
+                           album + QStringLiteral("/a.jpg"), album + QStringLiteral("/b.jpg"),
+                           album + QStringLiteral("/inner/c.jpg"), photo}));
+    ASSERT_EQ(mNotifier.notices().size(), 1); // the batch summary, no refusal
+    EXPECT_FALSE(log.contains(QStringLiteral("ignoring directory")));
 
-    const FileEntryPtr row = rows()[1];
+    const FileEntryPtr row = rows()[4];
     EXPECT_EQ(row->text(FileEntryKey::name), QStringLiteral("nikon_d750_small.jpg"));
     EXPECT_EQ(row->text(FileEntryKey::optimized),
               outDir() + QStringLiteral("/nikon_d750_small_optimized.jpg"));

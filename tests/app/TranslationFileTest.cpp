@@ -21,8 +21,8 @@ const QString kTsFile = QStringLiteral(KALVIO_SOURCE_DIR "/translations/kalvio_d
 // Where lupdate looks for tr(); HACKING.md gives the same list.
 const QStringList kSourceFolders = {QStringLiteral("app"),      QStringLiteral("prefs"),
                                     QStringLiteral("views"),    QStringLiteral("export"),
-                                    QStringLiteral("platform"), QStringLiteral("pipeline"),
-                                    QStringLiteral("cli")};
+                                    QStringLiteral("platform"), QStringLiteral("imageio"),
+                                    QStringLiteral("pipeline"), QStringLiteral("cli")};
 
 std::string s(const QString& text)
 {
