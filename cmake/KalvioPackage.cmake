@@ -30,10 +30,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps finds the libraries the programs link (libqt6gui6 among them,
 # which carries the X11 platform plugin); Qt's other plugins are loaded at run
 # time and must be named: the image formats (TIFF, WebP, ...), the remaining
-# platform plugins, and libheif, which the image source opens when it meets
-# its first HEIF file.
+# platform plugins, libheif and LibRaw, which the image source opens when it
+# meets its first HEIF or raw file, and libjxl, which the look encoder opens
+# for its first score.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, qt6-qpa-plugins, libheif1")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-image-formats-plugins, qt6-qpa-plugins, libheif1, libraw20, libjxl0.7")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, xdg-utils")
 
 include(CPack)

@@ -3,30 +3,94 @@
 
 #include <algorithm>
 #include <cmath>
+#include <dlfcn.h>
 #include <jxl/butteraugli.h>
 #include <jxl/thread_parallel_runner.h>
 #include <opencv2/imgproc.hpp>
 
 namespace kalvio::engine
 {
-
-ButteraugliScorer::ButteraugliScorer(int threads) : mApi(JxlButteraugliApiCreate(nullptr))
+namespace
 {
+
+// libjxl (and the SIMD library under it, whose set-up measures the clock at
+// load) is opened on the first score, not at every program's start: the
+// default encoding never scores, and most runs of the tool are one photo.
+#define KALVIO_JXL_FUNCTIONS(X)                                                                    \
+    X(JxlButteraugliApiCreate)                                                                     \
+    X(JxlButteraugliApiDestroy)                                                                    \
+    X(JxlButteraugliApiSetParallelRunner)                                                          \
+    X(JxlButteraugliCompute)                                                                       \
+    X(JxlButteraugliResultGetDistance)                                                             \
+    X(JxlButteraugliResultGetMaxDistance)                                                          \
+    X(JxlButteraugliResultGetDistmap)                                                              \
+    X(JxlButteraugliResultDestroy)
+#define KALVIO_JXL_THREADS_FUNCTIONS(X)                                                            \
+    X(JxlThreadParallelRunner)                                                                     \
+    X(JxlThreadParallelRunnerCreate)                                                               \
+    X(JxlThreadParallelRunnerDestroy)
+
+struct Libjxl {
+#define KALVIO_JXL_POINTER(name) decltype(&::name) name = nullptr;
+    KALVIO_JXL_FUNCTIONS(KALVIO_JXL_POINTER)
+    KALVIO_JXL_THREADS_FUNCTIONS(KALVIO_JXL_POINTER)
+#undef KALVIO_JXL_POINTER
+    bool complete = false;
+};
+
+// Loaded once for the process and never unloaded: scorers may run on any
+// thread until exit. Without it every score is "none", which the look
+// encoder reports as a photo it cannot encode.
+const Libjxl& api()
+{
+    static const Libjxl loaded = [] {
+        Libjxl lib;
+        void* jxl = ::dlopen("libjxl.so.0.7", RTLD_NOW | RTLD_LOCAL);
+        void* threads = ::dlopen("libjxl_threads.so.0.7", RTLD_NOW | RTLD_LOCAL);
+        if (jxl == nullptr || threads == nullptr) {
+            return lib;
+        }
+        lib.complete = true;
+#define KALVIO_JXL_RESOLVE_IN(handle, name)                                                        \
+    lib.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));                        \
+    lib.complete = lib.complete && lib.name != nullptr;
+#define KALVIO_JXL_RESOLVE(name) KALVIO_JXL_RESOLVE_IN(jxl, name)
+#define KALVIO_JXL_THREADS_RESOLVE(name) KALVIO_JXL_RESOLVE_IN(threads, name)
+        KALVIO_JXL_FUNCTIONS(KALVIO_JXL_RESOLVE)
+        KALVIO_JXL_THREADS_FUNCTIONS(KALVIO_JXL_THREADS_RESOLVE)
+#undef KALVIO_JXL_THREADS_RESOLVE
+#undef KALVIO_JXL_RESOLVE
+#undef KALVIO_JXL_RESOLVE_IN
+        return lib;
+    }();
+    return loaded;
+}
+
+} // namespace
+
+ButteraugliScorer::ButteraugliScorer(int threads)
+{
+    const Libjxl& jxl = api();
+    if (!jxl.complete) {
+        return;
+    }
+    mApi = jxl.JxlButteraugliApiCreate(nullptr);
     if (threads > 0 && mApi != nullptr) {
-        mRunner = JxlThreadParallelRunnerCreate(nullptr, size_t(threads));
+        mRunner = jxl.JxlThreadParallelRunnerCreate(nullptr, size_t(threads));
         if (mRunner != nullptr) {
-            JxlButteraugliApiSetParallelRunner(mApi, JxlThreadParallelRunner, mRunner);
+            jxl.JxlButteraugliApiSetParallelRunner(mApi, jxl.JxlThreadParallelRunner, mRunner);
         }
     }
 }
 
 ButteraugliScorer::~ButteraugliScorer()
 {
+    // Both exist only when the library was loaded.
     if (mApi != nullptr) {
-        JxlButteraugliApiDestroy(mApi);
+        api().JxlButteraugliApiDestroy(mApi);
     }
     if (mRunner != nullptr) {
-        JxlThreadParallelRunnerDestroy(mRunner);
+        api().JxlThreadParallelRunnerDestroy(mRunner);
     }
 }
 
@@ -95,22 +159,23 @@ std::optional<ButteraugliScore> ButteraugliScorer::score(const cv::Mat& referenc
     cv::cvtColor(distorted, b, cv::COLOR_BGR2RGB);
     const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     const size_t bytes = a.total() * 3;
-    JxlButteraugliResult* result = JxlButteraugliCompute(
+    const Libjxl& jxl = api();
+    JxlButteraugliResult* result = jxl.JxlButteraugliCompute(
         mApi, uint32_t(a.cols), uint32_t(a.rows), &format, a.data, bytes, &format, b.data, bytes);
     if (result == nullptr) {
         return std::nullopt;
     }
     ButteraugliScore out;
     if (regions.empty()) {
-        out.norm3 = JxlButteraugliResultGetDistance(result, 3.0f);
-        out.max = JxlButteraugliResultGetMaxDistance(result);
+        out.norm3 = jxl.JxlButteraugliResultGetDistance(result, 3.0f);
+        out.max = jxl.JxlButteraugliResultGetMaxDistance(result);
     } else {
         const float* map = nullptr;
         uint32_t stride = 0;
-        JxlButteraugliResultGetDistmap(result, &map, &stride);
+        jxl.JxlButteraugliResultGetDistmap(result, &map, &stride);
         out = normsOver(map, stride, regions);
     }
-    JxlButteraugliResultDestroy(result);
+    jxl.JxlButteraugliResultDestroy(result);
     return out;
 }
 

@@ -3,15 +3,71 @@
 
 #include <QFile>
 #include <cstring>
+#include <dlfcn.h>
 #include <libraw/libraw.h>
 #include <new>
 
 namespace kalvio
 {
+namespace
+{
+
+// LibRaw (with the numerics libraries it pulls in) is opened on the first raw
+// file, not at every start of the programs: most batches hold none, and most
+// runs of the tool are one photo. Its C interface, so that no C++ symbol of
+// it is needed at link time.
+#define KALVIO_LIBRAW_FUNCTIONS(X)                                                                 \
+    X(libraw_init)                                                                                 \
+    X(libraw_close)                                                                                \
+    X(libraw_open_file)                                                                            \
+    X(libraw_unpack)                                                                               \
+    X(libraw_dcraw_process)                                                                        \
+    X(libraw_dcraw_make_mem_image)                                                                 \
+    X(libraw_dcraw_clear_mem)                                                                      \
+    X(libraw_recycle)                                                                              \
+    X(libraw_strerror)                                                                             \
+    X(libraw_set_dataerror_handler)
+
+struct Libraw {
+#define KALVIO_LIBRAW_POINTER(name) decltype(&::name) name = nullptr;
+    KALVIO_LIBRAW_FUNCTIONS(KALVIO_LIBRAW_POINTER)
+#undef KALVIO_LIBRAW_POINTER
+    QString error; // why LibRaw is not there; empty when every function is
+};
+
+// Loaded once for the process and never unloaded: decoders may run on any
+// thread until exit.
+const Libraw& api()
+{
+    static const Libraw loaded = [] {
+        Libraw lib;
+        void* handle = ::dlopen("libraw_r.so.20", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            lib.error = QStringLiteral("camera raw support is not installed (%1)")
+                            .arg(QString::fromLocal8Bit(::dlerror()));
+            return lib;
+        }
+#define KALVIO_LIBRAW_RESOLVE(name)                                                                \
+    lib.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name));                        \
+    if (lib.name == nullptr && lib.error.isEmpty()) {                                              \
+        lib.error = QStringLiteral("the installed LibRaw lacks " #name);                           \
+    }
+        KALVIO_LIBRAW_FUNCTIONS(KALVIO_LIBRAW_RESOLVE)
+#undef KALVIO_LIBRAW_RESOLVE
+        return lib;
+    }();
+    return loaded;
+}
+
+struct RawDataCloser {
+    void operator()(libraw_data_t* data) const { api().libraw_close(data); }
+};
+
+} // namespace
 
 struct RawDecoder::Impl {
     QString path;
-    LibRaw raw;
+    std::unique_ptr<libraw_data_t, RawDataCloser> raw;
     bool opened = false;
     int dataErrors = 0; // reads of the image data that failed or ran past the end
 };
@@ -21,11 +77,11 @@ namespace
 
 QString librawMessage(int code)
 {
-    return QString::fromLatin1(libraw_strerror(code));
+    return QString::fromLatin1(api().libraw_strerror(code));
 }
 
 struct MemImageDeleter {
-    void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
+    void operator()(libraw_processed_image_t* image) const { api().libraw_dcraw_clear_mem(image); }
 };
 using MemImage = std::unique_ptr<libraw_processed_image_t, MemImageDeleter>;
 
@@ -84,9 +140,17 @@ bool isUniform(const QImage& image)
 
 RawDecoder::RawDecoder(const QString& path) : mImpl(std::make_unique<Impl>())
 {
-    mImpl->raw.set_dataerror_handler(countDataError, &mImpl->dataErrors);
     mImpl->path = path;
-    libraw_output_params_t& params = mImpl->raw.imgdata.params;
+    const Libraw& lib = api();
+    if (!lib.error.isEmpty()) {
+        return; // openFile says why
+    }
+    mImpl->raw.reset(lib.libraw_init(0));
+    if (!mImpl->raw) {
+        return;
+    }
+    lib.libraw_set_dataerror_handler(mImpl->raw.get(), countDataError, &mImpl->dataErrors);
+    libraw_output_params_t& params = mImpl->raw->params;
     params.user_flip = 0;     // stored orientation; the renderer turns it
     params.use_camera_wb = 1; // as the camera saw it, not dcraw's daylight
     params.output_color = 1;  // sRGB
@@ -114,8 +178,15 @@ bool RawDecoder::openFile(QString* error)
     if (mImpl->opened) {
         return true;
     }
+    if (!api().error.isEmpty()) {
+        return fail(error,
+                    QStringLiteral("the camera raw file cannot be read (%1)").arg(api().error));
+    }
+    if (!mImpl->raw) {
+        return fail(error, QStringLiteral("not enough memory for the image"));
+    }
     const QByteArray name = QFile::encodeName(mImpl->path);
-    const int rc = mImpl->raw.open_file(name.constData());
+    const int rc = api().libraw_open_file(mImpl->raw.get(), name.constData());
     if (rc != LIBRAW_SUCCESS) {
         return fail(
             error,
@@ -135,9 +206,9 @@ bool RawDecoder::readHeader(ImageHeader& header, QString* error)
         return fail(error, QStringLiteral("the camera raw file cannot be read (%1)")
                                .arg(QString::fromLocal8Bit(e.what())));
     }
-    const libraw_image_sizes_t& sizes = mImpl->raw.imgdata.sizes;
+    const libraw_image_sizes_t& sizes = mImpl->raw->sizes;
     header.size = QSize(sizes.width, sizes.height);
-    header.model = mImpl->raw.imgdata.idata.colors == 1 ? ColorModel::Gray : ColorModel::RGB;
+    header.model = mImpl->raw->idata.colors == 1 ? ColorModel::Gray : ColorModel::RGB;
     header.bitsPerSample = 8;
     header.orientation = orientationFromFlip(sizes.flip);
     return true;
@@ -146,16 +217,17 @@ bool RawDecoder::readHeader(ImageHeader& header, QString* error)
 bool RawDecoder::develop(QImage& image, QString* error)
 {
     mImpl->dataErrors = 0;
-    int rc = mImpl->raw.unpack();
+    const Libraw& lib = api();
+    int rc = lib.libraw_unpack(mImpl->raw.get());
     if (rc == LIBRAW_SUCCESS) {
-        rc = mImpl->raw.dcraw_process();
+        rc = lib.libraw_dcraw_process(mImpl->raw.get());
     }
     if (rc != LIBRAW_SUCCESS) {
         return fail(
             error,
             QStringLiteral("the camera raw data cannot be decoded (%1)").arg(librawMessage(rc)));
     }
-    MemImage mem(mImpl->raw.dcraw_make_mem_image(&rc));
+    MemImage mem(lib.libraw_dcraw_make_mem_image(mImpl->raw.get(), &rc));
     if (!mem || rc != LIBRAW_SUCCESS) {
         return fail(
             error,
@@ -165,7 +237,7 @@ bool RawDecoder::develop(QImage& image, QString* error)
         (mem->colors != 3 && mem->colors != 1)) {
         return fail(error, QStringLiteral("the camera raw picture has an unexpected layout"));
     }
-    mImpl->raw.recycle(); // the raw data is no longer needed; lowers the peak
+    lib.libraw_recycle(mImpl->raw.get()); // the raw data is no longer needed; lowers the peak
     mImpl->opened = false;
     image = toQImage(*mem);
     if (image.isNull()) {
