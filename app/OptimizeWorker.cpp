@@ -248,7 +248,7 @@ void OptimizeWorker::showNotWritten(const FileEntryPtr& row, const QString& mess
         systemLog(why);
     }
     notice(FixedTexts::kNoticeOptimizationFailed, failure);
-    record = failure;
+    record = HistoryLog::engineErrorRecord(path, message);
 }
 
 void OptimizeWorker::showWritten(const FileEntryPtr& row, const PhotoOutcome& outcome,
@@ -324,9 +324,14 @@ void OptimizeWorker::showUnreadable(const FileEntryPtr& row, const PhotoOutcome&
         systemLog(why);
     }
     if (mContext.prefs.logEnabled()) {
-        HistoryLog::addToLog(failure, logFile);
+        const QString path = row->text(FileEntryKey::path);
+        HistoryLog::addToLog(HistoryLog::imageUnreadableRecord(path), logFile);
         if (!why.isEmpty()) {
-            HistoryLog::addToLog(why, logFile);
+            HistoryLog::addToLog(
+                QStringLiteral("%1: %2%3")
+                    .arg(HistoryLog::printable(path),
+                         outcome.incomplete ? QStringLiteral("incomplete: ") : QString(), reason),
+                logFile);
         }
     }
     notice(FixedTexts::kNoticeProcessingError, failure);

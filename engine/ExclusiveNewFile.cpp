@@ -104,7 +104,7 @@ void ExclusiveNewFile::forgetHiddenName()
 }
 
 ExclusiveNewFile::ExclusiveNewFile(const std::string& folder, Kind kind)
-    : mFolder(folder.empty() ? std::string(".") : folder)
+    : mFolder(folder.empty() ? std::string(".") : folder), mMode(0666 & ~processUmask())
 {
     // An unnamed file in the folder: whatever happens before publishing, even
     // a kill or a power cut, leaves nothing behind, not even a hidden file.
@@ -138,8 +138,10 @@ ExclusiveNewFile::ExclusiveNewFile(const std::string& folder, Kind kind)
         fail("cannot create a file in " + mFolder);
         return;
     }
-    // mkostemp creates 0600; the result should have the mode any new file gets.
-    ::fchmod(mFd, 0666 & ~processUmask());
+    // mkostemp creates 0600, and so the file stays while it is written: on a
+    // file system without unnamed files, anybody watching the folder could
+    // otherwise read a private photo's copy through its hidden name. Its
+    // final bits come in finish(), just before it gets its name.
 }
 
 bool ExclusiveNewFile::takeAttributesOf(const char* sourcePath, unsigned modeMask, bool withTimes)
@@ -149,10 +151,18 @@ bool ExclusiveNewFile::takeAttributesOf(const char* sourcePath, unsigned modeMas
     if (::stat(sourcePath, &source) != 0) {
         return true;
     }
-    const auto mode = static_cast<mode_t>(source.st_mode & modeMask & 0777) & ~processUmask();
-    if (::fchmod(mFd, mode) != 0) {
-        return fail("cannot set the permissions of the new file");
+    auto mode = static_cast<mode_t>(source.st_mode & modeMask & 0777) & ~processUmask();
+    // A folder that hands its own group to new files (set-group-ID) would let
+    // that group read what only the source's group may: its bits go then.
+    struct stat self {
+    };
+    if (::fstat(mFd, &self) != 0) {
+        return fail("cannot look at the new file");
     }
+    if (self.st_gid != source.st_gid) {
+        mode &= ~static_cast<mode_t>(070);
+    }
+    mMode = mode;
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     if (withTimes && ::futimens(mFd, times) != 0) {
         return fail("cannot set the dates of the new file");
@@ -194,6 +204,9 @@ bool ExclusiveNewFile::finish()
         return fail("no file to finish");
     }
     mFinished = true;
+    if (::fchmod(mFd, mMode) != 0) {
+        return fail("cannot set the permissions of the new file");
+    }
     const bool synced = ::fsync(mFd) == 0;
     if (!synced) {
         return fail("cannot store a new file in " + mFolder);

@@ -31,8 +31,10 @@ public:
         Hidden, // always the hidden temporary name (what Best falls back to)
     };
 
-    // Creates the temporary file in `folder` (mode 0666 less the umask, like
-    // any new file). isOpen() tells whether that worked.
+    // Creates the temporary file in `folder`. isOpen() tells whether that
+    // worked. While it is written it is readable by its owner alone; finish()
+    // gives it its final bits (0666 less the umask, like any new file, unless
+    // takeAttributesOf said otherwise).
     explicit ExclusiveNewFile(const std::string& folder, Kind kind = Kind::Best);
     // Removes the temporary file, published or not (a published file keeps its
     // final name).
@@ -64,13 +66,14 @@ public:
     // with error(), when the name cannot be given; the old file then stays.
     bool replaceAs(const std::string& finalPath);
 
-    // Gives the file, before it is published, the permission bits of the file
-    // at `sourcePath` that are also in `modeMask`, within the umask (never
-    // set-id or sticky bits), and, when `withTimes`, its access and
-    // modification times. Set through the file's descriptor: no name is
-    // followed, so nobody can swap a link in. Call after the last write. A
-    // source that cannot be looked at any more leaves the file as it was made
-    // (true); false (with error()) when setting fails.
+    // Gives the file, when it is finished, the permission bits of the file at
+    // `sourcePath` that are also in `modeMask`, within the umask (never set-id
+    // or sticky bits, and no group bits when the file's group is not the
+    // source's, as a set-group-ID folder makes it), and now, when `withTimes`,
+    // its access and modification times. Set through the file's descriptor:
+    // no name is followed, so nobody can swap a link in. Call after the last
+    // write. A source that cannot be looked at any more leaves the file as it
+    // was made (true); false (with error()) when setting fails.
     bool takeAttributesOf(const char* sourcePath, unsigned modeMask, bool withTimes);
     // Marks the file with the extended attribute `name` ("user." names), so
     // that a later run can tell a file it made from one that only shares its
@@ -94,6 +97,7 @@ private:
     std::string mTempPath;
     std::string mError;
     int mFd = -1;
+    unsigned mMode = 0; // the bits finish() gives the file
     bool mUnnamed = false;
     bool mFinished = false;
     int mSlot = -1; // where the hidden name is kept for the signal handler

@@ -138,7 +138,9 @@ HeifResult HeifConverter::publish(const QByteArray& bytes, const QString& folder
     // Unmarked (a file system without extended attributes) only costs the
     // replacing: the next conversion then takes the next free name.
     file.tag(kMadeByTag, kMadeByValue);
-    if (!file.finish()) {
+    // Never readable by more people than the photo it was made from.
+    if (!file.takeAttributesOf(QFile::encodeName(sourcePath).constData(), 0666, false) ||
+        !file.finish()) {
         return failure(sourcePath, kCannotWrite, QString::fromStdString(file.error()));
     }
     for (int copy = 1; copy <= kMaxCopies; ++copy) {

@@ -33,7 +33,9 @@ ZipResult ZipArchiver::zipFile(const ZipRequest& request)
                                     entryName, &error)) {
         return failure(error);
     }
-    if (!file.finish()) {
+    // Never readable by more people than the file it packs.
+    if (!file.takeAttributesOf(QFile::encodeName(request.filePath).constData(), 0666, false) ||
+        !file.finish()) {
         return failure(QString::fromStdString(file.error()));
     }
     return publish(file, folder, request);

@@ -7,7 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kalvio
 {
@@ -35,17 +40,61 @@ void HistoryLog::addToLog(const QString& text, const QString& logFile)
         systemLog(QStringLiteral("no data"));
         return;
     }
-    const QByteArray data = text.toUtf8();
-    QFile file(logFile);
-    // ExistingOnly: never create the file; Append: O_APPEND, each write lands at
-    // the end even when another thread or process appends too; Unbuffered: the
-    // record is one write.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly |
-                   QIODevice::Unbuffered)) {
+    // Every record ends its line, so the next one never runs into it.
+    QByteArray data = text.toUtf8();
+    if (!data.endsWith('\n')) {
+        data.append('\n');
+    }
+    // Never created here (createLogFile does that), never through a link, and
+    // only a regular file of the user's own: run with another user's home
+    // (sudo -E), the log must not land in whatever a link there names.
+    // O_APPEND: each write lands at the end even when another thread or
+    // process appends too; one write per record.
+    const int fd = ::open(QFile::encodeName(logFile).constData(),
+                          O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         systemLog(QStringLiteral("addToLog failed, \n\tLog Path '%1'").arg(logFile));
         return;
     }
-    file.write(data);
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        systemLog(QStringLiteral("addToLog refused, not a file of this user's own, \n\tLog Path "
+                                 "'%1'")
+                      .arg(logFile));
+        return;
+    }
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += n;
+    }
+    ::close(fd);
+}
+
+QString HistoryLog::printable(const QString& name)
+{
+    // A name may hold any byte but "/" and NUL: a newline in it would start a
+    // line of the name's choosing in the log. Control characters are written
+    // as \xNN instead.
+    QString shown;
+    shown.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029) {
+            shown +=
+                QStringLiteral("\\x%1").arg(unsigned(u), u > 0xFF ? 4 : 2, 16, QLatin1Char('0'));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 bool HistoryLog::toggleLog(const QDateTime& now)
@@ -110,13 +159,13 @@ QString HistoryLog::fileOptimizedRecord(const QString& outputPath, int percentOf
                                         double seconds)
 {
     return QStringLiteral("Path to optimize: %1\n\t%2 %, Optimization time = %3 sec (%4 min)\n")
-        .arg(outputPath, QString::number(percentOfSource), QString::asprintf("%g", seconds),
-             QString::asprintf("%.1g", seconds / 60.0));
+        .arg(printable(outputPath), QString::number(percentOfSource),
+             QString::asprintf("%g", seconds), QString::asprintf("%.1g", seconds / 60.0));
 }
 
 QString HistoryLog::engineErrorRecord(const QString& sourcePath, const QString& errorText)
 {
-    return QStringLiteral("File: %1\n\t%2\n").arg(sourcePath, errorText);
+    return QStringLiteral("File: %1\n\t%2\n").arg(printable(sourcePath), errorText);
 }
 
 QString HistoryLog::outputUnreadableRecord(const QString& errorDescription)
@@ -126,7 +175,8 @@ QString HistoryLog::outputUnreadableRecord(const QString& errorDescription)
 
 QString HistoryLog::imageUnreadableRecord(const QString& sourcePath)
 {
-    return QStringLiteral("%1: %2").arg(QStringLiteral("Unable to read image"), sourcePath);
+    return QStringLiteral("%1: %2").arg(QStringLiteral("Unable to read image"),
+                                        printable(sourcePath));
 }
 
 } // namespace kalvio

@@ -32,6 +32,9 @@ public:
 
     // "2019-06-01 14:03:59 +0200": the date form of every record.
     static QString dateText(const QDateTime& moment);
+    // `name` as a log line may carry it: control characters (a newline, say)
+    // as \xNN, so a file's name can never add a line of its own.
+    static QString printable(const QString& name);
 
     // The records, exactly as appended.
     static QString createdRecord(const QDateTime& moment);

@@ -53,6 +53,86 @@ TEST_P(ExclusiveNewFileKinds, AppearsCompleteUnderItsNameWithTheUsualMode)
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
+// While it is written, a temporary with a name (where the file system has no
+// unnamed files) is its owner's alone, even when the source it copies is
+// readable by everyone: its final bits come only as it is finished.
+TEST_P(ExclusiveNewFileKinds, IsPrivateUntilFinished)
+{
+    TempDir tmp;
+    const std::string source = tmp.file("source.jpg");
+    {
+        std::ofstream(source) << "a photo";
+    }
+    ::chmod(source.c_str(), 0644);
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ExclusiveNewFile file(tmp.str(), GetParam());
+    ASSERT_TRUE(file.isOpen()) << file.error();
+    const auto modeNow = [&file] {
+        struct stat st {
+        };
+        EXPECT_EQ(::stat(file.tempPath().c_str(), &st), 0);
+        return st.st_mode & 0777;
+    };
+    ASSERT_TRUE(file.writeAll("bytes", 5));
+    ASSERT_TRUE(file.takeAttributesOf(source.c_str(), 0666, false));
+    if (!file.isUnnamed()) {
+        EXPECT_EQ(modeNow(), 0600u) << "readable by others while written";
+    }
+    ASSERT_TRUE(file.finish());
+    if (!file.isUnnamed()) {
+        EXPECT_EQ(modeNow(), 0644u & ~mask);
+    }
+    ASSERT_EQ(file.publishAs(tmp.file("out.jpg")), ExclusiveNewFile::Publish::Done);
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(tmp.file("out.jpg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u & ~mask);
+}
+
+// A set-group-ID folder gives new files its own group: the source's group bits
+// would then let that other group read the copy, so they go.
+TEST_P(ExclusiveNewFileKinds, NoGroupBitsForAnotherGroup)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a folder another group needs root";
+    }
+    TempDir tmp;
+    const std::string source = tmp.file("source.jpg");
+    {
+        std::ofstream(source) << "a photo";
+    }
+    ::chmod(source.c_str(), 0640);
+    ASSERT_EQ(::chown(source.c_str(), 0, 0), 0);
+    const std::string shared = tmp.file("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    // Group 1 ("daemon" on Debian) stands for a group the source is not in.
+    ASSERT_EQ(::chown(shared.c_str(), 0, 1), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02777), 0);
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    for (const char* folder : {"shared", "."}) {
+        SCOPED_TRACE(folder);
+        ExclusiveNewFile file(tmp.file(folder), GetParam());
+        ASSERT_TRUE(file.isOpen()) << file.error();
+        ASSERT_TRUE(file.writeAll("bytes", 5));
+        ASSERT_TRUE(file.takeAttributesOf(source.c_str(), 0666, false));
+        ASSERT_TRUE(file.finish());
+        const std::string name = tmp.file(folder) + "/out.jpg";
+        ASSERT_EQ(file.publishAs(name), ExclusiveNewFile::Publish::Done);
+        struct stat st {
+        };
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        if (std::string(folder) == "shared") {
+            EXPECT_EQ(st.st_gid, 1u);
+            EXPECT_EQ(st.st_mode & 0777, 0600u & ~mask);
+        } else {
+            EXPECT_EQ(st.st_gid, 0u);
+            EXPECT_EQ(st.st_mode & 0777, 0640u & ~mask);
+        }
+    }
+}
+
 TEST_P(ExclusiveNewFileKinds, NeverTakesANameThatExistsInAnyForm)
 {
     TempDir tmp;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
+#include <sys/stat.h>
 
 using namespace kalvio;
 
@@ -194,6 +195,28 @@ TEST(HeifConverter, ConvertsThePhotoUprightWithItsExif)
         EXPECT_NEAR(actual[i], expected[i], 8.0) << "cell " << i / 3 << " channel " << i % 3;
     }
     EXPECT_EQ(listFolder(out.heif), std::vector<std::string>{"orientation_6.heic"});
+}
+
+// A HEIF export is never readable by more people than its source.
+TEST(HeifConverter, TheExportKeepsTheSourcesPrivacy)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    for (const mode_t mode : {mode_t(0600), mode_t(0644)}) {
+        SCOPED_TRACE(mode);
+        OutputFolder out;
+        const fs::path source = out.dir.path() / "private.jpg";
+        fs::copy_file(photo("orientation_1.jpg"), source);
+        ASSERT_EQ(::chmod(source.c_str(), mode), 0);
+        const HeifResult result =
+            HeifConverter::convertFile(q(source), q(out.folder), renderSource);
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        struct stat st {
+        };
+        ASSERT_EQ(::stat(result.heifPath.toUtf8().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode & ~mask);
+    }
 }
 
 TEST(HeifConverter, EmbedsTheCameraExifOfTheSource)

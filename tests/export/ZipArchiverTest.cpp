@@ -157,6 +157,24 @@ TEST(ZipArchiver, ArchiveHoldsTheFileWithItsNameBytesTimeAndMode)
         << "no staging folder or temporary file is left";
 }
 
+// An archive is never readable by more people than the file it packs.
+TEST(ZipArchiver, TheArchiveKeepsThePackedFilesPrivacy)
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0644)}) {
+        SCOPED_TRACE(mode);
+        OutputFolder out;
+        ASSERT_EQ(::chmod(out.file.c_str(), mode), 0);
+        const ZipResult result = ZipArchiver::zipFile(out.request());
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        struct stat st {
+        };
+        ASSERT_EQ(::stat(result.archivePath.toUtf8().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode & ~mask);
+    }
+}
+
 TEST(ZipArchiver, ANonAsciiNameIsStoredAsFlaggedUtf8)
 {
     OutputFolder out;

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace kalvio;
 
@@ -91,7 +92,9 @@ TEST(HistoryLog, ANullTextIsNoData)
     EXPECT_EQ(capture.lines(), QStringList{QStringLiteral("no data")});
 }
 
-TEST(HistoryLog, RecordsAreAppendedAsUtf8AndRunOnWithoutALineBreak)
+// Every record ends its line, the failure records too, so no record runs into
+// the next; and a name cannot add a line of its own (a newline in a file name).
+TEST(HistoryLog, RecordsAreAppendedAsUtf8EachOnItsOwnLines)
 {
     TempHome home;
     HistoryLog::createLogFile();
@@ -99,13 +102,52 @@ TEST(HistoryLog, RecordsAreAppendedAsUtf8AndRunOnWithoutALineBreak)
     const QString firstLine = readAll(log);
     HistoryLog::addToLog(HistoryLog::imageUnreadableRecord(QStringLiteral("/p/Überfahrt.heic")),
                          log);
+    HistoryLog::addToLog(HistoryLog::outputUnreadableRecord(QStringLiteral("No such file")), log);
+    HistoryLog::addToLog(
+        HistoryLog::imageUnreadableRecord(QStringLiteral("/p/a\nApplication Quit at x.jpg")), log);
     HistoryLog::addToLog(HistoryLog::batchStartRecord(3, 0), log);
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    EXPECT_EQ(bytes,
-              firstLine.toUtf8() + QByteArray("Unable to read image: /p/\xc3\x9c"
-                                              "berfahrt.heic3 files added for total of 0\n"));
+    EXPECT_EQ(bytes, firstLine.toUtf8() +
+                         QByteArray("Unable to read image: /p/\xc3\x9c"
+                                    "berfahrt.heic\n"
+                                    "get attributes: No such file\n"
+                                    "Unable to read image: /p/a\\x0aApplication Quit at x.jpg\n"
+                                    "3 files added for total of 0\n"));
+}
+
+// The log is appended to only when it is a regular file of the user's own,
+// reached without a link: run with another user's home, a link planted there
+// must not lead the records into a file of that user's choosing.
+TEST(HistoryLog, AppendsNeitherThroughALinkNorToAnotherUsersFile)
+{
+    TempHome home;
+    HistoryLog::createLogFile();
+    const QString log = HistoryLog::logFileName();
+    const QString target = QFileInfo(log).absolutePath() + QStringLiteral("/target.txt");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep\n");
+    }
+    ASSERT_TRUE(QFile::remove(log));
+    ASSERT_TRUE(QFile::link(target, log));
+    SystemLogCapture captured;
+    HistoryLog::addToLog(HistoryLog::batchStartRecord(1, 0), log);
+    EXPECT_EQ(readAll(target), QStringLiteral("keep\n"));
+    EXPECT_TRUE(captured.contains(QStringLiteral("addToLog failed, \n\tLog Path '%1'").arg(log)));
+
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(QFile::remove(log));
+        ASSERT_TRUE(QFile::copy(target, log));
+        ASSERT_EQ(::chown(QFile::encodeName(log).constData(), 1, 1), 0);
+        HistoryLog::addToLog(HistoryLog::batchStartRecord(1, 0), log);
+        EXPECT_EQ(readAll(log), QStringLiteral("keep\n")) << "another user's file";
+        EXPECT_TRUE(captured.contains(
+            QStringLiteral("addToLog refused, not a file of this user's own, \n\tLog Path '%1'")
+                .arg(log)));
+    }
 }
 
 TEST(HistoryLog, TwoThreadsAppendingKeepEveryRecordWholeAndInOrder)
