@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kalvio
@@ -17,20 +17,45 @@ namespace
 constexpr int kTimeoutMs = 2000;
 constexpr qint64 kMaxMessage = 16 * 1024 * 1024;
 
-QString runtimeFolder()
+// A folder of this user's own that nobody else can enter, reached without a
+// link: whoever could create or replace a socket there could take the paths
+// a second launch hands over.
+bool isPrivateFolder(const QString& path)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath();
-    }
-    return folder;
+    struct stat st {
+    };
+    return !path.isEmpty() && QDir::isAbsolutePath(path) &&
+           ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
 } // namespace
 
+QString SingleInstance::privateFolder(const QString& runtimeFolder, const QString& sharedFolder)
+{
+    if (isPrivateFolder(runtimeFolder)) {
+        return runtimeFolder;
+    }
+    // Without a login session (su, sudo, cron, ssh) there is no runtime
+    // folder: one of our own in the shared one, made for this user alone. One
+    // that another user made first, or a link, is not used.
+    const QString own = QStringLiteral("%1/kalvio-%2").arg(sharedFolder).arg(::geteuid());
+    ::mkdir(QFile::encodeName(own).constData(), 0700);
+    return isPrivateFolder(own) ? own : QString();
+}
+
 SingleInstance::SingleInstance(const QString& name, QObject* parent)
+    : SingleInstance(name,
+                     privateFolder(QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")), QDir::tempPath()),
+                     parent)
+{
+}
+
+SingleInstance::SingleInstance(const QString& name, const QString& folder, QObject* parent)
     : QObject(parent),
-      mSocketPath(runtimeFolder() + QStringLiteral("/%1-%2.socket").arg(name).arg(::getuid()))
+      mSocketPath(folder.isEmpty()
+                      ? QString()
+                      : folder + QStringLiteral("/%1-%2.socket").arg(name).arg(::geteuid()))
 {
 }
 
@@ -58,6 +83,9 @@ QStringList SingleInstance::decode(const QByteArray& message)
 
 bool SingleInstance::handToRunning(const QStringList& paths)
 {
+    if (mSocketPath.isEmpty()) {
+        return false;
+    }
     QLocalSocket socket;
     socket.connectToServer(mSocketPath);
     if (!socket.waitForConnected(kTimeoutMs)) {
@@ -74,6 +102,9 @@ bool SingleInstance::handToRunning(const QStringList& paths)
 
 bool SingleInstance::listen()
 {
+    if (mSocketPath.isEmpty()) {
+        return false; // no private folder: every launch is a window of its own
+    }
     mServer = new QLocalServer(this);
     mServer->setSocketOptions(QLocalServer::UserAccessOption);
     // A socket left by a crashed instance would block the name.

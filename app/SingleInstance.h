@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One Kalvio window per user: a second launch hands its files to the running
-// program and ends. The socket lives in the user's runtime folder (mode 0700)
-// and only accepts the same user.
+// program and ends. The socket lives in a folder only the user can enter (the
+// runtime folder, else one of our own in the temporary folder), checked
+// before use; where there is none, every launch opens a window of its own.
 //
 // Threads: main thread only.
 #pragma once
@@ -19,6 +20,13 @@ class SingleInstance : public QObject
     Q_OBJECT
 public:
     explicit SingleInstance(const QString& name, QObject* parent = nullptr);
+    // The socket in `folder`; none (every call fails) when it is empty.
+    SingleInstance(const QString& name, const QString& folder, QObject* parent = nullptr);
+
+    // `runtimeFolder` ($XDG_RUNTIME_DIR) when it is the user's own, not a
+    // link and closed to others; else `sharedFolder`/kalvio-UID, made for the
+    // user alone, when it passes the same checks; else empty.
+    static QString privateFolder(const QString& runtimeFolder, const QString& sharedFolder);
 
     // True when a running instance took `paths` (this process should end).
     bool handToRunning(const QStringList& paths);

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +91,9 @@ int main(int argc, char** argv)
 {
     ensureStandardStreamsOpen();
     removeTemporaryFilesOnEndingSignals();
+    // A report nobody reads any more (| head) is a failed write, which ends
+    // the run with status 1 and a word on standard error, not a kill.
+    std::signal(SIGPIPE, SIG_IGN);
     tuneAllocatorForLargeImages();
     CliOptions options;
     QString error;

@@ -142,14 +142,38 @@ Result<std::string> publishChecked(const OutputPlace& place, std::vector<uint8_t
 
 } // namespace
 
+namespace
+{
+
+// The longest name a folder entry may have on Linux's file systems (NAME_MAX).
+constexpr size_t kMaxNameBytes = 255;
+
+// `text` cut to at most `bytes` bytes, never inside a UTF-8 sequence.
+std::string cutToBytes(const std::string& text, size_t bytes)
+{
+    if (text.size() <= bytes) {
+        return text;
+    }
+    size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
+} // namespace
+
 std::string optimizedPath(const OutputPlace& place, const std::string& extension,
                           const std::function<bool(const std::string&)>& taken)
 {
+    // On Linux a backslash is a character of the name, not a separator.
     const std::string& source = place.source;
-    const size_t sep = source.find_last_of("/\\");
+    const size_t sep = source.find_last_of('/');
     const std::string name = sep == std::string::npos ? source : source.substr(sep + 1);
     const size_t dot = name.find_last_of('.');
-    const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+    std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+    // An output is never hidden, whatever dots its source's name begins with.
+    base.erase(0, base.find_first_not_of('.'));
     std::string folder;
     if (!place.folder || place.folder->empty()) {
         folder = sep == std::string::npos ? std::string() : source.substr(0, sep + 1);
@@ -157,14 +181,15 @@ std::string optimizedPath(const OutputPlace& place, const std::string& extension
         folder = *place.folder + "/";
     }
     for (unsigned long i = 0;; ++i) {
-        std::string candidate = folder + base;
-        if (!place.omitSuffix) {
-            candidate += "_optimized";
-        }
+        std::string suffix = place.omitSuffix ? std::string() : std::string("_optimized");
         if (i != 0) {
-            candidate += std::to_string(i);
+            suffix += std::to_string(i);
         }
-        candidate += extension;
+        suffix += extension;
+        // A source name near the limit leaves no room for the suffix: its
+        // base gives way, so the output can still be written.
+        const size_t room = suffix.size() < kMaxNameBytes ? kMaxNameBytes - suffix.size() : 0;
+        const std::string candidate = folder + cutToBytes(base, room) + suffix;
         // lstat: a link that leads nowhere (or in a loop) holds its name too,
         // and a new file can never be linked there. Any other failure (a
         // folder that is none) is for the write to report.

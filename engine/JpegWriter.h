@@ -36,7 +36,10 @@ bool isUsableOutputFolder(const std::optional<std::string>& folder);
 // (even one that leads nowhere), nor one `taken` says is taken (a dry run's
 // names, not yet written): the first free candidate of
 // base[_optimized][i]`extension`, i = "", 1, 2, ... `extension` is ".jpg",
-// or that of a kept copy (".png"), or "" for none.
+// or that of a kept copy (".png"), or "" for none. The base is the source's
+// name without its last extension and its leading dots (an output is never
+// hidden), cut at a character's end where the name would be longer than a
+// folder entry may be (255 bytes).
 std::string optimizedPath(const OutputPlace& place, const std::string& extension = ".jpg",
                           const std::function<bool(const std::string&)>& taken = {});
 

@@ -134,6 +134,38 @@ TEST(KalvioOptimize, JsonReportsEveryFileAndFailsForTheBadOne)
 // The engine reports a file it could not write on standard output; with
 // --json that stream must still hold nothing but JSON lines, and the
 // engine's line shows only with --verbose, on standard error.
+// A reader that goes away (kalvio-optimize ... | head -c 10) makes a run that
+// failed to report: status 1, as documented, not the end by SIGPIPE.
+TEST(KalvioOptimize, AClosedReportPipeEndsWithStatusOne)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    TempDir home;
+    TempDir work;
+    QStringList args{QStringLiteral("--json"), QStringLiteral("-o"),
+                     QString::fromStdString(work.file("out"))};
+    for (int i = 0; i < 3; ++i) {
+        const std::string copy = work.file("p" + std::to_string(i) + ".jpg");
+        fs::copy_file(kalvio::test::photo("orientation_1.jpg"), copy);
+        args << QString::fromStdString(copy);
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(home.str()));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(home.file("config")));
+    process.setProcessEnvironment(env);
+    // The reader ends before the tool has written anything; the shell hands
+    // on the tool's own status (128 + 13 when SIGPIPE ended it).
+    process.start(QStringLiteral("bash"),
+                  QStringList{QStringLiteral("-c"),
+                              QStringLiteral("\"$@\" | true; exit ${PIPESTATUS[0]}"),
+                              QStringLiteral("bash"), QStringLiteral(KALVIO_OPTIMIZE_EXE)} +
+                      args);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 1) << "141 is the end by SIGPIPE";
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError())
+                    .contains(QStringLiteral("the report cannot be written")));
+}
+
 TEST(KalvioOptimize, JsonOutputStaysJsonWhenTheEngineComplains)
 {
     KALVIO_REQUIRE_PHOTOS();

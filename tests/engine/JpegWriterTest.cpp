@@ -90,11 +90,51 @@ TEST(MakeOptimizedPath, NamesByTheRules)
         {"photo.png", 0, d + "/out/", d + "/out//photo_optimized.jpg"},
         {d + "/a/b/IMG_1.jpeg", 1, d + "/out", d + "/out/IMG_1.jpg"},
         {d + "/a.dir/noext", 0, "", d + "/a.dir/noext_optimized.jpg"},
-        {"C:\\pics\\IMG_2.JPG", 0, d + "/out", d + "/out/IMG_2_optimized.jpg"},
+        // A backslash is a character on Linux, and an output is never hidden.
+        {d + "/a/back\\slash.jpg", 0, "", d + "/a/back\\slash_optimized.jpg"},
+        {"C:\\pics\\IMG_2.JPG", 0, d + "/out", d + "/out/C:\\pics\\IMG_2_optimized.jpg"},
+        {d + "/a/..jpg", 0, "", d + "/a/_optimized.jpg"},
+        {d + "/a/.x.png", 0, "", d + "/a/x_optimized.jpg"},
         {"bare.png", 0, "", "bare_optimized.jpg"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(naming(c.source, c.omit, c.folder.c_str()), c.expected) << c.source;
+    }
+}
+
+// A source whose name is at the limit of a folder entry (255 bytes) gets an
+// output name within it: the base gives way, never in a character's middle,
+// and the JPEG is written.
+TEST(MakeOptimizedPath, LongNamesAreShortenedToFit)
+{
+    TempDir tmp;
+    const std::string longAscii = std::string(251, 'a') + ".jpg";
+    std::string longUtf8;
+    while (longUtf8.size() < 250) {
+        longUtf8 += "\xc3\xa9"; // é, two bytes
+    }
+    longUtf8 += "e.jpg";
+    for (const std::string& name : {longAscii, longUtf8}) {
+        ASSERT_EQ(name.size() <= 255, true);
+        const std::string source = tmp.file(name);
+        {
+            std::ofstream(source) << "x";
+        }
+        const std::string path = naming(source, 0, "");
+        const std::string written = fs::path(path).filename().string();
+        EXPECT_LE(written.size(), 255u) << written;
+        EXPECT_TRUE(written.ends_with("_optimized.jpg")) << written;
+        EXPECT_EQ(written.substr(0, 10), name.substr(0, 10));
+        // No half character at the cut: the name is valid UTF-8 up to the suffix.
+        const std::string stem = written.substr(0, written.size() - 14);
+        EXPECT_NE(static_cast<unsigned char>(stem.back()) & 0xC0, 0xC0u) << "cut after a lead byte";
+        Written result(writeOptimizedJpeg(place(source, ""), 75, testImage()));
+        ASSERT_TRUE(result.ok) << result.text << " (" << result.reason << ")";
+        EXPECT_EQ(result.text, path);
+        // The next one takes a number and still fits.
+        const std::string next = fs::path(naming(source, 0, "")).filename().string();
+        EXPECT_LE(next.size(), 255u);
+        EXPECT_TRUE(next.ends_with("_optimized1.jpg")) << next;
     }
 }
 
