@@ -156,7 +156,11 @@ FileEntryList OptimizeWorker::collect(const QStringList& paths)
         inputs << QFile::encodeName(path);
     }
     QList<RefusedInput> refused;
-    const QStringList photos = collectPhotos(inputs, refused);
+    QStringList skipped;
+    const QStringList photos = collectPhotos(inputs, refused, &skipped);
+    for (const QString& output : skipped) {
+        systemLog(QStringLiteral("skipped, an earlier output of Kalvio: %1").arg(output));
+    }
     for (const RefusedInput& input : refused) {
         const QString error = QStringLiteral("%1: %2").arg(input.path, input.reason);
         systemLog(QStringLiteral("getBasicMetaDataForFile, error: %1").arg(error));

@@ -68,6 +68,16 @@ void CliReporter::refusedInput(const QString& path, const QString& reason)
     }
 }
 
+void CliReporter::skippedOutput(const QString& path)
+{
+    if (mOptions.quiet) {
+        return;
+    }
+    clearProgress();
+    put(mErr,
+        QStringLiteral("kalvio-optimize: %1: skipped, an earlier output of Kalvio\n").arg(path));
+}
+
 void CliReporter::summary(const BatchSummary& summary)
 {
     clearProgress();

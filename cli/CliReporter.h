@@ -20,6 +20,9 @@ public:
 
     void fileDone(const PhotoOutcome& outcome, int done, int total);
     void refusedInput(const QString& path, const QString& reason);
+    // An earlier output of Kalvio met in a walked folder: passed over, and
+    // said (on standard error, unless quiet), but no failure.
+    void skippedOutput(const QString& path);
     void summary(const BatchSummary& summary);
 
     // The error text of a failed photo, as the tool prints it.

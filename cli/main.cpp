@@ -129,7 +129,11 @@ int main(int argc, char** argv)
     // lines stay parseable.
     CliReporter reporter(options, ::isatty(STDERR_FILENO) != 0, stdout, stderr);
     QList<RefusedInput> refused;
-    const QStringList photos = collectPhotos(options.inputs, refused);
+    QStringList skipped;
+    const QStringList photos = collectPhotos(options.inputs, refused, &skipped);
+    for (const QString& output : skipped) {
+        reporter.skippedOutput(output);
+    }
     for (const RefusedInput& input : refused) {
         reporter.refusedInput(input.path, input.reason);
     }

@@ -120,6 +120,14 @@ QString profileError(const IccProfile& profile)
     return QStringLiteral("the colour profile \"%1\" cannot be applied").arg(profile.description());
 }
 
+// Said of a photo whose damaged profile was passed over.
+void warnProfileIgnored(const IccProfile& profile, QString* warning)
+{
+    if (warning != nullptr) {
+        *warning = profileError(profile) + QStringLiteral("; its colours were read as sRGB");
+    }
+}
+
 bool isRgbWorkingFormat(QImage::Format format)
 {
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
@@ -146,7 +154,7 @@ QImage ColorConverter::tagged(QImage image)
     return image;
 }
 
-QImage ColorConverter::toSrgb(DecodedImage decoded, QString* error)
+QImage ColorConverter::toSrgb(DecodedImage decoded, QString* error, QString* warning)
 {
     QImage image = std::move(decoded.image);
     decoded.image = QImage();
@@ -158,17 +166,17 @@ QImage ColorConverter::toSrgb(DecodedImage decoded, QString* error)
     }
     switch (decoded.model) {
     case ColorModel::Gray:
-        return grayToSrgb(std::move(image), decoded.iccProfile, error);
+        return grayToSrgb(std::move(image), decoded.iccProfile, error, warning);
     case ColorModel::CMYK:
-        return cmykToSrgb(std::move(image), decoded.iccProfile, error);
+        return cmykToSrgb(std::move(image), decoded.iccProfile, error, warning);
     case ColorModel::RGB:
     case ColorModel::None:
         break;
     }
-    return rgbToSrgb(std::move(image), decoded.iccProfile, error);
+    return rgbToSrgb(std::move(image), decoded.iccProfile, error, warning);
 }
 
-QImage ColorConverter::rgbToSrgb(QImage image, const QByteArray& icc, QString* error)
+QImage ColorConverter::rgbToSrgb(QImage image, const QByteArray& icc, QString*, QString* warning)
 {
     image = toRgbWorkingFormat(std::move(image));
     const IccProfile profile(icc);
@@ -189,16 +197,15 @@ QImage ColorConverter::rgbToSrgb(QImage image, const QByteArray& icc, QString* e
     const cmsUInt32Number format = deep ? TYPE_RGBA_16 : kType32;
     const std::shared_ptr<void> transform = transformFor(icc, format, format, cmsFLAGS_COPY_ALPHA);
     if (!transform) {
-        if (error != nullptr) {
-            *error = profileError(profile);
-        }
-        return {};
+        warnProfileIgnored(profile, warning);
+        return tagged(std::move(image));
     }
     applyInPlace(transform.get(), image);
     return tagged(std::move(image));
 }
 
-QImage ColorConverter::grayToSrgb(QImage image, const QByteArray& icc, QString* error)
+QImage ColorConverter::grayToSrgb(QImage image, const QByteArray& icc, QString* error,
+                                  QString* warning)
 {
     const IccProfile profile(icc);
     const bool deep = image.format() == QImage::Format_Grayscale16;
@@ -209,11 +216,14 @@ QImage ColorConverter::grayToSrgb(QImage image, const QByteArray& icc, QString* 
     }
     const std::shared_ptr<void> transform =
         transformFor(icc, deep ? TYPE_GRAY_16 : TYPE_GRAY_8, deep ? TYPE_RGBA_16 : kType32, 0);
+    if (!transform) {
+        warnProfileIgnored(profile, warning);
+        return tagged(toRgbWorkingFormat(std::move(image)));
+    }
     QImage rgb(image.size(), deep ? QImage::Format_RGBX64 : QImage::Format_RGB32);
-    if (!transform || rgb.isNull()) {
+    if (rgb.isNull()) {
         if (error != nullptr) {
-            *error = rgb.isNull() ? QStringLiteral("not enough memory for the image")
-                                  : profileError(profile);
+            *error = QStringLiteral("not enough memory for the image");
         }
         return {};
     }
@@ -222,7 +232,8 @@ QImage ColorConverter::grayToSrgb(QImage image, const QByteArray& icc, QString* 
     return tagged(std::move(rgb));
 }
 
-QImage ColorConverter::cmykToSrgb(QImage image, const QByteArray& icc, QString* error)
+QImage ColorConverter::cmykToSrgb(QImage image, const QByteArray& icc, QString* error,
+                                  QString* warning)
 {
     if (image.format() != QImage::Format_RGBA8888) {
         if (error != nullptr) {
@@ -236,10 +247,8 @@ QImage ColorConverter::cmykToSrgb(QImage image, const QByteArray& icc, QString* 
     }
     const std::shared_ptr<void> transform = transformFor(icc, TYPE_CMYK_8, kType32, 0);
     if (!transform) {
-        if (error != nullptr) {
-            *error = profileError(profile);
-        }
-        return {};
+        warnProfileIgnored(profile, warning);
+        return tagged(naiveCmykToRgb(std::move(image)));
     }
     applyInPlace(transform.get(), image);
     image.reinterpretAsFormat(QImage::Format_RGB32);

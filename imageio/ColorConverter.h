@@ -27,13 +27,15 @@ public:
     // Format_RGBA64 for 16-bit ones, alpha NOT premultiplied. Pass the image
     // with std::move: the conversion then happens in its own memory where the
     // formats allow, so the peak stays at one copy of the picture. A null
-    // image, with the message, when the conversion fails.
-    static QImage toSrgb(DecodedImage decoded, QString* error);
+    // image, with the message, when the conversion fails. A profile that
+    // cannot be applied (a damaged one) does not fail the photo: its colours
+    // are read as a photo without a profile's are, and `warning` says so.
+    static QImage toSrgb(DecodedImage decoded, QString* error, QString* warning = nullptr);
 
 private:
-    static QImage rgbToSrgb(QImage image, const QByteArray& icc, QString* error);
-    static QImage grayToSrgb(QImage image, const QByteArray& icc, QString* error);
-    static QImage cmykToSrgb(QImage image, const QByteArray& icc, QString* error);
+    static QImage rgbToSrgb(QImage image, const QByteArray& icc, QString* error, QString* warning);
+    static QImage grayToSrgb(QImage image, const QByteArray& icc, QString* error, QString* warning);
+    static QImage cmykToSrgb(QImage image, const QByteArray& icc, QString* error, QString* warning);
     static QImage naiveCmykToRgb(QImage image);
     static QImage tagged(QImage image);
 };

@@ -25,14 +25,14 @@ namespace kalvio
 namespace
 {
 
-bool isPhotoName(const QString& name)
+// Kalvio's outputs, whatever they hold: the JPEG, or a kept copy of a source
+// under its own extension (name_optimized.png, name_optimized2.heic). Walked
+// again, a folder holding its own outputs would copy them again at every run.
+bool isEarlierOutputName(const QString& name)
 {
-    static const QRegularExpression earlierOutput(QStringLiteral("_optimized\\d*\\.jpg$"),
+    static const QRegularExpression earlierOutput(QStringLiteral("_optimized\\d*(\\.[^.]*)?$"),
                                                   QRegularExpression::CaseInsensitiveOption);
-    if (name.startsWith(QLatin1Char('.')) || earlierOutput.match(name).hasMatch()) {
-        return false;
-    }
-    return PhotoFormats::hasPhotoExtension(name);
+    return earlierOutput.match(name).hasMatch();
 }
 
 // A photo on its way through the pipeline.
@@ -231,7 +231,7 @@ const QString kNotUtf8Name = QStringLiteral(
 // first, names sorted within each folder. A folder that cannot be read and a
 // photo's name that is no regular file are reported, never passed over.
 void walkFolder(const std::filesystem::path& folder, QStringList& found,
-                QList<RefusedInput>& refused)
+                QList<RefusedInput>& refused, QStringList* skipped)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -257,12 +257,19 @@ void walkFolder(const std::filesystem::path& folder, QStringList& found,
         if (fs::is_directory(status)) {
             // Linked folders are not followed: a link to a parent would loop.
             if (!entry.is_symlink(typeError)) {
-                walkFolder(entry.path(), found, refused);
+                walkFolder(entry.path(), found, refused, skipped);
             }
             continue;
         }
         const QString text = QFile::decodeName(QByteArray::fromStdString(name));
-        if (!isPhotoName(text)) {
+        if (!PhotoFormats::hasPhotoExtension(text)) {
+            continue;
+        }
+        if (isEarlierOutputName(text)) {
+            if (skipped != nullptr) {
+                skipped->push_back(
+                    readableFileName(QByteArray::fromStdString(entry.path().string())));
+            }
             continue;
         }
         const QByteArray bytes = QByteArray::fromStdString(entry.path().string());
@@ -301,7 +308,8 @@ QString readableFileName(const QByteArray& bytes)
     return shown;
 }
 
-QStringList collectPhotos(const QList<QByteArray>& inputs, QList<RefusedInput>& refused)
+QStringList collectPhotos(const QList<QByteArray>& inputs, QList<RefusedInput>& refused,
+                          QStringList* skippedOutputs)
 {
     QStringList photos;
     for (const QByteArray& input : inputs) {
@@ -318,7 +326,7 @@ QStringList collectPhotos(const QList<QByteArray>& inputs, QList<RefusedInput>& 
             // Walked as bytes: a name that is not UTF-8 would otherwise turn
             // into text that names no file, and the photo would vanish from
             // the batch without a word.
-            walkFolder(input.toStdString(), photos, refused);
+            walkFolder(input.toStdString(), photos, refused, skippedOutputs);
         }
     }
     return photos;

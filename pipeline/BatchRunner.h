@@ -67,12 +67,14 @@ struct RefusedInput {
 
 // The photos named by `inputs` (names as bytes, as a command line gives
 // them): files as given, folders walked recursively for the types Kalvio
-// reads (hidden files and earlier "_optimized" outputs skipped, linked
-// folders not followed), in a stable order. Inputs that do not exist, names
-// that cannot be opened again from text (bytes that are not UTF-8), folders
-// that cannot be read and photo names that are no regular file come back in
-// `refused`, with the reason.
-QStringList collectPhotos(const QList<QByteArray>& inputs, QList<RefusedInput>& refused);
+// reads (hidden files skipped, linked folders not followed), in a stable
+// order. Earlier outputs of Kalvio met in a folder (name_optimized[N] with
+// any extension) are passed over and listed in `skippedOutputs`. Inputs that
+// do not exist, names that cannot be opened again from text (bytes that are
+// not UTF-8), folders that cannot be read and photo names that are no
+// regular file come back in `refused`, with the reason.
+QStringList collectPhotos(const QList<QByteArray>& inputs, QList<RefusedInput>& refused,
+                          QStringList* skippedOutputs = nullptr);
 
 // Whether the name's bytes come back unchanged through text (UTF-8).
 bool isTextFileName(const QByteArray& bytes);

@@ -91,16 +91,19 @@ void logColourModel(const DecodedImage& image)
 } // namespace
 
 QImage SourceRenderer::drawBitmap(const QRectF& rect, DecodedImage image, int orientation,
-                                  bool /*debug*/)
+                                  bool /*debug*/, QString* warning, QString* error)
 {
     logColourModel(image);
     const auto width = static_cast<int>(static_cast<unsigned>(rect.width()));
     const auto height = static_cast<int>(static_cast<unsigned>(rect.height()));
     // Every source is converted to sRGB through its own profile: the JPEG is
     // written without one, and viewers take untagged JPEGs as sRGB.
-    QString error;
-    QImage bitmap = kalvio::ColorConverter::toSrgb(std::move(image), &error);
+    QString reason;
+    QImage bitmap = kalvio::ColorConverter::toSrgb(std::move(image), &reason, warning);
     if (bitmap.isNull() || width <= 0 || height <= 0) {
+        if (error != nullptr) {
+            *error = reason;
+        }
         return {};
     }
     const OrientationTransform t = orientationTransform(
@@ -236,9 +239,18 @@ RenderResult SourceRenderer::render(const QString& path, bool debug)
         return result;
     }
     result.warning = image.warning;
-    result.bitmap = drawBitmap(result.rect, std::move(image), o, debug);
+    QString colourWarning;
+    QString drawError;
+    result.bitmap = drawBitmap(result.rect, std::move(image), o, debug, &colourWarning, &drawError);
+    if (!colourWarning.isEmpty()) {
+        result.warning = result.warning.isEmpty()
+                             ? colourWarning
+                             : QStringLiteral("%1; %2").arg(result.warning, colourWarning);
+    }
     if (result.bitmap.isNull()) {
-        result.error = QStringLiteral("the bitmap could not be made");
+        result.error = drawError.isEmpty()
+                           ? QStringLiteral("the bitmap could not be made")
+                           : QStringLiteral("the bitmap could not be made: %1").arg(drawError);
     }
     return result;
 }

@@ -61,9 +61,10 @@ public:
                                     double bitmapHeight);
 
     // Draws `image` upright into a new bitmap of rect's size. Returns a null
-    // image when the bitmap cannot be made.
+    // image when the bitmap cannot be made, with the reason in `error` when
+    // there is one; `warning` says what was passed over (a damaged profile).
     static QImage drawBitmap(const QRectF& rect, kalvio::DecodedImage image, int orientation,
-                             bool debug);
+                             bool debug, QString* warning = nullptr, QString* error = nullptr);
 
     // The fallback of drawBitmap: `picture` drawn smoothly into a new
     // transparent bitmap of width x height, through `upright` when

@@ -166,6 +166,31 @@ TEST(KalvioOptimize, AClosedReportPipeEndsWithStatusOne)
                     .contains(QStringLiteral("the report cannot be written")));
 }
 
+// A folder walked again with its outputs in it (next to the sources, or the
+// output folder inside the walked one) does not take its own kept copies for
+// photos: each run adds one output of the source (never replacing one), so
+// three runs leave 1, 2, 3 outputs, not 1, 3, 7; and the skip is said.
+TEST(KalvioOptimize, WalksPassOverEarlierOutputsOfAnyKind)
+{
+    TempDir home;
+    TempDir work;
+    fs::create_directories(work.path() / "album");
+    QImage flat(16, 16, QImage::Format_RGB32);
+    flat.fill(Qt::darkGreen);
+    ASSERT_TRUE(flat.save(QString::fromStdString(work.file("album/flat.png"))));
+    for (int run = 1; run <= 3; ++run) {
+        const ToolRun result = runTool(
+            {QStringLiteral("--next-to-source"), QString::fromStdString(work.file("album"))}, home);
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_EQ(listing(work.file("album")).size(), 1 + run) << "after run " << run;
+        if (run > 1) {
+            EXPECT_TRUE(result.err.contains(QStringLiteral("flat_optimized.png: skipped, an "
+                                                           "earlier output of Kalvio")))
+                << result.err.toStdString();
+        }
+    }
+}
+
 TEST(KalvioOptimize, JsonOutputStaysJsonWhenTheEngineComplains)
 {
     KALVIO_REQUIRE_PHOTOS();

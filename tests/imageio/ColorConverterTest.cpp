@@ -245,9 +245,9 @@ TEST(ColorConverter, CmykGoesThroughItsProfile)
     EXPECT_LT(sum / (out.width() * out.height()), 30.0);
 }
 
-// A profile whose curves cannot be read (a damaged file) is an error of that
-// photo, never a crash.
-TEST(ColorConverter, AProfileThatCannotBeAppliedIsAnError)
+// A profile whose curves cannot be read (a damaged file) is never a crash and
+// never the loss of the photo: a warning.
+TEST(ColorConverter, AProfileThatCannotBeAppliedIsPassedOverWithAWarning)
 {
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsUInt32Number size = 0;
@@ -265,9 +265,38 @@ TEST(ColorConverter, AProfileThatCannotBeAppliedIsAnError)
         image.fill(Qt::gray);
         DecodedImage decoded{image, 4, 4, kAlphaNone, ColorModel::RGB, 3, icc, {}};
         QString error;
-        EXPECT_TRUE(ColorConverter::toSrgb(decoded, &error).isNull());
-        EXPECT_TRUE(error.contains(QStringLiteral("cannot be applied"))) << error.toStdString();
+        QString warning;
+        // The photo is not lost over its profile: its colours are read as
+        // sRGB's, as a photo without a profile's are, and it is said.
+        const QImage srgb = ColorConverter::toSrgb(decoded, &error, &warning);
+        ASSERT_FALSE(srgb.isNull()) << error.toStdString();
+        EXPECT_EQ(srgb.pixel(2, 2), QColor(Qt::gray).rgb());
+        EXPECT_TRUE(warning.contains(QStringLiteral("cannot be applied"))) << warning.toStdString();
+        EXPECT_TRUE(warning.contains(QStringLiteral("read as sRGB"))) << warning.toStdString();
     }
+    // The same for a grey photo: its samples read as sRGB grey.
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
+    cmsFreeToneCurve(gamma);
+    cmsUInt32Number greySize = 0;
+    cmsSaveProfileToMem(grey, nullptr, &greySize);
+    QByteArray greyIcc(qsizetype(greySize), Qt::Uninitialized);
+    cmsSaveProfileToMem(grey, greyIcc.data(), &greySize);
+    cmsCloseProfile(grey);
+    for (const char* curve : {"para", "curv"}) {
+        greyIcc.replace(curve, "junk");
+    }
+    ASSERT_EQ(IccProfile(greyIcc).model(), ColorModel::Gray);
+    QImage samples(4, 4, QImage::Format_Grayscale8);
+    samples.fill(100);
+    QString error;
+    QString warning;
+    const QImage fromGrey = ColorConverter::toSrgb(
+        DecodedImage{samples, 4, 4, kAlphaNone, ColorModel::Gray, 1, greyIcc, {}}, &error,
+        &warning);
+    ASSERT_FALSE(fromGrey.isNull()) << error.toStdString();
+    EXPECT_EQ(qRed(fromGrey.pixel(1, 1)), 100);
+    EXPECT_TRUE(warning.contains(QStringLiteral("read as sRGB"))) << warning.toStdString();
 }
 
 // Photos of one batch share the profile's transform, on several threads at
