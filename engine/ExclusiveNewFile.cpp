@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/ExclusiveNewFile.h"
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <pthread.h>
+#include <mutex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -59,48 +57,27 @@ bool canLinkUnnamedFiles()
     return procMounted;
 }
 
-// The hidden temporary names alive in the process, for a signal handler to
-// remove: plain arrays and lock-free atomics, the only things it may touch.
-constexpr int kHiddenSlots = 64;
-enum SlotState : int { kFree, kFilling, kReady };
-char gHiddenNames[kHiddenSlots][PATH_MAX];
-std::atomic<int> gHiddenState[kHiddenSlots];
-
-int rememberHiddenName(const std::string& path)
+// The hidden temporary names alive in the process, for removal when a signal
+// ends it. A name is made and entered under the lock, and leaves the list
+// under it when it goes, so the removal (which takes the lock and keeps it)
+// never misses one that is being made on another thread.
+std::mutex gHiddenLock;
+std::set<std::string>& hiddenNames()
 {
-    if (path.size() >= PATH_MAX) {
-        return -1;
-    }
-    for (int slot = 0; slot < kHiddenSlots; ++slot) {
-        int expected = kFree;
-        // The handler only reads names marked ready, never one half copied.
-        if (gHiddenState[slot].compare_exchange_strong(expected, kFilling)) {
-            std::memcpy(gHiddenNames[slot], path.c_str(), path.size() + 1);
-            gHiddenState[slot].store(kReady);
-            return slot;
-        }
-    }
-    return -1; // more at once than ever happens: it simply is not cleaned up
+    static std::set<std::string> names;
+    return names;
 }
 
 } // namespace
 
 void ExclusiveNewFile::removeHiddenTemporaryFiles()
 {
-    static_assert(std::atomic<int>::is_always_lock_free);
-    for (int slot = 0; slot < kHiddenSlots; ++slot) {
-        if (gHiddenState[slot].load() == kReady) {
-            ::unlink(gHiddenNames[slot]);
-        }
+    // Never unlocked: the process is ending, and no new name may start.
+    gHiddenLock.lock();
+    for (const std::string& name : hiddenNames()) {
+        ::unlink(name.c_str());
     }
-}
-
-void ExclusiveNewFile::forgetHiddenName()
-{
-    if (mSlot >= 0) {
-        gHiddenState[mSlot].store(kFree);
-        mSlot = -1;
-    }
+    hiddenNames().clear();
 }
 
 ExclusiveNewFile::ExclusiveNewFile(const std::string& folder, Kind kind)
@@ -117,23 +94,18 @@ ExclusiveNewFile::ExclusiveNewFile(const std::string& folder, Kind kind)
         }
     }
     // File systems without unnamed files (FAT, many network and FUSE mounts):
-    // a hidden name, removed again, also when SIGINT, SIGTERM or SIGHUP end
-    // the program (see removeHiddenTemporaryFiles). Those wait until the
-    // name is known to the handler.
-    sigset_t endings;
-    sigset_t before;
-    sigemptyset(&endings);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaddset(&endings, signal);
-    }
-    ::pthread_sigmask(SIG_BLOCK, &endings, &before);
+    // a hidden name, removed again, also when a signal ends the program (see
+    // removeHiddenTemporaryFiles): made and entered in one step.
     std::string pattern = mFolder + "/.kalvio-new-XXXXXX";
-    mFd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (mFd >= 0) {
-        mTempPath = pattern;
-        mSlot = rememberHiddenName(mTempPath);
+    {
+        const std::lock_guard lock(gHiddenLock);
+        mFd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (mFd >= 0) {
+            mTempPath = pattern;
+            mHiddenName = pattern;
+            hiddenNames().insert(pattern);
+        }
     }
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (mFd < 0) {
         fail("cannot create a file in " + mFolder);
         return;
@@ -175,10 +147,12 @@ ExclusiveNewFile::~ExclusiveNewFile()
     if (mFd >= 0) {
         ::close(mFd);
     }
-    if (!mUnnamed && !mTempPath.empty()) {
-        ::unlink(mTempPath.c_str());
+    if (!mHiddenName.empty()) {
+        const std::lock_guard lock(gHiddenLock);
+        ::unlink(mHiddenName.c_str());
+        hiddenNames().erase(mHiddenName);
+        mHiddenName.clear();
     }
-    forgetHiddenName();
 }
 
 bool ExclusiveNewFile::writeAll(const void* data, size_t size)
@@ -245,11 +219,16 @@ ExclusiveNewFile::Publish ExclusiveNewFile::publishAs(const std::string& finalPa
     if (errno == EEXIST) {
         return Publish::NameTaken;
     }
-    if (noHardLinks(errno) && ::renameat2(AT_FDCWD, mTempPath.c_str(), AT_FDCWD, finalPath.c_str(),
-                                          RENAME_NOREPLACE) == 0) {
-        mTempPath.clear(); // the temporary name is gone with the rename
-        forgetHiddenName();
-        return Publish::Done;
+    if (noHardLinks(errno)) {
+        const std::lock_guard lock(gHiddenLock);
+        if (::renameat2(AT_FDCWD, mTempPath.c_str(), AT_FDCWD, finalPath.c_str(),
+                        RENAME_NOREPLACE) == 0) {
+            // The temporary name is gone with the rename.
+            hiddenNames().erase(mHiddenName);
+            mHiddenName.clear();
+            mTempPath.clear();
+            return Publish::Done;
+        }
     }
     if (errno == EEXIST) {
         return Publish::NameTaken;
@@ -265,7 +244,9 @@ bool ExclusiveNewFile::replaceAs(const std::string& finalPath)
         return fail("file not finished");
     }
     if (mUnnamed) {
-        // rename(2) needs a name to move; take a free hidden one.
+        // rename(2) needs a name to move: a free hidden one, entered in the
+        // list of hidden names while it exists, like any other.
+        const std::lock_guard lock(gHiddenLock);
         std::string hidden;
         for (int attempt = 0; attempt < 100 && hidden.empty(); ++attempt) {
             std::string candidate = mFolder + "/.kalvio-new-XXXXXX";
@@ -278,6 +259,7 @@ bool ExclusiveNewFile::replaceAs(const std::string& finalPath)
             if (::linkat(AT_FDCWD, mTempPath.c_str(), AT_FDCWD, candidate.c_str(),
                          AT_SYMLINK_FOLLOW) == 0) {
                 hidden = candidate;
+                hiddenNames().insert(hidden);
             } else if (errno != EEXIST) {
                 return fail("cannot name a new file in " + mFolder);
             }
@@ -286,19 +268,28 @@ bool ExclusiveNewFile::replaceAs(const std::string& finalPath)
             errno = EEXIST;
             return fail("cannot name a new file in " + mFolder);
         }
-        if (::rename(hidden.c_str(), finalPath.c_str()) != 0) {
-            const int err = errno;
+        const bool renamed = ::rename(hidden.c_str(), finalPath.c_str()) == 0;
+        const int err = errno;
+        if (!renamed) {
             ::unlink(hidden.c_str());
+        }
+        hiddenNames().erase(hidden);
+        if (!renamed) {
             errno = err;
             return fail("cannot name the file " + finalPath);
         }
         return true;
     }
-    if (::rename(mTempPath.c_str(), finalPath.c_str()) != 0) {
-        return fail("cannot name the file " + finalPath);
+    {
+        const std::lock_guard lock(gHiddenLock);
+        if (::rename(mTempPath.c_str(), finalPath.c_str()) != 0) {
+            return fail("cannot name the file " + finalPath);
+        }
+        // The temporary name is gone with the rename.
+        hiddenNames().erase(mHiddenName);
+        mHiddenName.clear();
+        mTempPath.clear();
     }
-    mTempPath.clear(); // the temporary name is gone with the rename
-    forgetHiddenName();
     return true;
 }
 

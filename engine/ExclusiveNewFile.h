@@ -85,13 +85,13 @@ public:
     static bool hasTag(const std::string& path, const std::string& name, const std::string& value);
 
     // Removes every hidden temporary file of the process (an unnamed file
-    // goes by itself when the process ends). Async-signal-safe: for the
-    // handler of the signals that end a program, which the program installs.
+    // goes by itself when the process ends), and lets no new one start: for
+    // the end of a program a signal ends, called from an ordinary thread
+    // (see platform/EndingSignals) right before it exits.
     static void removeHiddenTemporaryFiles();
 
 private:
     bool fail(const std::string& what);
-    void forgetHiddenName();
 
     std::string mFolder;
     std::string mTempPath;
@@ -100,7 +100,7 @@ private:
     unsigned mMode = 0; // the bits finish() gives the file
     bool mUnnamed = false;
     bool mFinished = false;
-    int mSlot = -1; // where the hidden name is kept for the signal handler
+    std::string mHiddenName; // the hidden name while it exists; empty for none
 };
 
 } // namespace kalvio::engine
