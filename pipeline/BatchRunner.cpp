@@ -86,9 +86,8 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The JPEG of a photo is written and measured; the steps after it.
-void finishWritten(PhotoOutcome& outcome, const QString& output, const SourceFile& source,
-                   const OptimizeSettings& settings)
+// The written output (the JPEG, or the copy that kept the source) is measured.
+void measureOutput(PhotoOutcome& outcome, const QString& output, PhotoOutcome::Status status)
 {
     struct stat st {
     };
@@ -99,27 +98,66 @@ void finishWritten(PhotoOutcome& outcome, const QString& output, const SourceFil
     }
     outcome.output = output;
     outcome.after = st.st_size;
-    if (outcome.after < outcome.before) {
-        outcome.status = PhotoOutcome::Status::Optimized;
+    outcome.status = status;
+    if (status == PhotoOutcome::Status::Optimized) {
         outcome.savingPercent = savingPercent(outcome.before, outcome.after);
+    }
+}
+
+void failNotWritten(PhotoOutcome& outcome, const engine::Error& error)
+{
+    outcome.failure = PhotoOutcome::Failure::NotWritten;
+    outcome.engineText = QString::fromStdString(error.message);
+    outcome.reason = QString::fromStdString(error.reason);
+}
+
+// The JPEG is complete in memory: whether it or a copy of the source becomes
+// the output is decided before either has the output's name, so a kill at any
+// moment never leaves a JPEG larger than its source under that name.
+void writeOutput(PhotoOutcome& outcome, std::vector<uint8_t> jpeg, const QSize& pixelSize,
+                 const SourceFile& source, const OptimizeSettings& settings)
+{
+    const engine::JpegMetadata metadata =
+        PhotoPipeline::cameraMetadata(source.readPath(), settings.cameraData, pixelSize);
+    const bool isJpeg = jpeg.size() >= 4 && jpeg[0] == 0xFF && jpeg[1] == 0xD8;
+    const auto bytes =
+        static_cast<qint64>(jpeg.size() + engine::jpegMetadataSegments(metadata).size());
+    auto publish = [&]() {
+        return PhotoPipeline::publishJpeg(std::move(jpeg), metadata, outcome.source,
+                                          settings.outputFolder, settings.keepDates, &source);
+    };
+    // What cannot be written at all (no JPEG, no usable folder) says so as
+    // the writer words it.
+    if (!isJpeg || bytes < outcome.before ||
+        !engine::isUsableOutputFolder(settings.outputFolder
+                                          ? std::optional(settings.outputFolder->toStdString())
+                                          : std::nullopt)) {
+        const engine::Result<QString> written = publish();
+        if (!written) {
+            failNotWritten(outcome, written.error());
+            return;
+        }
+        measureOutput(outcome, written.value(), PhotoOutcome::Status::Optimized);
         return;
     }
+    bool jpegPublished = false;
     const engine::Result<PhotoPipeline::KeptOutput> kept =
-        PhotoPipeline::keepSmaller(source, output, settings.cameraData);
+        PhotoPipeline::keepSmaller(source, settings.outputFolder, settings.cameraData, [&]() {
+            jpegPublished = true;
+            return publish();
+        });
     if (!kept) {
-        // An output is never larger than its source: the JPEG, ours and
-        // written moments ago, goes again.
-        QFile::remove(output);
-        outcome.output.clear();
-        outcome.after = 0;
-        outcome.failure = PhotoOutcome::Failure::CopyFailed;
-        outcome.reason = QString::fromStdString(kept.error().reason);
+        if (jpegPublished) {
+            failNotWritten(outcome, kept.error());
+        } else {
+            outcome.failure = PhotoOutcome::Failure::CopyFailed;
+            outcome.reason = QString::fromStdString(kept.error().reason);
+        }
         return;
     }
-    outcome.status = kept->kept == PhotoPipeline::Kept::Jpeg ? PhotoOutcome::Status::Optimized
-                                                             : PhotoOutcome::Status::Kept;
-    outcome.output = kept->path;
-    outcome.after = QFileInfo(kept->path).size();
+    measureOutput(outcome, kept->path,
+                  kept->kept == PhotoPipeline::Kept::Jpeg ? PhotoOutcome::Status::Optimized
+                                                          : PhotoOutcome::Status::Kept);
 }
 
 // A photo whose source changed during its turn has no output: what was
@@ -156,30 +194,20 @@ PhotoOutcome writePhoto(InFlight item, const OptimizeSettings& settings)
         outcome.failure = PhotoOutcome::Failure::Unreadable;
         outcome.reason = changed;
     } else {
-        const engine::Result<QString> written =
-            item.encoded
-                ? PhotoPipeline::writeEncoded(std::move(item.encoded->bytes),
-                                              item.rendered.rect.size().toSize(), item.source,
-                                              settings.outputFolder, settings.cameraData,
-                                              settings.keepDates, file.get())
-                : PhotoPipeline::writeFiltered(item.filtered, item.source, settings.outputFolder,
-                                               settings.cameraData, settings.keepDates, file.get());
         if (item.encoded) {
             outcome.look = item.encoded->look;
             outcome.lookEstimated = !item.encoded->wholePictureScored;
         }
+        const QSize pixelSize = item.encoded ? item.rendered.rect.size().toSize()
+                                             : QSize(item.filtered.cols, item.filtered.rows);
+        std::vector<uint8_t> jpeg = item.encoded ? std::move(item.encoded->bytes)
+                                                 : PhotoPipeline::encodeFiltered(item.filtered);
         item.filtered.release();
         item.rendered.bitmap = QImage();
-        if (!written) {
-            outcome.failure = PhotoOutcome::Failure::NotWritten;
-            outcome.engineText = QString::fromStdString(written.error().message);
-            outcome.reason = QString::fromStdString(written.error().reason);
-        } else {
-            finishWritten(outcome, written.value(), *file, settings);
-            failIfChanged(outcome, *file);
-            if (outcome.status != PhotoOutcome::Status::Optimized) {
-                outcome.look.reset(); // a copy of the source, or nothing
-            }
+        writeOutput(outcome, std::move(jpeg), pixelSize, *file, settings);
+        failIfChanged(outcome, *file);
+        if (outcome.status != PhotoOutcome::Status::Optimized) {
+            outcome.look.reset(); // a copy of the source, or nothing
         }
     }
     outcome.seconds = static_cast<double>(item.clock.nsecsElapsed()) / 1e9;

@@ -3,6 +3,7 @@
 
 #include "engine/Engine.h"
 #include "engine/ExclusiveNewFile.h"
+#include "engine/JpegEncoder.h"
 #include "imageio/ExifProperties.h"
 #include "imageio/IccProfile.h"
 #include "imageio/SourceFile.h"
@@ -163,6 +164,41 @@ engine::Result<QString> writeEncoded(std::vector<uint8_t> jpeg, const QSize& pix
                        });
 }
 
+std::vector<uint8_t> encodeFiltered(const cv::Mat& image)
+{
+    std::vector<uint8_t> bytes;
+    try {
+        engine::encodeJpeg(image, kQuality, /*progressive=*/true, /*optimizeCoding=*/true, bytes);
+    } catch (const std::exception&) {
+        bytes.clear(); // out of memory: the writer says it could not encode
+    }
+    return bytes;
+}
+
+engine::Result<QString> publishJpeg(std::vector<uint8_t> jpeg, const engine::JpegMetadata& metadata,
+                                    const QString& sourcePath,
+                                    const std::optional<QString>& outputFolder, bool keepDates,
+                                    const SourceFile* source)
+{
+    engine::OutputPlace place;
+    place.source = sourcePath.toUtf8().toStdString();
+    place.folder =
+        outputFolder ? std::optional(outputFolder->toUtf8().toStdString()) : std::nullopt;
+    engine::JpegFileOptions options;
+    options.keepSourceTimes = keepDates;
+    options.attributesFrom =
+        QFile::encodeName(source != nullptr ? source->readPath() : sourcePath).toStdString();
+    options.diagnostics = [](std::string_view line) {
+        systemLog(QString::fromUtf8(line.data(), qsizetype(line.size())));
+    };
+    engine::Result<std::string> written =
+        engine::writeEncodedJpeg(place, std::move(jpeg), metadata, options);
+    if (!written) {
+        return written.error();
+    }
+    return QString::fromUtf8(written.value());
+}
+
 int percentOfSource(qint64 sourceSize, qint64 outputSize)
 {
     return static_cast<int>(static_cast<double>(outputSize) / static_cast<double>(sourceSize) *
@@ -188,17 +224,35 @@ engine::Error copyFailed(const QString& reason)
     return copyFailed(reason.toStdString());
 }
 
-// Fills a new file next to `outputPath` with `fill` (empty on success, else
-// why not) and makes it the output, with the source's dates and permission
-// bits. A JPEG source's copy takes the JPEG's name in one step; any other
-// keeps its own extension (a PNG is never named .jpg) under the next free
-// name, and the JPEG goes. The copy's name, or CopyFailed with the reason.
+// Fills a new file in the output folder with `fill` (empty on success, else
+// why not) and gives it the output's name, with the source's dates and
+// permission bits: a JPEG source's copy name_optimized.jpg, any other its own
+// extension (a PNG is never named .jpg). The copy's name, or CopyFailed with
+// the reason.
 engine::Result<QString>
-replaceOutput(const SourceFile& source, const QString& outputPath,
-              const std::function<QString(engine::ExclusiveNewFile& copy)>& fill)
+publishCopy(const SourceFile& source, const std::optional<QString>& outputFolder,
+            const std::function<QString(engine::ExclusiveNewFile& copy)>& fill)
 {
-    const QString folder = QFileInfo(outputPath).absolutePath();
-    engine::ExclusiveNewFile copy(QFile::encodeName(folder).toStdString());
+    engine::OutputPlace place;
+    place.source = QFile::encodeName(source.path()).toStdString();
+    place.folder =
+        outputFolder ? std::optional(QFile::encodeName(*outputFolder).toStdString()) : std::nullopt;
+    std::string extension = ".jpg";
+    if (!isJpegSource(source)) {
+        const QString suffix = QFileInfo(source.path()).suffix();
+        // Built by appending: GCC 12 warns wrongly (-Wrestrict) about "." + string.
+        extension.clear();
+        if (!suffix.isEmpty()) {
+            extension.push_back('.');
+            extension.append(QFile::encodeName(suffix).toStdString());
+        }
+    }
+    const std::string first = engine::optimizedPath(place, extension);
+    const size_t slash = first.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string()
+                               : slash == 0               ? std::string("/")
+                                                          : first.substr(0, slash);
+    engine::ExclusiveNewFile copy(folder);
     if (!copy.isOpen()) {
         return copyFailed(copy.error());
     }
@@ -218,29 +272,10 @@ replaceOutput(const SourceFile& source, const QString& outputPath,
         !copy.finish()) {
         return copyFailed(copy.error());
     }
-    if (isJpegSource(source)) {
-        // The output is our own JPEG, written moments ago under a name nobody
-        // else had: replacing it in one step is safe, and a failure leaves it.
-        if (!copy.replaceAs(QFile::encodeName(outputPath).toStdString())) {
-            return copyFailed(copy.error());
-        }
-        return outputPath;
-    }
-    const QString suffix = QFileInfo(source.path()).suffix();
-    // Built by appending: GCC 12 warns wrongly (-Wrestrict) about "." + string.
-    std::string extension;
-    if (!suffix.isEmpty()) {
-        extension.push_back('.');
-        extension.append(QFile::encodeName(suffix).toStdString());
-    }
-    engine::OutputPlace place;
-    place.source = QFile::encodeName(source.path()).toStdString();
-    place.folder = QFile::encodeName(folder).toStdString();
     for (int attempt = 0; attempt < engine::kMaxNameAttempts; ++attempt) {
-        const std::string name = engine::optimizedPath(place, extension);
+        const std::string name = attempt == 0 ? first : engine::optimizedPath(place, extension);
         switch (copy.publishAs(name)) {
         case engine::ExclusiveNewFile::Publish::Done:
-            QFile::remove(outputPath);
             return QFile::decodeName(QByteArray::fromStdString(name));
         case engine::ExclusiveNewFile::Publish::NameTaken:
             continue;
@@ -264,9 +299,10 @@ bool readSource(const SourceFile& source, QByteArray& bytes, QString& error)
 
 } // namespace
 
-engine::Result<QString> replaceWithSource(const SourceFile& source, const QString& outputPath)
+engine::Result<QString> copySource(const SourceFile& source,
+                                   const std::optional<QString>& outputFolder)
 {
-    return replaceOutput(source, outputPath, [&source](engine::ExclusiveNewFile& copy) {
+    return publishCopy(source, outputFolder, [&source](engine::ExclusiveNewFile& copy) {
         char buffer[1 << 16];
         for (qint64 offset = 0; offset < source.size();) {
             const qint64 n = std::min<qint64>(sizeof buffer, source.size() - offset);
@@ -282,8 +318,10 @@ engine::Result<QString> replaceWithSource(const SourceFile& source, const QStrin
     });
 }
 
-engine::Result<KeptOutput> keepSmaller(const SourceFile& source, const QString& outputPath,
-                                       const CameraData& cameraData)
+engine::Result<KeptOutput> keepSmaller(const SourceFile& source,
+                                       const std::optional<QString>& outputFolder,
+                                       const CameraData& cameraData,
+                                       const std::function<engine::Result<QString>()>& publishJpeg)
 {
     auto keptAs = [](Kept kept, engine::Result<QString> copied) -> engine::Result<KeptOutput> {
         if (!copied) {
@@ -292,7 +330,7 @@ engine::Result<KeptOutput> keepSmaller(const SourceFile& source, const QString& 
         return KeptOutput{kept, copied.value()};
     };
     if (!cameraData.keep || !cameraData.removeLocation) {
-        return keptAs(Kept::Source, replaceWithSource(source, outputPath));
+        return keptAs(Kept::Source, copySource(source, outputFolder));
     }
     QByteArray bytes;
     QString error;
@@ -307,12 +345,12 @@ engine::Result<KeptOutput> keepSmaller(const SourceFile& source, const QString& 
     };
     switch (kalvio::ExifProperties::removeLocation(bytes)) {
     case kalvio::ExifProperties::LocationRemoval::NoneThere:
-        return keptAs(Kept::Source, replaceOutput(source, outputPath, writeBytes));
+        return keptAs(Kept::Source, publishCopy(source, outputFolder, writeBytes));
     case kalvio::ExifProperties::LocationRemoval::Removed:
         // Never larger than the source, whatever the rewrite added.
         if (bytes.size() <= source.size()) {
             return keptAs(Kept::SourceWithoutLocation,
-                          replaceOutput(source, outputPath, writeBytes));
+                          publishCopy(source, outputFolder, writeBytes));
         }
         break;
     case kalvio::ExifProperties::LocationRemoval::Impossible:
@@ -321,7 +359,7 @@ engine::Result<KeptOutput> keepSmaller(const SourceFile& source, const QString& 
     systemLog(QStringLiteral("kept the JPEG of %1, not smaller than the source: a copy of the "
                              "source cannot be written without its location")
                   .arg(source.path()));
-    return KeptOutput{Kept::Jpeg, outputPath};
+    return keptAs(Kept::Jpeg, publishJpeg());
 }
 
 } // namespace PhotoPipeline

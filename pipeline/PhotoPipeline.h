@@ -14,6 +14,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <opencv2/core.hpp>
 #include <optional>
 
@@ -76,14 +77,25 @@ engine::Result<QString> writeEncoded(std::vector<uint8_t> jpeg, const QSize& pix
 // truncated toward zero; the saving shown is 100 - p.
 int percentOfSource(qint64 sourceSize, qint64 outputSize);
 
-// Replaces the output at `outputPath` by a byte-for-byte copy of `source`,
-// the file as it was read. The copy is complete under a temporary name before
-// it takes the output's place, so a failure leaves the JPEG as it was; so does
-// a source that changed since it was opened. A JPEG source's copy takes the
-// JPEG's name; any other keeps its extension under the next free name
-// (name_optimized.png) and the JPEG goes. The copy's name, or CopyFailed with
-// the reason.
-engine::Result<QString> replaceWithSource(const SourceFile& source, const QString& outputPath);
+// The filtered image as the default writes it: a progressive, optimized JPEG
+// at kQuality, in memory. Empty when it cannot be encoded.
+std::vector<uint8_t> encodeFiltered(const cv::Mat& image);
+
+// Writes `jpeg`, with `metadata`, under the output's name, as writeEncoded
+// does (same checks, same errors).
+engine::Result<QString> publishJpeg(std::vector<uint8_t> jpeg, const engine::JpegMetadata& metadata,
+                                    const QString& sourcePath,
+                                    const std::optional<QString>& outputFolder, bool keepDates,
+                                    const SourceFile* source);
+
+// A byte-for-byte copy of `source`, the file as it was read, under the
+// output's name in `outputFolder` (empty: next to the source): a JPEG
+// source's name_optimized.jpg, any other its own extension
+// (name_optimized.png). The copy is complete and has the source's dates and
+// bits before it gets the name; a source that changed since it was opened
+// fails it. The copy's name, or CopyFailed with the reason.
+engine::Result<QString> copySource(const SourceFile& source,
+                                   const std::optional<QString>& outputFolder);
 
 // What the output of a photo holds after keepSmaller.
 enum class Kept {
@@ -92,19 +104,21 @@ enum class Kept {
     Jpeg,                  // the JPEG, larger but without the source's location
 };
 
-// The step for a JPEG at `outputPath` that is not smaller than its source:
-// replaceWithSource, unless camera data is kept without the location and the
-// source has one. Then the copy leaves the location out; where that cannot
-// be written (a format exiv2 only reads, or a copy larger than the source),
-// the JPEG stays, logged, since a copy would give the location away. What the
-// output holds and where (see replaceWithSource), or CopyFailed with the
-// reason.
+// The step for a JPEG that would not be smaller than its source, taken before
+// anything has the output's name: copySource, unless camera data is kept
+// without the location and the source has one. Then the copy leaves the
+// location out; where that cannot be written (a format exiv2 only reads, or a
+// copy larger than the source), `publishJpeg` writes the JPEG after all,
+// logged, since a copy would give the location away. What the output holds
+// and where, or the error (CopyFailed, or the JPEG's).
 struct KeptOutput {
     Kept kept = Kept::Source;
     QString path;
 };
-engine::Result<KeptOutput> keepSmaller(const SourceFile& source, const QString& outputPath,
-                                       const CameraData& cameraData);
+engine::Result<KeptOutput> keepSmaller(const SourceFile& source,
+                                       const std::optional<QString>& outputFolder,
+                                       const CameraData& cameraData,
+                                       const std::function<engine::Result<QString>()>& publishJpeg);
 
 } // namespace PhotoPipeline
 

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -136,21 +137,31 @@ TEST(Faults, AFullDiskFailsPhotosWithoutPartialFiles)
     EXPECT_EQ(snapshotFolder(tmp.path() / "in"), before);
 }
 
-// The JPEG fits on the disk but the copy of the source that should take its
-// place (the JPEG is not smaller) does not: the photo fails and the larger
-// JPEG goes, so no output is ever larger than its source.
+// The JPEG is not smaller, and the copy of the source that should be the
+// output finds no room: the photo fails, the JPEG (never written, as it was
+// not to stay) does not take the copy's place, and nothing is left.
 TEST(Faults, AFullDiskWhileKeepingTheSourceLeavesNoLargerOutput)
 {
     TempDir tmp;
     fs::create_directories(tmp.path() / "in");
-    QImage flat(16, 16, QImage::Format_RGB32);
-    flat.fill(Qt::darkCyan);
-    ASSERT_TRUE(flat.save(q(tmp.path() / "in" / "flat.png")));
+    // One bit of noise per pixel: a small PNG, but a far larger JPEG, and more
+    // than the one page of the disk below.
+    QImage noise(256, 256, QImage::Format_Mono);
+    noise.setColorCount(2);
+    noise.setColor(0, qRgb(0, 0, 0));
+    noise.setColor(1, qRgb(255, 255, 255));
+    std::mt19937 random(7);
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x) {
+            noise.setPixel(x, y, random() & 1u);
+        }
+    }
+    ASSERT_TRUE(noise.save(q(tmp.path() / "in" / "noise.png")));
+    ASSERT_GT(fs::file_size(tmp.path() / "in" / "noise.png"), 4096u);
     const fs::path report = tmp.path() / "report.json";
     const fs::path listing = tmp.path() / "listing";
-    // One page: the small JPEG takes it, the copy finds none.
     const int status =
-        runOnSmallDisk("4k", tmp.path() / "in" / "flat.png", tmp.path() / "out", report, listing);
+        runOnSmallDisk("4k", tmp.path() / "in" / "noise.png", tmp.path() / "out", report, listing);
     if (status == 77) {
         GTEST_SKIP() << "no mount namespace here for a small tmpfs (needs user namespaces or root)";
     }
@@ -159,7 +170,7 @@ TEST(Faults, AFullDiskWhileKeepingTheSourceLeavesNoLargerOutput)
     EXPECT_NE(lines.find("\"status\":\"failed\""), std::string::npos) << lines;
     EXPECT_NE(lines.find("copy failed: "), std::string::npos) << lines;
     EXPECT_NE(lines.find("\"output\":null"), std::string::npos) << lines;
-    EXPECT_TRUE(listFolder(listing).empty()) << "a JPEG larger than its source was left";
+    EXPECT_TRUE(listFolder(listing).empty()) << "something was left";
 }
 
 // kalvio-optimize killed while it writes: whole JPEGs only, sources as they

@@ -13,7 +13,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kalvio;
 
@@ -235,6 +237,42 @@ TEST(BatchRunner, OutputsTakeNoMorePermissionThanTheirSource)
 // of it, not on the black its colour channels alone would give.
 // What the block filter writes is what Kalvio has always written, to the
 // byte: the digests are of the outputs before "same look" came.
+// Whether the JPEG or a copy of the source becomes the output is decided
+// before either has the output's name: a JPEG that is not smaller never
+// appears under it, not even for a moment (a kill then would leave it there).
+TEST(BatchRunner, OnlyTheFileThatStaysEverHasTheOutputsName)
+{
+    TempDir tmp;
+    fs::create_directories(tmp.path() / "out");
+    const QString source = writeFlatPng(tmp.path() / "flat.png");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (tmp.path() / "out").c_str(), IN_CREATE | IN_MOVED_TO), 0);
+
+    const PhotoOutcome outcome = BatchRunner::optimizePhoto(source, into(tmp.path() / "out"));
+    ASSERT_EQ(outcome.status, PhotoOutcome::Status::Kept) << outcome.reason.toStdString();
+
+    std::vector<std::string> named;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0 && event->name[0] != '.') {
+                named.emplace_back(event->name);
+            }
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(named, std::vector<std::string>{"flat_optimized.png"})
+        << "a JPEG larger than its source had a name for a moment";
+    QFile kept(outcome.output);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    QFile original(source);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), original.readAll());
+}
+
 TEST(BatchRunner, DefaultOutputsStayByteForByte)
 {
     KALVIO_REQUIRE_PHOTOS();

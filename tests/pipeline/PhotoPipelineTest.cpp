@@ -256,28 +256,39 @@ TEST(PhotoPipelineCameraData, AKeptSourceLosesItsLocationOnlyWhenAsked)
         SCOPED_TRACE(testing::Message() << c.source << " keep " << c.cameraData.keep << " remove "
                                         << c.cameraData.removeLocation);
         TempDir out;
-        // Stands in for the JPEG just written: larger than the source.
-        const std::string output = out.file("photo_optimized.jpg");
+        // Stands in for the JPEG: larger than the source, and written only
+        // when it is to be the output, never before the decision.
         const std::string jpeg(fs::file_size(c.source) + 1000, 'j');
-        {
-            QFile file(q(output));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const std::string jpegPath = out.file("the_jpeg.jpg");
+        int published = 0;
+        const auto publishJpeg = [&]() -> kalvio::engine::Result<QString> {
+            ++published;
+            QFile file(q(jpegPath));
+            if (!file.open(QIODevice::WriteOnly)) {
+                return kalvio::engine::Error{};
+            }
             file.write(jpeg.data(), qint64(jpeg.size()));
-        }
+            return q(jpegPath);
+        };
         SystemLogCapture log;
         QString error;
         const auto source = kalvio::SourceFile::open(q(c.source), &error);
         ASSERT_TRUE(source) << error.toStdString();
-        const auto result = PhotoPipeline::keepSmaller(*source, q(output), c.cameraData);
+        const auto result =
+            PhotoPipeline::keepSmaller(*source, q(out.str()), c.cameraData, publishJpeg);
         ASSERT_TRUE(result.ok()) << result.error().reason;
         EXPECT_EQ(result->kept, c.kept);
+        EXPECT_EQ(published, c.kept == Kept::Jpeg ? 1 : 0);
         const QString keptPath = result->path;
-        // A copy of a source that is no JPEG keeps its extension; the JPEG goes.
-        const bool jpegSource = c.source.ends_with(".jpg");
-        const std::string expectedName = c.kept == Kept::Jpeg || jpegSource
-                                             ? std::string("photo_optimized.jpg")
-                                             : std::string("heic_iphone7_optimized.heic");
+        // A copy is named after its source; one of a source that is no JPEG
+        // keeps its extension. Nothing else is in the folder.
+        const std::string base = fs::path(c.source).stem().string();
+        const std::string expectedName =
+            c.kept == Kept::Jpeg
+                ? std::string("the_jpeg.jpg")
+                : base + "_optimized" + (c.source.ends_with(".jpg") ? ".jpg" : ".heic");
         EXPECT_EQ(fs::path(keptPath.toStdString()).filename().string(), expectedName);
+        EXPECT_EQ(kalvio::test::listFolder(out.path()), std::vector<std::string>{expectedName});
         const std::string bytes = readFile(keptPath.toStdString());
         switch (c.kept) {
         case Kept::Source:
