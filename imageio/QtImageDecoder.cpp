@@ -22,7 +22,79 @@ bool endsWithPngEnd(const QString& path)
     return file.read(kEnd.size()) == kEnd;
 }
 
+quint32 bigEndian32(const uchar* p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
 } // namespace
+
+QString QtImageDecoder::pngWorkProblem(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {}; // the decoder says why
+    }
+    uchar head[8];
+    if (file.read(reinterpret_cast<char*>(head), 8) != 8 ||
+        QByteArray(reinterpret_cast<char*>(head), 8) != QByteArray("\x89PNG\r\n\x1a\n", 8)) {
+        return {};
+    }
+    qint64 rawBytes = -1;
+    qint64 compressed = 0;
+    quint32 width = 0;
+    quint32 height = 0;
+    for (;;) {
+        uchar chunk[8];
+        if (file.read(reinterpret_cast<char*>(chunk), 8) != 8) {
+            break;
+        }
+        const quint32 length = bigEndian32(chunk);
+        const QByteArray type(reinterpret_cast<char*>(chunk + 4), 4);
+        if (type == "IHDR" && length >= 13) {
+            uchar ihdr[13];
+            if (file.read(reinterpret_cast<char*>(ihdr), 13) != 13) {
+                break;
+            }
+            width = bigEndian32(ihdr);
+            height = bigEndian32(ihdr + 4);
+            const int depth = ihdr[8];
+            const int colourType = ihdr[9];
+            const int samples = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+            const qint64 rowBytes = (qint64(width) * samples * depth + 7) / 8;
+            // Interlaced rows come in seven passes, each row with its filter
+            // byte: at most seven more bytes a row and seven rows more.
+            rawBytes = (qint64(height) + 7) * (rowBytes + 8);
+            if (!file.seek(file.pos() + length - 13 + 4)) {
+                break;
+            }
+            continue;
+        }
+        if (type == "IDAT") {
+            compressed += length;
+        }
+        if (type == "IEND" || !file.seek(file.pos() + qint64(length) + 4)) {
+            break;
+        }
+    }
+    if (rawBytes < 0) {
+        return {};
+    }
+    // zlib never makes data more than a fraction of a percent larger, so the
+    // pictures' own data cannot need more than this; beyond it lies data a
+    // decoder would inflate for nothing (a compressed bomb: minutes of work
+    // for one pixel).
+    const qint64 bound = rawBytes + rawBytes / 100 + 64 * 1024;
+    if (compressed > bound) {
+        return QStringLiteral("the PNG holds %1 bytes of compressed picture data where its "
+                              "%2 x %3 pixels can need at most %4; it is not decoded")
+            .arg(compressed)
+            .arg(width)
+            .arg(height)
+            .arg(bound);
+    }
+    return {};
+}
 
 QtImageDecoder::QtImageDecoder(const QString& path, const QByteArray& format)
     : mReader(path, format)
@@ -108,6 +180,11 @@ QImage QtImageDecoder::normalised(QImage image)
 
 bool QtImageDecoder::decode(DecodedImage& out, QString* error)
 {
+    if (mReader.format() == "png") {
+        if (const QString problem = pngWorkProblem(mReader.fileName()); !problem.isEmpty()) {
+            return fail(error, problem);
+        }
+    }
     QImage image;
     if (!mReader.read(&image) || image.isNull()) {
         if (mReader.format() == "png" && !endsWithPngEnd(mReader.fileName())) {

@@ -22,6 +22,11 @@ public:
     // 16-bit RGBA; our own pixel limit is the guard, so Qt's follows it.
     static int allocationLimitMegabytes();
 
+    // Why the PNG at `path` is not to be decoded, when it holds far more
+    // compressed picture data than its pixels can need (work without bound
+    // for a decoder); empty for any other file.
+    static QString pngWorkProblem(const QString& path);
+
 private:
     static ColorModel modelOf(QImage::Format format);
     static int bitsOf(QImage::Format format);

@@ -268,3 +268,56 @@ TEST(ImageSourceBadInput, NoPictureFailsAndDamagedDataWarns)
         EXPECT_EQ((c.decodes ? decoded.warning : error).toStdString(), c.text);
     }
 }
+
+namespace
+{
+
+// A 1 x 1 RGB PNG whose picture data is followed, in its zlib stream, by
+// `extra` more bytes to inflate; a decoder reads them all for nothing.
+QByteArray pngWithCompressedData(int extra)
+{
+    QByteArray ihdr(13, '\0');
+    qToBigEndian(quint32(1), ihdr.data());
+    qToBigEndian(quint32(1), ihdr.data() + 4);
+    ihdr[8] = 8;                         // bits per sample
+    ihdr[9] = 2;                         // RGB
+    QByteArray raw("\0\x40\x80\xc0", 4); // the filter byte, then one pixel
+    QByteArray noise(extra, '\0');
+    quint32 state = 1;
+    for (char& c : noise) {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    // qCompress puts the uncompressed length first; the rest is a zlib stream.
+    const QByteArray zlib = qCompress(raw + noise, 9).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", zlib) +
+           pngChunk("IEND", {});
+}
+
+} // namespace
+
+// A PNG with far more compressed data than its pixels can need is refused
+// before a decoder spends its time on it (a tiny picture with megabytes of
+// data that inflate to gigabytes took a minute); an honest one decodes.
+TEST(ImageSourceBadInput, APngsDecodeWorkIsBoundedByItsPixels)
+{
+    test::TempDir dir;
+    writeFile(dir, "honest.png", pngWithCompressedData(0));
+    writeFile(dir, "bomb.png", pngWithCompressedData(200'000));
+    for (const auto& [name, decodes] : {std::pair{"honest.png", true}, {"bomb.png", false}}) {
+        SCOPED_TRACE(name);
+        QString error;
+        auto source = ImageSource::open(QString::fromStdString(dir.file(name)), &error);
+        ASSERT_TRUE(source) << error.toStdString();
+        DecodedImage decoded;
+        EXPECT_EQ(source->decode(decoded, &error), decodes) << error.toStdString();
+        if (!decodes) {
+            EXPECT_TRUE(error.contains(QStringLiteral("compressed picture data")))
+                << error.toStdString();
+            EXPECT_TRUE(error.contains(QStringLiteral("1 x 1 pixels"))) << error.toStdString();
+        } else {
+            EXPECT_EQ(decoded.width, 1);
+            EXPECT_EQ(qRed(decoded.image.pixel(0, 0)), 0x40);
+        }
+    }
+}
