@@ -133,6 +133,9 @@ QString CliReporter::jsonLine(const PhotoOutcome& o)
     if (!o.warning.isEmpty() && !o.failed()) {
         object.insert(QStringLiteral("warning"), o.warning);
     }
+    if (!o.outputIfKept.isEmpty()) {
+        object.insert(QStringLiteral("outputIfKept"), o.outputIfKept);
+    }
     if (o.look) {
         object.insert(QStringLiteral("look"), std::round(*o.look * 1000) / 1000);
         object.insert(QStringLiteral("lookEstimated"), o.lookEstimated);
@@ -174,6 +177,10 @@ QString CliReporter::textLine(const PhotoOutcome& o)
 {
     switch (o.status) {
     case PhotoOutcome::Status::Planned:
+        if (!o.outputIfKept.isEmpty()) {
+            return QStringLiteral("%1 -> %2 (would write; %3 instead if the JPEG is not smaller)")
+                .arg(o.source, o.output, o.outputIfKept);
+        }
         return QStringLiteral("%1 -> %2 (would write)").arg(o.source, o.output);
     case PhotoOutcome::Status::Kept:
         return QStringLiteral("%1 -> %2 (%3, not smaller: source kept, %4 s)")

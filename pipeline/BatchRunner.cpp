@@ -469,6 +469,15 @@ BatchSummary BatchRunner::plan(const QStringList& photos, const Hooks& hooks)
             const std::string path = engine::optimizedPath(place, ".jpg", isPlanned);
             planned.insert(path);
             outcome.output = QFile::decodeName(QByteArray::fromStdString(path));
+            // Whether the JPEG of a source that is no JPEG will be smaller is
+            // known only once it is encoded: the name its kept copy would
+            // take is planned as well, and said.
+            const std::string kept = PhotoPipeline::keptExtension(*file);
+            if (kept != ".jpg") {
+                const std::string copy = engine::optimizedPath(place, kept, isPlanned);
+                planned.insert(copy);
+                outcome.outputIfKept = QFile::decodeName(QByteArray::fromStdString(copy));
+            }
         }
         addUp(summary, outcome);
         if (hooks.finished) {

@@ -52,6 +52,10 @@ struct PhotoOutcome {
     std::optional<double> look;
     // `look` was measured on tiles sampled from a large photo, not on all of it.
     bool lookEstimated = false;
+    // A dry run's name for a source that is no JPEG, should its JPEG turn out
+    // not smaller: the run then keeps a copy under this name instead of
+    // `output` (and names after it may shift). Empty otherwise.
+    QString outputIfKept;
 
     bool failed() const { return status == Status::Failed; }
     // Bytes saved; nothing for a failure, a copy or a larger JPEG.

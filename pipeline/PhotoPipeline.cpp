@@ -208,12 +208,6 @@ int percentOfSource(qint64 sourceSize, qint64 outputSize)
 namespace
 {
 
-bool isJpegSource(const SourceFile& source)
-{
-    char head[3] = {};
-    return source.readAt(0, head, 3) && head[0] == '\xFF' && head[1] == '\xD8' && head[2] == '\xFF';
-}
-
 engine::Error copyFailed(const std::string& reason)
 {
     return engine::Error{engine::Error::Code::CopyFailed, {}, reason};
@@ -237,16 +231,7 @@ publishCopy(const SourceFile& source, const std::optional<QString>& outputFolder
     place.source = QFile::encodeName(source.path()).toStdString();
     place.folder =
         outputFolder ? std::optional(QFile::encodeName(*outputFolder).toStdString()) : std::nullopt;
-    std::string extension = ".jpg";
-    if (!isJpegSource(source)) {
-        const QString suffix = QFileInfo(source.path()).suffix();
-        // Built by appending: GCC 12 warns wrongly (-Wrestrict) about "." + string.
-        extension.clear();
-        if (!suffix.isEmpty()) {
-            extension.push_back('.');
-            extension.append(QFile::encodeName(suffix).toStdString());
-        }
-    }
+    const std::string extension = keptExtension(source);
     const std::string first = engine::optimizedPath(place, extension);
     const size_t slash = first.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string()
@@ -298,6 +283,27 @@ bool readSource(const SourceFile& source, QByteArray& bytes, QString& error)
 }
 
 } // namespace
+
+bool isJpegSource(const SourceFile& source)
+{
+    char head[3] = {};
+    return source.readAt(0, head, 3) && head[0] == '\xFF' && head[1] == '\xD8' && head[2] == '\xFF';
+}
+
+std::string keptExtension(const SourceFile& source)
+{
+    if (isJpegSource(source)) {
+        return ".jpg";
+    }
+    const QString suffix = QFileInfo(source.path()).suffix();
+    // Built by appending: GCC 12 warns wrongly (-Wrestrict) about "." + string.
+    std::string extension;
+    if (!suffix.isEmpty()) {
+        extension.push_back('.');
+        extension.append(QFile::encodeName(suffix).toStdString());
+    }
+    return extension;
+}
 
 engine::Result<QString> copySource(const SourceFile& source,
                                    const std::optional<QString>& outputFolder)

@@ -77,6 +77,14 @@ engine::Result<QString> writeEncoded(std::vector<uint8_t> jpeg, const QSize& pix
 // truncated toward zero; the saving shown is 100 - p.
 int percentOfSource(qint64 sourceSize, qint64 outputSize);
 
+// Whether the file as it was read is a JPEG (by its first bytes): its kept
+// copy is named .jpg, any other keeps its own extension.
+bool isJpegSource(const SourceFile& source);
+
+// The extension the kept copy of `source` gets: ".jpg" for a JPEG, else the
+// source's own (".png"), or "" for none.
+std::string keptExtension(const SourceFile& source);
+
 // The filtered image as the default writes it: a progressive, optimized JPEG
 // at kQuality, in memory. Empty when it cannot be encoded.
 std::vector<uint8_t> encodeFiltered(const cv::Mat& image);

@@ -663,6 +663,39 @@ TEST(KalvioOptimize, DryRunNamesWhatTheRunWrites)
                            QStringLiteral("a_optimized2.jpg")}));
 }
 
+// A source that is no JPEG may be kept as it is, under its own extension: the
+// plan names that too, and the run writes one of the two names it gave.
+TEST(KalvioOptimize, DryRunNamesAKeptCopyOfAPngToo)
+{
+    TempDir home;
+    TempDir work;
+    QImage flat(16, 16, QImage::Format_RGB32);
+    flat.fill(Qt::darkGreen);
+    const QString png = QString::fromStdString(work.file("flat.png"));
+    ASSERT_TRUE(flat.save(png));
+    const ToolRun plan = runTool(
+        {QStringLiteral("-n"), QStringLiteral("--json"), QStringLiteral("--next-to-source"), png},
+        home);
+    ASSERT_EQ(plan.exitCode, 0) << plan.err.toStdString();
+    const QJsonObject planned = jsonLines(plan.out).value(0);
+    EXPECT_EQ(QFileInfo(planned[QStringLiteral("output")].toString()).fileName(),
+              QStringLiteral("flat_optimized.jpg"));
+    EXPECT_EQ(QFileInfo(planned[QStringLiteral("outputIfKept")].toString()).fileName(),
+              QStringLiteral("flat_optimized.png"));
+    const ToolRun text =
+        runTool({QStringLiteral("-n"), QStringLiteral("--next-to-source"), png}, home);
+    EXPECT_TRUE(text.out.contains(QStringLiteral("instead if the JPEG is not smaller")))
+        << text.out.toStdString();
+
+    const ToolRun real =
+        runTool({QStringLiteral("--json"), QStringLiteral("--next-to-source"), png}, home);
+    ASSERT_EQ(real.exitCode, 0) << real.err.toStdString();
+    const QJsonObject done = jsonLines(real.out).value(0);
+    EXPECT_EQ(done[QStringLiteral("status")].toString(), QStringLiteral("kept"));
+    EXPECT_EQ(done[QStringLiteral("output")].toString(),
+              planned[QStringLiteral("outputIfKept")].toString());
+}
+
 // What is logged for the system stays off the tool's standard error unless
 // --verbose asks for it; a successful quiet run says nothing there.
 TEST(KalvioOptimize, SystemDiagnosticsShowOnlyWhenVerbose)
