@@ -119,3 +119,25 @@ TEST(SourceFile, ReadsTheFileAsOpenedAndNoticesChanges)
     EXPECT_EQ(error, QStringLiteral("the file changed while Kalvio was reading it; optimize it "
                                     "again once it is complete"));
 }
+
+// Rewritten in place with the same size, the file's new modification time is
+// what tells: it counts as changed, and the photo is not kept as new bytes.
+TEST(SourceFile, ARewriteOfTheSameSizeIsAChange)
+{
+    test::TempDir tmp;
+    const fs::path path = tmp.path() / "photo.jpg";
+    writeBytes(path, QByteArray("first bytes"));
+    const timespec past[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+    QString error;
+    const auto file = SourceFile::open(q(path), &error);
+    ASSERT_TRUE(file) << error.toStdString();
+    {
+        // In place: the same file, the same size, other bytes, now's time.
+        QFile same(q(path));
+        ASSERT_TRUE(same.open(QIODevice::ReadWrite));
+        same.write("other bytes");
+    }
+    EXPECT_EQ(fs::file_size(path), 11u);
+    EXPECT_FALSE(file->unchanged(&error));
+}

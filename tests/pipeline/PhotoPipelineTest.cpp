@@ -88,6 +88,62 @@ const kalvio::test::ExifValues kCameraAndPlace = {
     {"Exif.GPSInfo.GPSLongitude", "2/1 17/1 4020/100"},
 };
 
+// A JPEG whose EXIF lets five text tags share one 2000-byte value, as a
+// compact writer may: any rewrite of it (without its location, say) spells
+// the text out five times and comes out larger than the file.
+std::string sharedTextPhoto(const TempDir& dir)
+{
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    auto u16 = [&tiff](quint16 v) {
+        tiff.append(char(v & 0xFF)).append(char(v >> 8));
+    };
+    auto u32 = [&](quint32 v) {
+        u16(quint16(v & 0xFFFF));
+        u16(quint16(v >> 16));
+    };
+    const quint32 entries = 6;
+    const quint32 gpsAt = 8 + 2 + entries * 12 + 4;
+    const quint32 textAt = gpsAt + 2 + 2 * 12 + 4;
+    const quint32 textSize = 2000;
+    u16(quint16(entries));
+    for (const quint16 tag : {0x010E, 0x010F, 0x0110, 0x013B, 0x8298}) {
+        u16(tag);
+        u16(2); // ASCII
+        u32(textSize);
+        u32(textAt);
+    }
+    u16(0x8825); // GPS IFD
+    u16(4);
+    u32(1);
+    u32(gpsAt);
+    u32(0);
+    u16(2);
+    u16(0x0000); // GPSVersionID 2.2.0.0
+    u16(1);
+    u32(4);
+    tiff.append("\x02\x02\0\0", 4);
+    u16(0x0001); // GPSLatitudeRef N
+    u16(2);
+    u32(2);
+    tiff.append("N\0\0\0", 4);
+    u32(0);
+    tiff.append(QByteArray(int(textSize - 1), 'k')).append('\0');
+
+    QByteArray app1("Exif\0\0", 6);
+    app1 += tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((app1.size() + 2) >> 8)).append(char((app1.size() + 2) & 0xFF));
+    segment += app1;
+    QFile picture(q(kalvio::test::photo("orientation_1.jpg")));
+    EXPECT_TRUE(picture.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = picture.readAll();
+    const std::string path = dir.file("shared_text.jpg");
+    QFile out(q(path));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(jpeg.left(2) + segment + jpeg.mid(2));
+    return path;
+}
+
 std::string cameraPhoto(const TempDir& dir)
 {
     return kalvio::test::taggedCopy(dir, "orientation_6.jpg", "phone.jpg", kCameraAndPlace);
@@ -238,6 +294,7 @@ TEST(PhotoPipelineCameraData, AKeptSourceLosesItsLocationOnlyWhenAsked)
     const std::string withPlace = cameraPhoto(in);
     const std::string withoutPlace = kalvio::test::photo("orientation_1.jpg");
     const std::string heif = kalvio::test::photo("heic_iphone7.heic");
+    const std::string sharedText = sharedTextPhoto(in);
     using Kept = PhotoPipeline::Kept;
     struct Case {
         std::string source;
@@ -251,6 +308,8 @@ TEST(PhotoPipelineCameraData, AKeptSourceLosesItsLocationOnlyWhenAsked)
         {withoutPlace, {true, true}, Kept::Source},
         {heif, {true, false}, Kept::Source},
         {heif, {true, true}, Kept::Jpeg}, // exiv2 cannot write HEIF
+        // Without its location the copy would be larger than the source.
+        {sharedText, {true, true}, Kept::Jpeg},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.source << " keep " << c.cameraData.keep << " remove "
