@@ -120,7 +120,8 @@ void ExportActions::convertToHeif(const FileEntryPtr& row)
     if (!row || !outputFolderReady()) {
         return;
     }
-    mHeifConverter->convert(row->text(FileEntryKey::path), mPrefs.outputPath());
+    mHeifConverter->convert(row->text(FileEntryKey::path), mPrefs.outputPath(),
+                            mPrefs.removeLocation());
     if (mWindow) {
         mWindow->setHeifBusy(true);
     }

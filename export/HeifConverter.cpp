@@ -46,14 +46,15 @@ HeifConverter::~HeifConverter()
     mPool.waitForDone();
 }
 
-void HeifConverter::convert(const QString& sourcePath, const QString& outputFolder)
+void HeifConverter::convert(const QString& sourcePath, const QString& outputFolder,
+                            bool removeLocation)
 {
     ++mPending;
     auto job = std::make_shared<int>(0); // the hand-off's token
     MainThreadCall::handedOver(job.get());
-    mPool.start([this, job, sourcePath, outputFolder, renderer = mRenderer] {
+    mPool.start([this, job, sourcePath, outputFolder, removeLocation, renderer = mRenderer] {
         MainThreadCall::takenOver(job.get());
-        const HeifResult result = convertFile(sourcePath, outputFolder, renderer);
+        const HeifResult result = convertFile(sourcePath, outputFolder, renderer, removeLocation);
         MainThreadCall::post(this, [this, result] {
             --mPending;
             emit finished(result);
@@ -67,7 +68,7 @@ void HeifConverter::waitForDone()
 }
 
 HeifResult HeifConverter::convertFile(const QString& sourcePath, const QString& outputFolder,
-                                      const Renderer& renderer)
+                                      const Renderer& renderer, bool removeLocation)
 {
     // Without an output folder "HEIF" would be relative to wherever the
     // program was started.
@@ -88,7 +89,10 @@ HeifResult HeifConverter::convertFile(const QString& sourcePath, const QString& 
     QString error;
     const std::unique_ptr<kalvio::ImageSource> source =
         kalvio::ImageSource::open(sourcePath, &error);
-    const QByteArray exif = source ? source->exifBlock(true) : QByteArray();
+    ExifProperties::BlockOptions options;
+    options.uprightOrientation = true;
+    options.removeLocation = removeLocation;
+    const QByteArray exif = source ? source->exifBlock(options) : QByteArray();
     const QByteArray bytes = HeifEncoder::encode(render.bitmap, exif, &error);
     if (bytes.isEmpty()) {
         return failure(sourcePath, kCannotWrite, error);

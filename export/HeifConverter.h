@@ -57,8 +57,10 @@ public:
     ~HeifConverter() override;
 
     // Queues the conversion of `sourcePath` into `outputFolder` (may begin
-    // with "~") and returns at once; finished() follows.
-    void convert(const QString& sourcePath, const QString& outputFolder);
+    // with "~") and returns at once; finished() follows. `removeLocation`:
+    // the camera data goes into the HEIF without its location.
+    void convert(const QString& sourcePath, const QString& outputFolder,
+                 bool removeLocation = false);
     // Conversions queued or running.
     int pending() const { return mPending; }
     // Blocks until every queued conversion has run; finished() is still
@@ -67,7 +69,7 @@ public:
 
     // The whole conversion on the calling thread.
     static HeifResult convertFile(const QString& sourcePath, const QString& outputFolder,
-                                  const Renderer& renderer);
+                                  const Renderer& renderer, bool removeLocation = false);
     // <outputFolder>/HEIF, "~" expanded.
     static QString heifFolder(const QString& outputFolder);
     // "<name>.heic" for copy 1, "<name> <copy>.heic" after; <name> is the

@@ -212,4 +212,9 @@ QByteArray ImageSource::exifBlock(bool uprightOrientation) const
     return mImpl->exif->exifBlock(uprightOrientation);
 }
 
+QByteArray ImageSource::exifBlock(const ExifProperties::BlockOptions& options) const
+{
+    return mImpl->exif->exifBlock(options);
+}
+
 } // namespace kalvio

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "imageio/DecodedImage.h"
+#include "imageio/ExifProperties.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -68,6 +69,8 @@ public:
     // The file's EXIF block ready to embed in a new file (see
     // ExifProperties::exifBlock); empty when the file has none.
     QByteArray exifBlock(bool uprightOrientation = true) const;
+    // The same with the choices of ExifProperties::BlockOptions.
+    QByteArray exifBlock(const ExifProperties::BlockOptions& options) const;
 
 private:
     ImageSource();

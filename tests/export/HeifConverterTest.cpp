@@ -5,6 +5,7 @@
 #include "engine/ExclusiveNewFile.h"
 #include "export/HeifEncoder.h"
 #include "fakes/SystemLogCapture.h"
+#include "support/ExifFixture.h"
 #include "support/FolderListing.h"
 #include "support/TestPhotos.h"
 
@@ -231,6 +232,34 @@ TEST(HeifConverter, EmbedsTheCameraExifOfTheSource)
     EXPECT_EQ(heif.width, 800);
     EXPECT_EQ(heif.height, 534);
     EXPECT_TRUE(heif.exif.contains("NIKON D750"));
+}
+
+// With "remove location" on, the camera data goes into the HEIF without its
+// GPS part; without it, with.
+TEST(HeifConverter, TheCameraDataLeavesTheLocationOutWhenAsked)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    OutputFolder out;
+    const std::string source =
+        kalvio::test::taggedCopy(out.dir, "nikon_d750_small.jpg", "place.jpg",
+                                 {{"Exif.GPSInfo.GPSVersionID", "2 3 0 0"},
+                                  {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+                                  {"Exif.GPSInfo.GPSLatitude", "48/1 51/1 2358/100"}});
+    // The GPS IFD's pointer tag, in either byte order.
+    auto hasGps = [](const QByteArray& exif) {
+        return exif.contains(QByteArray("\x25\x88\x04\x00", 4)) ||
+               exif.contains(QByteArray("\x88\x25\x00\x04", 4));
+    };
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove);
+        const HeifResult result = HeifConverter::convertFile(QString::fromStdString(source),
+                                                             q(out.folder), renderSource, remove);
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        const DecodedHeif heif = decodeHeif(result.heifPath);
+        ASSERT_TRUE(heif.ok);
+        EXPECT_TRUE(heif.exif.contains("NIKON D750")) << "the camera stays";
+        EXPECT_EQ(hasGps(heif.exif), !remove);
+    }
 }
 
 TEST(HeifConverter, KeepsTransparency)
