@@ -7,10 +7,10 @@
 namespace kalvio
 {
 
-// Blocks the three in the calling thread and the threads it starts later,
-// and leaves them to a thread of its own; called once, first thing in a
-// program's main(), before any other thread starts. A signal ignored by
-// whoever started the program (nohup) stays ignored.
+// Installs a handler that hands the signal to a thread of its own, which
+// removes the temporaries and ends the program; called once, early, in a
+// program's main(). A signal ignored by whoever started the program (nohup)
+// stays ignored.
 void removeTemporaryFilesOnEndingSignals();
 
 } // namespace kalvio
