@@ -77,6 +77,14 @@ public:
     // XMP and IPTC. Everything else, pixels included, stays as exiv2 writes it.
     static LocationRemoval removeLocation(QByteArray& file);
 
+    // Whether `file` (the bytes of an image file, after removeLocation) may
+    // still say where it was taken in a place exiv2 does not clean: a
+    // location key of any spelling (drone makers' XMP, "shotLocation", a
+    // coordinates field), a second EXIF block or one under an odd header, or
+    // a second picture inside the file (MPF) with EXIF of its own. A copy
+    // that cannot be proven clean is not to be kept.
+    static bool mayStillTellLocation(const QByteArray& file);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> mImpl;

@@ -245,4 +245,60 @@ ExifProperties::LocationRemoval ExifProperties::removeLocation(QByteArray& file)
     return LocationRemoval::Removed;
 }
 
+namespace
+{
+
+// The JPEG marker segments before the picture data, as (marker, payload).
+QList<std::pair<uchar, QByteArray>> jpegSegments(const QByteArray& file)
+{
+    QList<std::pair<uchar, QByteArray>> segments;
+    if (file.size() < 4 || uchar(file[0]) != 0xFF || uchar(file[1]) != 0xD8) {
+        return segments;
+    }
+    qsizetype at = 2;
+    while (at + 4 <= file.size() && uchar(file[at]) == 0xFF) {
+        const uchar marker = uchar(file[at + 1]);
+        if (marker == 0xDA || marker == 0xD9) {
+            break; // the picture data begins
+        }
+        const qsizetype length = (qsizetype(uchar(file[at + 2])) << 8) | uchar(file[at + 3]);
+        if (length < 2 || at + 2 + length > file.size()) {
+            break;
+        }
+        segments.push_back({marker, file.mid(at + 4, length - 2)});
+        at += 2 + length;
+    }
+    return segments;
+}
+
+} // namespace
+
+bool ExifProperties::mayStillTellLocation(const QByteArray& file)
+{
+    // Keys by meaning, in any spelling a writer chose (XMP, IPTC, maker text).
+    static const char* const kLocationWords[] = {
+        "latitude",     "longitude",       "gpscoordinates", "gpsposition",
+        "shotlocation", "locationcreated", "locationshown",
+    };
+    const QByteArray lower = file.toLower();
+    for (const char* word : kLocationWords) {
+        if (lower.contains(word)) {
+            return true;
+        }
+    }
+    int exifBlocks = 0;
+    for (const auto& [marker, payload] : jpegSegments(file)) {
+        if (marker == 0xE1 && payload.startsWith(QByteArray("Exif\0", 5))) {
+            ++exifBlocks;
+            if (payload.size() < 6 || payload[5] != '\0') {
+                return true; // a header exiv2 does not take as EXIF
+            }
+        }
+        if (marker == 0xE2 && payload.startsWith(QByteArray("MPF\0", 4))) {
+            return true; // more pictures in the file, each with EXIF of its own
+        }
+    }
+    return exifBlocks > 1;
+}
+
 } // namespace kalvio

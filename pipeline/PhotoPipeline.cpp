@@ -349,12 +349,20 @@ engine::Result<KeptOutput> keepSmaller(const SourceFile& source,
                    ? QString()
                    : QString::fromStdString(copy.error());
     };
-    switch (kalvio::ExifProperties::removeLocation(bytes)) {
+    const kalvio::ExifProperties::LocationRemoval removal =
+        kalvio::ExifProperties::removeLocation(bytes);
+    // Only a copy proven clean is kept: what exiv2 does not read may still
+    // say where the photo was taken.
+    const bool clean = !kalvio::ExifProperties::mayStillTellLocation(bytes);
+    switch (removal) {
     case kalvio::ExifProperties::LocationRemoval::NoneThere:
-        return keptAs(Kept::Source, publishCopy(source, outputFolder, writeBytes));
+        if (clean) {
+            return keptAs(Kept::Source, publishCopy(source, outputFolder, writeBytes));
+        }
+        break;
     case kalvio::ExifProperties::LocationRemoval::Removed:
         // Never larger than the source, whatever the rewrite added.
-        if (bytes.size() <= source.size()) {
+        if (clean && bytes.size() <= source.size()) {
             return keptAs(Kept::SourceWithoutLocation,
                           publishCopy(source, outputFolder, writeBytes));
         }

@@ -144,6 +144,25 @@ std::string sharedTextPhoto(const TempDir& dir)
     return path;
 }
 
+// orientation_1.jpg with `segment` (marker and payload) right after its
+// start, as `name` in `dir`.
+std::string withSegment(const TempDir& dir, const std::string& name, uchar marker,
+                        const QByteArray& payload)
+{
+    QByteArray segment;
+    segment.append(char(0xFF)).append(char(marker));
+    segment.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF));
+    segment += payload;
+    QFile picture(q(kalvio::test::photo("orientation_1.jpg")));
+    EXPECT_TRUE(picture.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = picture.readAll();
+    const std::string path = dir.file(name);
+    QFile out(q(path));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(jpeg.left(2) + segment + jpeg.mid(2));
+    return path;
+}
+
 std::string cameraPhoto(const TempDir& dir)
 {
     return kalvio::test::taggedCopy(dir, "orientation_6.jpg", "phone.jpg", kCameraAndPlace);
@@ -295,6 +314,22 @@ TEST(PhotoPipelineCameraData, AKeptSourceLosesItsLocationOnlyWhenAsked)
     const std::string withoutPlace = kalvio::test::photo("orientation_1.jpg");
     const std::string heif = kalvio::test::photo("heic_iphone7.heic");
     const std::string sharedText = sharedTextPhoto(in);
+    // Places exiv2 does not clean: a drone maker's XMP, a second picture's
+    // EXIF (MPF), an EXIF block under an odd header, a second EXIF block.
+    const std::string drone = withSegment(
+        in, "drone.jpg", 0xE1,
+        QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) +
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/"
+            "02/22-rdf-syntax-ns#\"><rdf:Description xmlns:drone-dji=\"http://www.dji.com/"
+            // (The longitude's key as the drone maker spells it.)
+            "drone-dji/1.0/\" drone-dji:GpsLatitude=\"48.85\" drone-dji:GpsLongtitude=\"2.29\"/>"
+            "</rdf:RDF></x:xmpmeta>");
+    const std::string mpf = withSegment(in, "mpf.jpg", 0xE2, QByteArray("MPF\0II*\0", 8));
+    // orientation_1.jpg has an EXIF block of its own already.
+    const std::string secondExif =
+        withSegment(in, "second.jpg", 0xE1, QByteArray("Exif\0\0II*\0\x08\0\0\0\0\0\0\0\0\0", 16));
+    const std::string oddHeader =
+        withSegment(in, "odd.jpg", 0xE1, QByteArray("Exif\0\xffII*\0\x08\0\0\0", 14));
     using Kept = PhotoPipeline::Kept;
     struct Case {
         std::string source;
@@ -310,6 +345,13 @@ TEST(PhotoPipelineCameraData, AKeptSourceLosesItsLocationOnlyWhenAsked)
         {heif, {true, true}, Kept::Jpeg}, // exiv2 cannot write HEIF
         // Without its location the copy would be larger than the source.
         {sharedText, {true, true}, Kept::Jpeg},
+        // A copy that cannot be proven clean is not kept; when the location
+        // may stay, it is.
+        {drone, {true, true}, Kept::Jpeg},
+        {drone, {true, false}, Kept::Source},
+        {mpf, {true, true}, Kept::Jpeg},
+        {oddHeader, {true, true}, Kept::Jpeg},
+        {secondExif, {true, true}, Kept::Jpeg},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.source << " keep " << c.cameraData.keep << " remove "
