@@ -80,9 +80,10 @@ public:
     // Whether `file` (the bytes of an image file, after removeLocation) may
     // still say where it was taken in a place exiv2 does not clean: a
     // location key of any spelling (drone makers' XMP, "shotLocation", a
-    // coordinates field), a second EXIF block or one under an odd header, or
-    // a second picture inside the file (MPF) with EXIF of its own. A copy
-    // that cannot be proven clean is not to be kept.
+    // coordinates field), a second EXIF block or one under an odd header, a
+    // second picture inside the file (MPF) with EXIF of its own, or an EXIF
+    // item in a HEIF or AVIF file. A copy that cannot be proven clean is not
+    // to be kept.
     static bool mayStillTellLocation(const QByteArray& file);
 
 private:

@@ -286,6 +286,11 @@ bool ExifProperties::mayStillTellLocation(const QByteArray& file)
             return true;
         }
     }
+    // HEIF and AVIF keep EXIF as items exiv2 does not always find; one there
+    // may hold GPS in binary form that no text search sees.
+    if (file.size() >= 12 && file.mid(4, 4) == "ftyp" && file.contains("Exif")) {
+        return true;
+    }
     int exifBlocks = 0;
     for (const auto& [marker, payload] : jpegSegments(file)) {
         if (marker == 0xE1 && payload.startsWith(QByteArray("Exif\0", 5))) {

@@ -464,3 +464,40 @@ TEST(RemoveLocation, LeavesNoPlaceWhereExiv2DoesNotLook)
         EXPECT_TRUE(decoded.loadFromData(c.bytes)) << "still a picture";
     }
 }
+
+// What exiv2 does not clean makes a file not provably clean; a plain file is.
+TEST(RemoveLocation, ACopyIsCleanOnlyWhenNothingMayStillTellThePlace)
+{
+    auto segment = [](uchar marker, const QByteArray& payload) {
+        QByteArray out;
+        out.append(char(0xFF)).append(char(marker));
+        out.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF));
+        return out + payload;
+    };
+    const QByteArray soi("\xFF\xD8", 2);
+    const QByteArray scan = QByteArray("\xFF\xDA\x00\x02", 4) + "data" + "\xFF\xD9";
+    const QByteArray exif = segment(0xE1, QByteArray("Exif\0\0II*\0\x08\0\0\0", 14));
+    const QByteArray heifStart = QByteArray("\0\0\0\x18", 4) + "ftypheic" + QByteArray(12, '\0');
+    struct Case {
+        const char* what;
+        QByteArray file;
+        bool mayTell;
+    };
+    const Case cases[] = {
+        {"a plain JPEG", soi + exif + scan, false},
+        {"drone XMP", soi + segment(0xE1, "drone-dji:GPSLATITUDE=\"1\"") + scan, true},
+        {"shotLocation", soi + segment(0xE1, "xmpDM:shotLocation") + scan, true},
+        {"two EXIF blocks", soi + exif + exif + scan, true},
+        {"an odd EXIF header",
+         soi + segment(0xE1, QByteArray("Exif\0\xffII*\0\x08\0\0\0", 14)) + scan, true},
+        {"a second picture", soi + segment(0xE2, QByteArray("MPF\0II*\0", 8)) + scan, true},
+        {"a HEIF with an EXIF item", heifStart + "infe....Exif", true},
+        {"a HEIF without one", heifStart + "infe....hvc1", false},
+        // Anywhere in the file: a false alarm costs a larger file, a miss the
+        // place.
+        {"location words in the data", soi + scan + "longitude", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExifProperties::mayStillTellLocation(c.file), c.mayTell) << c.what;
+    }
+}
