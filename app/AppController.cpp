@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The controller's wiring, start and quit; the rows, the status line and the
+// selection are in AppControllerRows.cpp, the menu commands in
+// AppControllerCommands.cpp.
 #include "app/AppController.h"
-
-#include "pipeline/OutputFolder.h"
 
 #include "app/AboutWindow.h"
 #include "app/FileTableModel.h"
 #include "app/FileTableView.h"
 #include "app/Links.h"
 #include "app/MainWindow.h"
-#include "app/ManualLink.h"
 #include "app/QtWorkerUi.h"
 #include "app/WorkerUi.h"
-#include "imageio/PhotoFormats.h"
+#include "pipeline/OutputFolder.h"
 #include "platform/FileManagerReveal.h"
 #include "platform/MainThreadCall.h"
 #include "platform/Paths.h"
@@ -23,12 +23,7 @@
 #include "views/PictureCompareView.h"
 #include "views/PictureInfoView.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -37,18 +32,9 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QSysInfo>
-#include <QUrl>
 
 namespace kalvio
 {
-namespace
-{
-
-const QUrl kReleasesPage(QStringLiteral("https://kalvio.app/releases"));
-const QUrl kSupportPage(QStringLiteral("https://kalvio.app/support"));
-
-} // namespace
-
 AppController::AppController(SettingsStore& store, Notifier& notifier, FileManagerReveal& reveal,
                              QObject* parent)
     : QObject(parent), mStore(store), mPrefs(store), mReporter(mTotals, mPrefs, notifier),
@@ -342,340 +328,6 @@ void AppController::openFiles(const QStringList& paths)
         systemLog(QStringLiteral("\noptimizing now.. calling BG thread with %1").arg(paths.size()));
     }
     mBatches.start(paths);
-}
-
-void AppController::appendBatchRows(const FileEntryList& items)
-{
-    if (mFileTableModel) {
-        mFileTableModel->appendRows(items);
-    } else {
-        mFiles.append(items);
-    }
-}
-
-void AppController::reloadRows()
-{
-    if (mFileTableModel) {
-        mFileTableModel->reload();
-    }
-}
-
-void AppController::restoreStatus()
-{
-    if (!mStatus) {
-        return;
-    }
-    mStatus->setTextFormat(mLastStatusFormat);
-    mStatus->setText(mLastStatus);
-}
-
-void AppController::showRichStatus(const QString& html)
-{
-    mLastStatus = html;
-    mLastStatusFormat = Qt::RichText;
-    mShowingRowFailure = false;
-    if (mStatus) {
-        mStatus->setTextFormat(Qt::RichText);
-        mStatus->setText(html);
-    }
-}
-
-void AppController::showStatus(const QString& text)
-{
-    mLastStatus = text;
-    mLastStatusFormat = Qt::PlainText;
-    mShowingRowFailure = false;
-    if (mStatus) {
-        mStatus->setTextFormat(Qt::PlainText);
-        mStatus->setText(text);
-        mStatus->repaint();
-    }
-}
-
-void AppController::showProgress(int done, int total, double secondsLeft)
-{
-    if (mWindow) {
-        mWindow->showProgress(done, total, secondsLeft);
-    }
-}
-
-void AppController::stopBatch()
-{
-    if (workersRunning()) {
-        mStopRequested = true;
-        if (mWindow) {
-            mWindow->showStopping();
-        }
-    }
-}
-
-void AppController::setExportButtonsHidden(bool hidden)
-{
-    if (mZipButton && mHeifButton) {
-        mZipButton->setVisible(!hidden);
-        mHeifButton->setVisible(!hidden);
-    }
-}
-
-void AppController::rowChanged(const FileEntryPtr& row)
-{
-    if (mFileTableModel) {
-        mFileTableModel->rowChanged(row);
-    }
-}
-
-FileEntryPtr AppController::selectedRow() const
-{
-    if (!mFileTable || !mFileTable->selectionModel()) {
-        return nullptr;
-    }
-    const QModelIndexList rows = mFileTable->selectionModel()->selectedRows();
-    return rows.isEmpty() ? nullptr : mFileTableModel->rowAt(rows.last().row());
-}
-
-void AppController::onSelectionChanged()
-{
-    if (mPicture) {
-        mPicture->zoomToFit(); // another photo starts whole
-    }
-    const FileEntryPtr row = selectedRow();
-    setExportButtonsHidden(row == nullptr);
-    // A photo without a result has nothing to pack.
-    if (mZipButton) {
-        mZipButton->setEnabled(row && !row->isFailed());
-    }
-    refreshSelection();
-}
-
-void AppController::refreshSelection()
-{
-    const FileEntryPtr row = selectedRow();
-    if (!row) {
-        clearSelectionViews();
-        return;
-    }
-    std::unique_lock lock(mTotalsLock, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        systemLog(QStringLiteral("try failed"));
-        return;
-    }
-    if (row->isFailed()) {
-        // The picture goes, and the view and the status line say why.
-        const QString words = row->text(FileEntryKey::failure);
-        if (mPicture) {
-            mPicture->clearAll();
-            mPicture->setMessage(words);
-        }
-        if (mStatus) {
-            mStatus->setTextFormat(Qt::PlainText);
-            mStatus->setText(QStringLiteral("%1: %2").arg(row->text(FileEntryKey::name), words));
-        }
-        mShowingRowFailure = true;
-        showSelection(row->text(FileEntryKey::path), QString());
-        return;
-    }
-    if (mPicture) {
-        mPicture->setMessage(QString());
-    }
-    const QString warning = row->text(FileEntryKey::warning);
-    if (!warning.isEmpty() && mStatus) {
-        // Written from a damaged photo: said as long as the row is selected.
-        mStatus->setTextFormat(Qt::PlainText);
-        mStatus->setText(QStringLiteral("%1: %2").arg(row->text(FileEntryKey::name), warning));
-        mShowingRowFailure = true;
-    } else if (mShowingRowFailure) {
-        mShowingRowFailure = false;
-        restoreStatus();
-    }
-    showSelection(row->text(FileEntryKey::path),
-                  row->contains(FileEntryKey::optimized) ? row->text(FileEntryKey::optimized)
-                                                         : QString(),
-                  false, row->text(FileEntryKey::look));
-}
-
-QString AppController::resultOf(int row) const
-{
-    const FileEntryPtr entry = mFileTableModel ? mFileTableModel->rowAt(row) : nullptr;
-    if (!entry || !entry->isProcessed() || entry->isFailed()) {
-        return {};
-    }
-    return entry->text(FileEntryKey::optimized);
-}
-
-QMenu* AppController::rowMenu(int row)
-{
-    auto* menu = new QMenu(mWindow);
-    const bool hasResult = !resultOf(row).isEmpty();
-    QAction* open = menu->addAction(tr("Open Result"), this, [this, row] { openResult(row); });
-    QAction* showResult =
-        menu->addAction(tr("Show Result in Folder"), this, [this, row] { revealResult(row); });
-    menu->addAction(tr("Show Source in Folder"), this, [this, row] { revealRow(row); });
-    QAction* copy =
-        menu->addAction(tr("Copy Result Path"), this, [this, row] { copyResultPath(row); });
-    for (QAction* action : {open, showResult, copy}) {
-        action->setEnabled(hasResult);
-    }
-    menu->addSeparator();
-    menu->addAction(tr("Remove from List"), this, &AppController::removeSelectedRows);
-    return menu;
-}
-
-void AppController::openResult(int row)
-{
-    const QString result = resultOf(row);
-    if (!result.isEmpty()) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(result));
-    }
-}
-
-void AppController::revealResult(int row)
-{
-    const QString result = resultOf(row);
-    if (!result.isEmpty()) {
-        mReveal.reveal({result});
-    }
-}
-
-void AppController::copyResultPath(int row)
-{
-    const QString result = resultOf(row);
-    if (!result.isEmpty()) {
-        QGuiApplication::clipboard()->setText(result);
-    }
-}
-
-void AppController::removeSelectedRows()
-{
-    if (!mFileTable || !mFileTableModel) {
-        return;
-    }
-    FileEntryList rows;
-    const bool running = workersRunning();
-    for (const QModelIndex& index : mFileTable->selectionModel()->selectedRows()) {
-        const FileEntryPtr entry = mFileTableModel->rowAt(index.row());
-        // A row of the running batch stays until its photo is done.
-        if (entry && (!running || entry->isProcessed())) {
-            rows.push_back(entry);
-        }
-    }
-    if (!rows.empty()) {
-        mFileTableModel->removeEntries(rows);
-        refreshSelection();
-    }
-}
-
-void AppController::clearFinishedRows()
-{
-    if (!mFileTableModel) {
-        return;
-    }
-    FileEntryList rows;
-    for (const FileEntryPtr& entry : mFiles.snapshot()) {
-        if (entry->isProcessed()) {
-            rows.push_back(entry);
-        }
-    }
-    if (!rows.empty()) {
-        mFileTableModel->removeEntries(rows);
-        refreshSelection();
-    }
-}
-
-void AppController::revealRow(int row)
-{
-    systemLog(QStringLiteral("Row num is called:%1").arg(row));
-    if (row < 0 || !mFileTableModel) {
-        return;
-    }
-    if (const FileEntryPtr entry = mFileTableModel->rowAt(row)) {
-        mReveal.reveal({entry->text(FileEntryKey::path)});
-    }
-}
-
-void AppController::showOpenDialog()
-{
-    const QStringList files = QFileDialog::getOpenFileNames(
-        mWindow, tr("Select image:"), QDir::homePath(),
-        tr("Images (%1)").arg(PhotoFormats::openDialogPatterns().join(QLatin1Char(' '))), nullptr,
-        QFileDialog::ReadOnly); // no new folders from this dialog
-    if (!files.isEmpty()) {
-        openFiles(files);
-    }
-}
-
-void AppController::showOpenFolderDialog()
-{
-    // Walked as a dropped folder is: its photos and those of its subfolders.
-    const QString folder = QFileDialog::getExistingDirectory(
-        mWindow, tr("Select a folder of photos:"), QDir::homePath(),
-        QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
-    if (!folder.isEmpty()) {
-        openFiles({folder});
-    }
-}
-
-void AppController::showPreferences()
-{
-    mPreferencesDialog->updateUI();
-    mPreferencesDialog->show();
-    mPreferencesDialog->raise();
-    mPreferencesDialog->activateWindow();
-}
-
-void AppController::showAbout()
-{
-    if (!mAboutWindow) {
-        mAboutWindow = new AboutWindow(mWindow);
-        mAboutWindow->setVersion(QCoreApplication::applicationVersion());
-    }
-    mAboutWindow->showCentered();
-}
-
-void AppController::checkForUpdates()
-{
-    QDesktopServices::openUrl(kReleasesPage);
-}
-
-void AppController::openSupportPage()
-{
-    QDesktopServices::openUrl(kSupportPage);
-}
-
-void AppController::showManual()
-{
-    // One link per request: it asks the site in the background, opens one
-    // page and goes.
-    auto* link = new ManualLink(
-        QUrl(Links::manual), ManualLink::localManual(QCoreApplication::applicationDirPath()), this);
-    connect(link, &ManualLink::opened, link, &QObject::deleteLater);
-    link->open();
-}
-
-void AppController::toggleBackground()
-{
-    mInfoView->setUseLightBackground(!mInfoView->useLightBackground());
-    mInfoView->update();
-}
-
-void AppController::toggleLogMetadata()
-{
-    mInfoView->setLogMetadata(!mInfoView->logMetadata());
-    mInfoView->update();
-}
-
-void AppController::zipSelected()
-{
-    mExports.zip(selectedRow());
-}
-
-void AppController::convertSelectedToHeif()
-{
-    mExports.convertToHeif(selectedRow());
-}
-
-void AppController::showOutputFolder()
-{
-    mExports.showOutputFolder();
 }
 
 } // namespace kalvio
