@@ -83,52 +83,13 @@ engine::JpegMetadata cameraMetadata(const QString& sourcePath, const CameraData&
     return metadata;
 }
 
-namespace
-{
-
-// The engine writer's part that differs between the two encodings.
-using EngineWrite = std::function<engine::Result<std::string>(
-    const engine::OutputPlace& place, const engine::JpegMetadata& metadata,
-    const engine::JpegFileOptions& options)>;
-
-engine::Result<QString> writeOutput(const QString& sourcePath,
-                                    const std::optional<QString>& outputFolder,
-                                    const CameraData& cameraData, bool keepDates,
-                                    const SourceFile* source, const QSize& pixelSize,
-                                    const EngineWrite& write)
-{
-    engine::OutputPlace place;
-    place.source = sourcePath.toUtf8().toStdString();
-    place.folder =
-        outputFolder ? std::optional(outputFolder->toUtf8().toStdString()) : std::nullopt;
-    const QString readPath = source != nullptr ? source->readPath() : sourcePath;
-    engine::JpegFileOptions options;
-    options.keepSourceTimes = keepDates;
-    options.attributesFrom = QFile::encodeName(readPath).toStdString();
-    options.diagnostics = [](std::string_view line) {
-        systemLog(QString::fromUtf8(line.data(), qsizetype(line.size())));
-    };
-    engine::Result<std::string> written =
-        write(place, cameraMetadata(readPath, cameraData, pixelSize), options);
-    if (!written) {
-        return written.error();
-    }
-    return QString::fromUtf8(written.value());
-}
-
-} // namespace
-
 engine::Result<QString> writeFiltered(const cv::Mat& image, const QString& sourcePath,
                                       const std::optional<QString>& outputFolder,
                                       const CameraData& cameraData, bool keepDates,
                                       const SourceFile* source)
 {
-    return writeOutput(
-        sourcePath, outputFolder, cameraData, keepDates, source, QSize(image.cols, image.rows),
-        [&](const engine::OutputPlace& place, const engine::JpegMetadata& metadata,
-            const engine::JpegFileOptions& options) {
-            return engine::writeOptimizedJpeg(place, kQuality, image, metadata, options);
-        });
+    return writeEncoded(encodeFiltered(image), QSize(image.cols, image.rows), sourcePath,
+                        outputFolder, cameraData, keepDates, source);
 }
 
 std::optional<engine::LookEncoding> encodeForLook(const QImage& bitmap, const QRectF& rect,
@@ -156,12 +117,9 @@ engine::Result<QString> writeEncoded(std::vector<uint8_t> jpeg, const QSize& pix
                                      const CameraData& cameraData, bool keepDates,
                                      const SourceFile* source)
 {
-    return writeOutput(sourcePath, outputFolder, cameraData, keepDates, source, pixelSize,
-                       [&](const engine::OutputPlace& place, const engine::JpegMetadata& metadata,
-                           const engine::JpegFileOptions& options) {
-                           return engine::writeEncodedJpeg(place, std::move(jpeg), metadata,
-                                                           options);
-                       });
+    const QString readPath = source != nullptr ? source->readPath() : sourcePath;
+    return publishJpeg(std::move(jpeg), cameraMetadata(readPath, cameraData, pixelSize), sourcePath,
+                       outputFolder, keepDates, source);
 }
 
 std::vector<uint8_t> encodeFiltered(const cv::Mat& image)
