@@ -2,7 +2,6 @@
 #include "app/CompletionReporter.h"
 
 #include "pipeline/SavingsTotals.h"
-#include "pipeline/StatusTexts.h"
 #include "platform/Notifier.h"
 #include "prefs/Preferences.h"
 
@@ -15,35 +14,18 @@ CompletionReporter::CompletionReporter(const SavingsTotals& totals, const Prefer
 {
 }
 
-void CompletionReporter::setHooks(Hooks hooks)
-{
-    mHooks = std::move(hooks);
-}
-
 void CompletionReporter::postNotice(const QString& title, const QString& subtitle,
                                     const QString& informativeText)
 {
     mNotifier.post(title, subtitle, informativeText);
 }
 
-void CompletionReporter::reportBatchEnd(qsizetype fileCount)
+CompletionTexts CompletionReporter::reportBatchEnd(qsizetype fileCount)
 {
-    CompletionTexts texts;
-    {
-        std::unique_lock<std::mutex> lock;
-        if (mTotalLock != nullptr) {
-            lock = std::unique_lock(*mTotalLock);
-        }
-        texts = StatusTexts::completionTexts(mTotals.batchTotalsSaved(), mPrefs.totalSaved(),
-                                             fileCount);
-        if (mHooks.showStatus) {
-            mHooks.showStatus(texts.statusHtml);
-        }
-    }
+    const CompletionTexts texts =
+        StatusTexts::completionTexts(mTotals.batchTotalsSaved(), mPrefs.totalSaved(), fileCount);
     postNotice(texts.noticeTitle, texts.noticeSubtitle, texts.noticeText);
-    if (mHooks.selectLastRowAndShowButtons) {
-        mHooks.selectLastRowAndShowButtons();
-    }
+    return texts;
 }
 
 } // namespace kalvio

@@ -3,7 +3,7 @@
 
 #include "pipeline/OutputFolder.h"
 
-#include "app/MainWindow.h"
+#include "app/PhotoRow.h"
 #include "app/ViewRenderer.h"
 #include "export/ExportAlert.h"
 #include "export/HeifConverter.h"
@@ -25,9 +25,7 @@ ExportActions::ExportActions(const Preferences& prefs, FileManagerReveal& reveal
     mHeifConverter =
         new HeifConverter([&renderer](const QString& path) { return renderer.render(path); }, this);
     connect(mHeifConverter, &HeifConverter::finished, this, [this](const HeifResult& result) {
-        if (mWindow) {
-            mWindow->setHeifBusy(mHeifConverter->pending() > 0);
-        }
+        emit heifBusyChanged(mHeifConverter->pending() > 0);
         if (!result.ok) {
             ExportAlert::show(result.error, mWindow);
         } else {
@@ -88,20 +86,15 @@ ExportActions::~ExportActions()
     mHeifConverter = nullptr;
 }
 
-void ExportActions::setWindow(MainWindow* window)
+ZipRequest ExportActions::zipRequestFor(const PhotoRow& row, const Preferences& prefs)
 {
-    mWindow = window;
-}
-
-ZipRequest ExportActions::zipRequestFor(const FileEntry& row, const Preferences& prefs)
-{
-    return ZipRequest{row.text(FileEntryKey::optimized), prefs.outputPath(), prefs.zipBaseName(),
+    return ZipRequest{row.output(), prefs.outputPath(), prefs.zipBaseName(),
                       prefs.zipStartNumber()};
 }
 
-void ExportActions::zip(const FileEntryPtr& row)
+void ExportActions::zip(const PhotoRow* row)
 {
-    if (!row) {
+    if (row == nullptr) {
         return;
     }
     if (!outputFolderReady()) {
@@ -115,16 +108,18 @@ void ExportActions::zip(const FileEntryPtr& row)
     }
 }
 
-void ExportActions::convertToHeif(const FileEntryPtr& row)
+void ExportActions::convertToHeif(const PhotoRow* row)
 {
-    if (!row || !outputFolderReady()) {
+    if (row == nullptr || !outputFolderReady()) {
         return;
     }
-    mHeifConverter->convert(row->text(FileEntryKey::path), mPrefs.outputPath(),
-                            mPrefs.removeLocation());
-    if (mWindow) {
-        mWindow->setHeifBusy(true);
-    }
+    mHeifConverter->convert(row->path, mPrefs.outputPath(), mPrefs.removeLocation());
+    emit heifBusyChanged(true);
+}
+
+void ExportActions::reveal(const QString& path)
+{
+    mReveal.reveal({path});
 }
 
 void ExportActions::showOutputFolder()

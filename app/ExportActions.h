@@ -8,10 +8,10 @@
 #pragma once
 
 #include "export/ZipArchiver.h"
-#include "pipeline/FileEntry.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <functional>
 
 namespace kalvio
@@ -19,7 +19,7 @@ namespace kalvio
 
 class FileManagerReveal;
 class HeifConverter;
-class MainWindow;
+struct PhotoRow;
 class Preferences;
 class ViewRenderer;
 
@@ -34,8 +34,8 @@ public:
     // renderer) and drops those not started.
     ~ExportActions() override;
 
-    // Where alerts and the busy indicator go.
-    void setWindow(MainWindow* window);
+    // The window alerts belong to.
+    void setWindow(QWidget* window) { mWindow = window; }
     // Where a finished export is reported (rich text with a link that shows
     // the file; see revealLink()).
     void setStatusSink(std::function<void(const QString& html)> sink)
@@ -53,13 +53,20 @@ public:
     static bool ensureOutputFolder(const Preferences& prefs, QString& error);
 
     // The archive request for `row`: its output with the settings' folder,
-    // base name and start number. A row without "optimized" gives an empty
+    // base name and start number. A row without an output gives an empty
     // file path, which the archiver refuses.
-    static ZipRequest zipRequestFor(const FileEntry& row, const Preferences& prefs);
+    static ZipRequest zipRequestFor(const PhotoRow& row, const Preferences& prefs);
 
-    void zip(const FileEntryPtr& row);
-    void convertToHeif(const FileEntryPtr& row);
+    // Null: nothing selected, nothing done.
+    void zip(const PhotoRow* row);
+    void convertToHeif(const PhotoRow* row);
     void showOutputFolder();
+    // Shows `path` in the file manager (a report's link).
+    void reveal(const QString& path);
+
+signals:
+    // HEIF conversions run in the background (or no longer do).
+    void heifBusyChanged(bool busy);
 
 private:
     void report(const QString& what, const QString& path);
@@ -68,7 +75,7 @@ private:
     const Preferences& mPrefs;
     std::function<void(const QString& html)> mStatusSink;
     FileManagerReveal& mReveal;
-    QPointer<MainWindow> mWindow;
+    QPointer<QWidget> mWindow;
     HeifConverter* mHeifConverter = nullptr;
 };
 

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QStyle>
 
-#include "pipeline/FileList.h"
+#include "app/RowTexts.h"
 #include "platform/DropRules.h"
 
 #include <QFileInfo>
@@ -30,16 +30,27 @@ const QStringList& identifiers()
     return ids;
 }
 
-QIcon statusIcon(const QString& name)
+QIcon statusIcon(RowTexts::Icon icon)
 {
     // Main thread only, like every model call; icons load once.
-    static QHash<QString, QIcon> cache;
-    auto it = cache.find(name);
+    static QHash<int, QIcon> cache;
+    auto it = cache.find(static_cast<int>(icon));
     if (it == cache.end()) {
-        // The warning sign is the desktop theme's own.
-        it = cache.insert(name, name == kWarningIcon ? QApplication::style()->standardIcon(
-                                                           QStyle::SP_MessageBoxWarning)
-                                                     : QIcon(QStringLiteral(":/icons/") + name));
+        QIcon loaded;
+        switch (icon) {
+        case RowTexts::Icon::Warning:
+            // The warning sign is the desktop theme's own.
+            loaded = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            break;
+        case RowTexts::Icon::Error:
+            loaded = QIcon(QStringLiteral(":/icons/erroranimation.png"));
+            break;
+        case RowTexts::Icon::Check:
+        case RowTexts::Icon::None:
+            loaded = QIcon(QStringLiteral(":/icons/checkanimation.png"));
+            break;
+        }
+        it = cache.insert(static_cast<int>(icon), loaded);
     }
     return *it;
 }
@@ -53,100 +64,102 @@ bool isNumberColumn(int column)
 
 const QString FileTableModel::RowsMimeType = DropRules::ownRowsFormat();
 
-FileTableModel::FileTableModel(FileList& files, QObject* parent)
-    : QAbstractTableModel(parent), mFiles(files)
+FileTableModel::FileTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+std::vector<quint64> FileTableModel::appendRows(const QStringList& paths,
+                                                const std::vector<qint64>& sizes)
 {
-    addKnownRows(mFiles.snapshot());
+    std::vector<quint64> ids;
+    if (paths.isEmpty()) {
+        return ids;
+    }
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(paths.size()) - 1);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        PhotoRow row;
+        row.id = mNextId++;
+        row.path = paths[i];
+        row.size = static_cast<size_t>(i) < sizes.size() ? sizes[static_cast<size_t>(i)] : 0;
+        mRowOf.insert(row.id, static_cast<int>(mRows.size()));
+        ids.push_back(row.id);
+        mRows.push_back(std::move(row));
+    }
+    endInsertRows();
+    return ids;
 }
 
-void FileTableModel::appendRows(const FileEntryList& rows)
+void FileTableModel::finishRow(quint64 id, const PhotoOutcome& outcome)
 {
-    if (rows.empty()) {
+    const int r = rowOf(id);
+    if (r < 0) {
         return;
     }
-    syncWithList(); // rows appended elsewhere come first, as they do in the list
-    const int first = rowCount();
-    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    mFiles.append(rows);
-    addKnownRows(rows);
-    endInsertRows();
+    PhotoRow& row = mRows[static_cast<size_t>(r)];
+    row.state = PhotoRow::stateOf(outcome);
+    row.outcome = outcome;
+    emit dataChanged(index(r, 0), index(r, ColumnCount - 1));
 }
 
-void FileTableModel::rowChanged(const FileEntryPtr& row)
-{
-    const int r = rowOf(row);
-    if (r >= 0) {
-        emit dataChanged(index(r, 0), index(r, ColumnCount - 1));
-    }
-}
-
-void FileTableModel::reload()
-{
-    syncWithList();
-    if (rowCount() > 0) {
-        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
-    }
-}
-
-FileEntryPtr FileTableModel::rowAt(int row) const
+const PhotoRow* FileTableModel::rowAt(int row) const
 {
     if (row < 0 || row >= rowCount()) {
         return nullptr;
     }
-    return mRows[static_cast<size_t>(row)];
+    return &mRows[static_cast<size_t>(row)];
 }
 
-void FileTableModel::removeEntries(const FileEntryList& rows)
+const PhotoRow* FileTableModel::rowById(quint64 id) const
 {
-    mFiles.remove(rows);
+    return rowAt(rowOf(id));
+}
+
+void FileTableModel::removeRows(const std::vector<quint64>& ids)
+{
     std::vector<int> indexes;
-    for (const FileEntryPtr& row : rows) {
-        const int index = rowOf(row);
+    for (const quint64 id : ids) {
+        const int index = rowOf(id);
         if (index >= 0) {
             indexes.push_back(index);
         }
     }
     std::sort(indexes.rbegin(), indexes.rend());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
     for (const int index : indexes) {
         beginRemoveRows({}, index, index);
         mRows.erase(mRows.begin() + index);
         endRemoveRows();
     }
+    reindex();
+}
+
+void FileTableModel::reindex()
+{
     mRowOf.clear();
     for (size_t i = 0; i < mRows.size(); ++i) {
-        mRowOf.insert(mRows[i].get(), static_cast<int>(i));
+        mRowOf.insert(mRows[i].id, static_cast<int>(i));
     }
 }
 
-int FileTableModel::rowOf(const FileEntryPtr& row) const
+int FileTableModel::rowOf(quint64 id) const
 {
-    return mRowOf.value(row.get(), -1);
+    return mRowOf.value(id, -1);
+}
+
+std::vector<quint64> FileTableModel::unprocessedRows() const
+{
+    std::vector<quint64> ids;
+    for (const PhotoRow& row : mRows) {
+        if (!row.processed()) {
+            ids.push_back(row.id);
+        }
+    }
+    return ids;
 }
 
 bool FileTableModel::anyRowAnimating() const
 {
-    return std::any_of(mRows.cbegin(), mRows.cend(), [](const FileEntryPtr& row) {
-        return progressState(*row) == ProgressAnimating;
-    });
-}
-
-void FileTableModel::syncWithList()
-{
-    const FileEntryList all = mFiles.snapshot();
-    const int known = rowCount();
-    if (static_cast<int>(all.size()) > known) {
-        beginInsertRows({}, known, static_cast<int>(all.size()) - 1);
-        addKnownRows(FileEntryList(all.begin() + known, all.end()));
-        endInsertRows();
-    }
-}
-
-void FileTableModel::addKnownRows(const FileEntryList& rows)
-{
-    for (const FileEntryPtr& row : rows) {
-        mRowOf.insert(row.get(), static_cast<int>(mRows.size()));
-        mRows.push_back(row);
-    }
+    return std::any_of(mRows.cbegin(), mRows.cend(),
+                       [](const PhotoRow& row) { return progressState(row) == ProgressAnimating; });
 }
 
 QString FileTableModel::columnIdentifier(int column)
@@ -159,14 +172,11 @@ int FileTableModel::columnForIdentifier(const QString& identifier)
     return static_cast<int>(identifiers().indexOf(identifier));
 }
 
-FileTableModel::ProgressState FileTableModel::progressState(const FileEntry& row)
+FileTableModel::ProgressState FileTableModel::progressState(const PhotoRow& row)
 {
-    const QVariantHash values = row.snapshot();
-    if (values.value(FileEntryKey::showHideProgressControl).toBool()) {
-        return ProgressHidden;
-    }
-    return values.value(FileEntryKey::startStopAnimation).toBool() ? ProgressAnimating
-                                                                   : ProgressStopped;
+    // Every row animates from its drop to its end, as its batch may reach it
+    // at any moment.
+    return row.state == PhotoRow::State::Waiting ? ProgressAnimating : ProgressHidden;
 }
 
 void FileTableModel::moveColumn(QHeaderView& header, const QString& identifier, int position)
@@ -204,7 +214,7 @@ int FileTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant FileTableModel::data(const QModelIndex& index, int role) const
 {
-    const FileEntryPtr row = index.isValid() ? rowAt(index.row()) : nullptr;
+    const PhotoRow* row = index.isValid() ? rowAt(index.row()) : nullptr;
     if (!row) {
         return {};
     }
@@ -226,40 +236,40 @@ QVariant FileTableModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant FileTableModel::displayText(const FileEntry& row, int column) const
+QVariant FileTableModel::displayText(const PhotoRow& row, int column) const
 {
-    static const QHash<int, QString> keys = {{FileColumn, FileEntryKey::name},
-                                             {SizeColumn, FileEntryKey::size},
-                                             {OptimizedSizeColumn, FileEntryKey::sizeOpt},
-                                             {SavingsColumn, FileEntryKey::savings},
-                                             {TimeColumn, FileEntryKey::time}};
-    const auto key = keys.constFind(column);
-    return key == keys.cend() ? QVariant() : QVariant(row.text(*key));
+    switch (column) {
+    case FileColumn:
+        return row.name();
+    case SizeColumn:
+        return RowTexts::sizeText(row);
+    case OptimizedSizeColumn:
+        return RowTexts::outputSizeText(row);
+    case SavingsColumn:
+        return RowTexts::savingsText(row);
+    case TimeColumn:
+        return RowTexts::timeText(row);
+    default:
+        return {};
+    }
 }
 
-QVariant FileTableModel::decoration(const FileEntry& row, int column) const
+QVariant FileTableModel::decoration(const PhotoRow& row, int column) const
 {
-    const QString icon = row.text(FileEntryKey::imageStatusIcon);
-    if (column != StatusColumn || icon.isEmpty()) {
+    const RowTexts::Icon icon = RowTexts::icon(row);
+    if (column != StatusColumn || icon == RowTexts::Icon::None) {
         return {};
     }
     return statusIcon(icon);
 }
 
-QVariant FileTableModel::toolTip(const FileEntry& row, int column) const
+QVariant FileTableModel::toolTip(const PhotoRow& row, int column) const
 {
     if (column == FileColumn) {
-        return row.text(FileEntryKey::path);
+        return row.path;
     }
-    // The output file on success, the failure's text on error.
-    if (column == StatusColumn && row.isProcessed()) {
-        const QString warning = row.text(FileEntryKey::warning);
-        if (!warning.isEmpty()) {
-            return row.text(FileEntryKey::optimized) + QLatin1Char('\n') + warning;
-        }
-        const QString reason = row.text(FileEntryKey::reason);
-        return reason.isEmpty() ? row.text(FileEntryKey::optimized)
-                                : row.text(FileEntryKey::optimized) + QLatin1Char('\n') + reason;
+    if (column == StatusColumn && row.processed()) {
+        return RowTexts::statusToolTip(row);
     }
     return {};
 }
@@ -324,12 +334,10 @@ QMimeData* FileTableModel::mimeData(const QModelIndexList& indexes) const
     return data;
 }
 
-QString FileTableModel::dragFileFor(const FileEntry& row)
+QString FileTableModel::dragFileFor(const PhotoRow& row)
 {
-    // "optimized" holds the output path, or "-" or a failure text.
-    const QFileInfo output(row.text(FileEntryKey::optimized));
-    return output.isAbsolute() && output.isFile() ? output.filePath()
-                                                  : row.text(FileEntryKey::path);
+    const QString output = row.output();
+    return !output.isEmpty() && QFileInfo(output).isFile() ? output : row.path;
 }
 
 Qt::DropActions FileTableModel::supportedDragActions() const

@@ -1,31 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The file table's model: one row per FileEntry of the controller's file list,
-// six columns identified by "Status", "File", "Size", "OptimizedSize",
-// "Savings" and "time". Rows only grow and never reorder (no sorting, no
-// removal, no moves). Also the table's drop target and drag source.
+// The file table's model: it owns the rows of the file list (PhotoRow
+// values), six columns identified by "Status", "File", "Size",
+// "OptimizedSize", "Savings" and "time". Rows keep their order; they are
+// appended by batches, finished with their outcome and taken off the list on
+// request. Also the table's drop target and drag source.
 //
-// The model refers to the controller's FileList, which must outlive it, and
-// keeps its own copy of the rows it has announced to views: appendRows adds to
-// both, reload picks up rows someone else appended to the list. Every call
-// below is for the main thread; the rows themselves are thread-safe, so the
-// worker may change them at any time and then has rowChanged called on the
-// main thread.
+// Threads: main thread only, rows included; batches hand their outcomes over
+// to it there.
 #pragma once
 
-#include "pipeline/FileEntry.h"
+#include "app/PhotoRow.h"
 #include "prefs/Preferences.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class QHeaderView;
 
 namespace kalvio
 {
-
-class FileList;
 
 class FileTableModel : public QAbstractTableModel
 {
@@ -53,20 +49,21 @@ public:
     // back on the table can be told apart and refused.
     static const QString RowsMimeType;
 
-    explicit FileTableModel(FileList& files, QObject* parent = nullptr);
+    explicit FileTableModel(QObject* parent = nullptr);
 
-    // Appends to the file list and to the table (the rows keep their order).
-    void appendRows(const FileEntryList& rows);
-    // A row's values changed: views redraw it. Unknown rows are ignored.
-    void rowChanged(const FileEntryPtr& row);
-    // Picks up rows appended to the file list behind the model's back and
-    // redraws every row. Keeps the selection (no model reset).
-    void reload();
-    FileEntryPtr rowAt(int row) const; // null when out of range
-    // Takes `rows` out of the file list and the table; the other rows keep
-    // their order.
-    void removeEntries(const FileEntryList& rows);
-    int rowOf(const FileEntryPtr& row) const; // -1 when not in the table
+    // New rows, waiting, at the end of the list; their ids in the same order.
+    std::vector<quint64> appendRows(const QStringList& paths, const std::vector<qint64>& sizes);
+    // What became of row `id`: it shows it from now on (Stopped rows wait for
+    // the next batch). Unknown ids (a row taken off the list) are passed over.
+    void finishRow(quint64 id, const PhotoOutcome& outcome);
+    // Null when out of range; valid until the rows change.
+    const PhotoRow* rowAt(int row) const;
+    const PhotoRow* rowById(quint64 id) const;
+    int rowOf(quint64 id) const; // -1 when not in the table
+    // Takes the rows `ids` off the list; the other rows keep their order.
+    void removeRows(const std::vector<quint64>& ids);
+    // The rows no batch has processed yet, in the list's order.
+    std::vector<quint64> unprocessedRows() const;
     bool anyRowAnimating() const;
 
     // Where accepted drops go (the controller's openFiles).
@@ -74,7 +71,7 @@ public:
 
     static QString columnIdentifier(int column);
     static int columnForIdentifier(const QString& identifier); // -1 when unknown
-    static ProgressState progressState(const FileEntry& row);
+    static ProgressState progressState(const PhotoRow& row);
     // Moves the column `identifier` to visual `position` in `header`; unknown
     // identifiers and positions out of range are skipped. The settings' column
     // mover is this bound to the table's header (a no-op once the header is
@@ -102,16 +99,15 @@ public:
                       const QModelIndex& parent) override;
 
 private:
-    void syncWithList();
-    void addKnownRows(const FileEntryList& rows);
-    QVariant displayText(const FileEntry& row, int column) const;
-    QVariant decoration(const FileEntry& row, int column) const;
-    QVariant toolTip(const FileEntry& row, int column) const;
-    static QString dragFileFor(const FileEntry& row);
+    void reindex();
+    QVariant displayText(const PhotoRow& row, int column) const;
+    QVariant decoration(const PhotoRow& row, int column) const;
+    QVariant toolTip(const PhotoRow& row, int column) const;
+    static QString dragFileFor(const PhotoRow& row);
 
-    FileList& mFiles;
-    FileEntryList mRows;
-    QHash<const FileEntry*, int> mRowOf;
+    std::vector<PhotoRow> mRows;
+    QHash<quint64, int> mRowOf;
+    quint64 mNextId = 1;
     OpenFiles mOpenFiles;
 };
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainWindow.h"
 
-#include "app/AppController.h"
+#include "app/FileTableModel.h"
 #include "platform/DropRules.h"
 #include "views/PictureCompareView.h"
 #include "views/PictureInfoView.h"
@@ -14,12 +14,14 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -27,14 +29,14 @@
 namespace kalvio
 {
 
-MainWindow::MainWindow(AppController& delegate, QWidget* parent)
-    : QMainWindow(parent), mDelegate(delegate)
+MainWindow::MainWindow(PictureCompareView* picture, PictureInfoView* info, QWidget* parent)
+    : QMainWindow(parent), mPicture(picture)
 {
     setWindowTitle(QStringLiteral("Kalvio"));
     setObjectName(QStringLiteral("KalvioMainWindow"));
     mSplitView = new QSplitter(Qt::Vertical, this);
     mSplitView->setChildrenCollapsible(false);
-    mSplitView->addWidget(buildViews());
+    mSplitView->addWidget(buildViews(picture, info));
     mSplitView->addWidget(buildFileArea());
     mSplitView->setStretchFactor(0, 1);
     mSplitView->setStretchFactor(1, 0);
@@ -48,20 +50,21 @@ MainWindow::MainWindow(AppController& delegate, QWidget* parent)
     resize(1100, 800);
 }
 
-QWidget* MainWindow::buildViews()
+QWidget* MainWindow::buildViews(PictureCompareView* picture, PictureInfoView* info)
 {
     auto* area = new QWidget(this);
     auto* layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    mPicture = new PictureCompareView(area);
-    mPicture->setMinimumSize(200, 150);
-    mInfoView = new PictureInfoView(area);
-    mInfoView->setFixedHeight(64);
-    layout->addWidget(mPicture, 1);
-    layout->addWidget(mInfoView, 0);
-    connect(mPicture, &PictureCompareView::filesDropped, this,
-            [this](const QStringList& paths) { mDelegate.openFiles(paths); });
+    picture->setParent(area);
+    picture->setObjectName(QStringLiteral("CompareView"));
+    picture->setMinimumSize(200, 150);
+    info->setParent(area);
+    info->setObjectName(QStringLiteral("InfoView"));
+    info->setFixedHeight(64);
+    layout->addWidget(picture, 1);
+    layout->addWidget(info, 0);
+    connect(picture, &PictureCompareView::filesDropped, this, &MainWindow::filesDropped);
     return area;
 }
 
@@ -92,14 +95,19 @@ QWidget* MainWindow::buildFileArea()
     auto* bar = new QHBoxLayout;
     mStatus = new QLabel(tr("Drop files above"), area);
     mStatus->setObjectName(QStringLiteral("StatusLine"));
-    mStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mStatus->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
+                                     Qt::LinksAccessibleByKeyboard);
+    connect(mStatus, &QLabel::linkActivated, this, &MainWindow::statusLinkActivated);
     mStatus->setMinimumHeight(36);
     mZipButton = new QPushButton(tr("Zip"), area);
+    mZipButton->setObjectName(QStringLiteral("ZipButton"));
     mZipButton->setToolTip(tr("Pack the selected result into a numbered zip archive"));
     mHeifButton = new QPushButton(tr("HEIF"), area);
+    mHeifButton->setObjectName(QStringLiteral("HeifButton"));
     mHeifButton->setToolTip(tr("Convert the selected photo to HEIF"));
     // An encode takes a few seconds; the window stays usable meanwhile.
     mHeifBusy = new QProgressBar(area);
+    mHeifBusy->setObjectName(QStringLiteral("HeifBusy"));
     mHeifBusy->setRange(0, 0);
     mHeifBusy->setMaximumWidth(120);
     mHeifBusy->setTextVisible(false);
@@ -109,19 +117,21 @@ QWidget* MainWindow::buildFileArea()
     mProgressText = new QLabel(area);
     mProgressText->setObjectName(QStringLiteral("ProgressText"));
     mBatchProgress = new QProgressBar(area);
+    mBatchProgress->setObjectName(QStringLiteral("BatchProgress"));
     mBatchProgress->setMaximumWidth(160);
     mBatchProgress->setTextVisible(false);
     mBatchProgress->setAccessibleName(tr("Batch progress"));
     mStopButton = new QPushButton(tr("Stop"), area);
+    mStopButton->setObjectName(QStringLiteral("StopButton"));
     mStopButton->setToolTip(tr("End the batch after the photo in progress (Esc)"));
     for (QWidget* widget :
          {static_cast<QWidget*>(mProgressText), static_cast<QWidget*>(mBatchProgress),
           static_cast<QWidget*>(mStopButton)}) {
         widget->hide();
     }
-    connect(mStopButton, &QPushButton::clicked, &mDelegate, &AppController::stopBatch);
+    connect(mStopButton, &QPushButton::clicked, this, &MainWindow::stopRequested);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, &mDelegate, &AppController::stopBatch);
+    connect(escape, &QShortcut::activated, this, &MainWindow::stopRequested);
     bar->addWidget(mStatus, 1);
     bar->addWidget(mProgressText);
     bar->addWidget(mBatchProgress);
@@ -130,8 +140,12 @@ QWidget* MainWindow::buildFileArea()
     bar->addWidget(mZipButton);
     bar->addWidget(mHeifButton);
     layout->addLayout(bar);
-    connect(mZipButton, &QPushButton::clicked, &mDelegate, &AppController::zipSelected);
-    connect(mHeifButton, &QPushButton::clicked, &mDelegate, &AppController::convertSelectedToHeif);
+    connect(mZipButton, &QPushButton::clicked, this, &MainWindow::zipRequested);
+    connect(mHeifButton, &QPushButton::clicked, this, &MainWindow::heifRequested);
+    connect(mFileTable, &FileTableView::rowDoubleClicked, this, &MainWindow::rowDoubleClicked);
+    connect(mFileTable, &FileTableView::rowActivated, this, &MainWindow::rowActivated);
+    connect(mFileTable, &FileTableView::deleteRequested, this, &MainWindow::removeRowsRequested);
+    connect(mFileTable, &FileTableView::rowMenuRequested, this, &MainWindow::rowMenuRequested);
     return area;
 }
 
@@ -194,41 +208,129 @@ void MainWindow::setHeifBusy(bool busy)
 
 void MainWindow::buildMenus()
 {
-    AppController* d = &mDelegate;
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addAction(tr("&Open…"), QKeySequence::Open, d, &AppController::showOpenDialog);
-    file->addAction(tr("Open Fol&der…"), QKeySequence(tr("Ctrl+Shift+D")), d,
-                    &AppController::showOpenFolderDialog);
+    file->addAction(tr("&Open…"), QKeySequence::Open, this, &MainWindow::openRequested);
+    file->addAction(tr("Open Fol&der…"), QKeySequence(tr("Ctrl+Shift+D")), this,
+                    &MainWindow::openFolderRequested);
     file->addSeparator();
-    file->addAction(tr("&Zip Selected Result"), QKeySequence(tr("Ctrl+Shift+Z")), d,
-                    &AppController::zipSelected);
-    file->addAction(tr("Convert Selected to &HEIF"), QKeySequence(tr("Ctrl+Shift+H")), d,
-                    &AppController::convertSelectedToHeif);
-    file->addAction(tr("Show Output &Folder"), QKeySequence(tr("Ctrl+Shift+O")), d,
-                    &AppController::showOutputFolder);
+    file->addAction(tr("&Zip Selected Result"), QKeySequence(tr("Ctrl+Shift+Z")), this,
+                    &MainWindow::zipRequested);
+    file->addAction(tr("Convert Selected to &HEIF"), QKeySequence(tr("Ctrl+Shift+H")), this,
+                    &MainWindow::heifRequested);
+    file->addAction(tr("Show Output &Folder"), QKeySequence(tr("Ctrl+Shift+O")), this,
+                    &MainWindow::outputFolderRequested);
     file->addSeparator();
     file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    edit->addAction(tr("&Remove from List"), d, &AppController::removeSelectedRows);
-    edit->addAction(tr("&Clear Finished"), d, &AppController::clearFinishedRows);
+    edit->addAction(tr("&Remove from List"), this, &MainWindow::removeRowsRequested);
+    edit->addAction(tr("&Clear Finished"), this, &MainWindow::clearFinishedRequested);
     edit->addSeparator();
-    edit->addAction(tr("&Preferences…"), QKeySequence::Preferences, d,
-                    &AppController::showPreferences);
+    edit->addAction(tr("&Preferences…"), QKeySequence::Preferences, this,
+                    &MainWindow::preferencesRequested);
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
-    QAction* light = view->addAction(tr("&Light Background"), d, &AppController::toggleBackground);
+    QAction* light =
+        view->addAction(tr("&Light Background"), this, &MainWindow::lightBackgroundToggled);
     light->setCheckable(true);
-    QAction* log = view->addAction(tr("Log &Metadata"), d, &AppController::toggleLogMetadata);
+    QAction* log = view->addAction(tr("Log &Metadata"), this, &MainWindow::logMetadataToggled);
     log->setCheckable(true);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
-    help->addAction(tr("Kalvio &Manual"), QKeySequence::HelpContents, d,
-                    &AppController::showManual);
-    help->addAction(tr("Technical &Support"), d, &AppController::openSupportPage);
-    help->addAction(tr("Check for &Updates…"), d, &AppController::checkForUpdates);
+    help->addAction(tr("Kalvio &Manual"), QKeySequence::HelpContents, this,
+                    &MainWindow::manualRequested);
+    help->addAction(tr("Technical &Support"), this, &MainWindow::supportRequested);
+    help->addAction(tr("Check for &Updates…"), this, &MainWindow::updatesRequested);
     help->addSeparator();
-    help->addAction(tr("&About Kalvio"), d, &AppController::showAbout);
+    help->addAction(tr("&About Kalvio"), this, &MainWindow::aboutRequested);
+}
+
+void MainWindow::setModel(FileTableModel* model)
+{
+    mFileTable->setDataSource(model);
+    connect(mFileTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::selectionChanged);
+}
+
+QList<int> MainWindow::selectedRows() const
+{
+    QList<int> rows;
+    if (QItemSelectionModel* selection = mFileTable->selectionModel()) {
+        for (const QModelIndex& index : selection->selectedRows()) {
+            rows << index.row();
+        }
+    }
+    return rows;
+}
+
+int MainWindow::currentRow() const
+{
+    const QList<int> rows = selectedRows();
+    return rows.isEmpty() ? -1 : rows.last();
+}
+
+void MainWindow::selectRow(int row)
+{
+    mFileTable->selectRow(row);
+}
+
+Preferences::ColumnMover MainWindow::columnMover()
+{
+    return FileTableModel::columnMover(*mFileTable->horizontalHeader());
+}
+
+void MainWindow::showStatus(const QString& text, Qt::TextFormat format)
+{
+    mStatus->setTextFormat(format);
+    mStatus->setText(text);
+}
+
+void MainWindow::showExportButtons(bool visible, bool zipEnabled)
+{
+    mZipButton->setVisible(visible);
+    mHeifButton->setVisible(visible);
+    mZipButton->setEnabled(zipEnabled);
+}
+
+SessionState::WindowLayout MainWindow::layout() const
+{
+    SessionState::WindowLayout layout;
+    layout.geometry = saveGeometry();
+    layout.splitter = mSplitView->saveState();
+    const QHeaderView* header = mFileTable->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        layout.columnWidths << header->sectionSize(column);
+    }
+    return layout;
+}
+
+void MainWindow::restoreLayout(const SessionState::WindowLayout& layout)
+{
+    if (!layout.geometry.isEmpty()) {
+        restoreGeometry(layout.geometry);
+    }
+    if (!layout.splitter.isEmpty()) {
+        mSplitView->restoreState(layout.splitter);
+    }
+    QHeaderView* header = mFileTable->horizontalHeader();
+    for (int column = 0; column < layout.columnWidths.size() && column < header->count();
+         ++column) {
+        if (layout.columnWidths[column] > 0) {
+            header->resizeSection(column, layout.columnWidths[column]);
+        }
+    }
+    // A stored size from a larger screen, or the first start at a large
+    // scale factor: never larger than the screen.
+    if (QScreen* where = screen()) {
+        fitInto(where->availableGeometry());
+    }
+}
+
+void MainWindow::setDividerPosition(int position)
+{
+    const QList<int> sizes = mSplitView->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    mSplitView->setSizes({position, std::max(0, total - position)});
 }
 
 void MainWindow::constrainDivider()
@@ -277,7 +379,7 @@ void MainWindow::dropEvent(QDropEvent* event)
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    mDelegate.openFiles(paths);
+    emit filesDropped(paths);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the compare view and information strip above, the file
 // table, the status line and the export buttons below, a menu bar with every
-// command. It only builds and lays out widgets and forwards what the user
-// does to the controller; the behaviour lives in AppController.
+// command. It lays out widgets, says what the user asked for through its
+// signals and shows what it is told; it knows no controller. The two photo
+// views are made by the caller, which drives them, and laid out here.
 //
 // Threads: main thread only.
 #pragma once
 
+#include "app/SessionState.h"
+#include "prefs/Preferences.h"
+
+#include <QList>
 #include <QMainWindow>
 
-class QAction;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -18,7 +22,7 @@ class QSplitter;
 namespace kalvio
 {
 
-class AppController;
+class FileTableModel;
 class FileTableView;
 class PictureCompareView;
 class PictureInfoView;
@@ -27,31 +31,37 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MainWindow(AppController& delegate, QWidget* parent = nullptr);
+    MainWindow(PictureCompareView* picture, PictureInfoView* info, QWidget* parent = nullptr);
 
-    PictureCompareView* picture() const { return mPicture; }
-    PictureInfoView* infoView() const { return mInfoView; }
-    FileTableView* fileTable() const { return mFileTable; }
-    QLabel* status() const { return mStatus; }
-    QPushButton* zipButton() const { return mZipButton; }
-    QPushButton* heifButton() const { return mHeifButton; }
-    QSplitter* splitView() const { return mSplitView; }
-    QProgressBar* heifBusy() const { return mHeifBusy; }
+    void setModel(FileTableModel* model);
+    // The selected rows, in the order selected: the last is the one the views
+    // follow (-1 from currentRow() when none).
+    QList<int> selectedRows() const;
+    int currentRow() const;
+    void selectRow(int row);
+    // Moves the table's columns as the settings ask.
+    Preferences::ColumnMover columnMover();
+
+    void showStatus(const QString& text, Qt::TextFormat format);
+    // The zip and HEIF buttons, and whether there is a result to zip.
+    void showExportButtons(bool visible, bool zipEnabled = true);
     // Shows or hides the busy indicator of HEIF conversions running in the
     // background.
     void setHeifBusy(bool busy);
-
     // A batch's progress beside the status line: "12 of 150 · about 1 min
     // left", a bar and the Stop button; `total` 0 hides them.
     void showProgress(int done, int total, double secondsLeft);
     // Stop was asked for: the button waits for the photo in progress.
     void showStopping();
-    QProgressBar* batchProgress() const { return mBatchProgress; }
-    QLabel* progressText() const { return mProgressText; }
-    QPushButton* stopButton() const { return mStopButton; }
     // The progress text for `done` of `total` with `secondsLeft` to go.
     static QString progressText(int done, int total, double secondsLeft);
 
+    // The size, place, splitter and column widths, to store and restore; the
+    // restored layout is fitted to the window's screen.
+    SessionState::WindowLayout layout() const;
+    void restoreLayout(const SessionState::WindowLayout& layout);
+    // The divider between the views and the file area, from the top.
+    void setDividerPosition(int position);
     // Makes the window no larger than `available` (a screen's free area) and
     // places it inside.
     void fitInto(const QRect& available);
@@ -59,6 +69,30 @@ public:
     // The split view's dividers stay between these positions.
     static constexpr int kMinDivider = 300;
     static constexpr int kMaxDivider = 600;
+
+signals:
+    void filesDropped(const QStringList& paths);
+    void openRequested();
+    void openFolderRequested();
+    void zipRequested();
+    void heifRequested();
+    void outputFolderRequested();
+    void stopRequested();
+    void removeRowsRequested();
+    void clearFinishedRequested();
+    void preferencesRequested();
+    void lightBackgroundToggled();
+    void logMetadataToggled();
+    void manualRequested();
+    void supportRequested();
+    void updatesRequested();
+    void aboutRequested();
+    void selectionChanged();
+    // Enter on a row, a double click, a context menu at `where` (global).
+    void rowActivated(int row);
+    void rowDoubleClicked(int row);
+    void rowMenuRequested(int row, const QPoint& where);
+    void statusLinkActivated(const QString& link);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -68,14 +102,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QWidget* buildViews();
+    QWidget* buildViews(PictureCompareView* picture, PictureInfoView* info);
     QWidget* buildFileArea();
     void buildMenus();
     void constrainDivider();
 
-    AppController& mDelegate;
     PictureCompareView* mPicture = nullptr;
-    PictureInfoView* mInfoView = nullptr;
     FileTableView* mFileTable = nullptr;
     QLabel* mStatus = nullptr;
     QPushButton* mZipButton = nullptr;

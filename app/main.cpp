@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kalvio: the desktop program.
-#include "app/AppController.h"
+#include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/Resources.h"
 #include "app/SingleInstance.h"
@@ -86,29 +86,29 @@ int main(int argc, char** argv)
     SettingsStoreQt store;
     NotifierDBus notifier;
     FileManagerRevealDBus reveal;
-    AppController delegate(store, notifier, reveal);
-    MainWindow window(delegate);
-    delegate.attachWindow(&window);
-    delegate.start();
+    Application kalvio(store, notifier, reveal);
+    MainWindow window(kalvio.compareView(), kalvio.infoView());
+    kalvio.attachWindow(window);
+    kalvio.start();
 
-    QObject::connect(&instance, &SingleInstance::filesReceived, &delegate,
-                     [&delegate, &window](const QStringList& paths) {
+    QObject::connect(&instance, &SingleInstance::filesReceived, &kalvio,
+                     [&kalvio, &window](const QStringList& paths) {
                          window.showNormal();
                          window.raise();
                          window.activateWindow();
                          if (!paths.isEmpty()) {
-                             delegate.openFiles(paths);
+                             kalvio.openFiles(paths);
                          }
                      });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
-                     [&delegate] { delegate.saveOnQuit(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &kalvio,
+                     [&kalvio] { kalvio.saveOnQuit(); });
     if (!files.isEmpty()) {
-        delegate.openFiles(files);
+        kalvio.openFiles(files);
     }
     const int status = QApplication::exec();
     // Selection loaders draw into the window's views: let them end first.
-    delegate.waitForLoaders();
-    if (delegate.workersRunning()) {
+    kalvio.selection().waitForLoaders();
+    if (kalvio.batches().busy()) {
         // A running batch is not waited for: its outputs are complete or
         // absent, never partial, so the process may end under it.
         std::fflush(nullptr);

@@ -51,9 +51,8 @@ qint64 ZipArchiver::startNumber(const QString& text)
     return StartNumberFormatter::leadingInteger(text);
 }
 
-// A processed row that failed holds an error text or "-" instead of a path;
-// only an absolute path is taken as a file, so such a text can never name a
-// file relative to the working folder. The base name becomes part of a file
+// Only an absolute path is taken as a file, so a request's text can never
+// name a file relative to the working folder. The base name becomes part of a file
 // name, so a "/" in it would place the archive outside the output folder.
 QString ZipArchiver::checkRequest(const ZipRequest& request, const QString& folder)
 {

@@ -77,45 +77,6 @@
     </message>
 </context>
 <context>
-    <name>kalvio::AppController</name>
-    <message>
-        <source>Drop files above</source>
-        <translation>Dateien oben ablegen</translation>
-    </message>
-    <message>
-        <source>Select image:</source>
-        <translation>Bild auswählen:</translation>
-    </message>
-    <message>
-        <source>Images (%1)</source>
-        <translation>Bilder (%1)</translation>
-    </message>
-    <message>
-        <source>Select a folder of photos:</source>
-        <translation>Ordner mit Fotos auswählen:</translation>
-    </message>
-    <message>
-        <source>Open Result</source>
-        <translation>Ergebnis öffnen</translation>
-    </message>
-    <message>
-        <source>Show Result in Folder</source>
-        <translation>Ergebnis im Ordner zeigen</translation>
-    </message>
-    <message>
-        <source>Show Source in Folder</source>
-        <translation>Original im Ordner zeigen</translation>
-    </message>
-    <message>
-        <source>Copy Result Path</source>
-        <translation>Pfad des Ergebnisses kopieren</translation>
-    </message>
-    <message>
-        <source>Remove from List</source>
-        <translation>Aus der Liste entfernen</translation>
-    </message>
-</context>
-<context>
     <name>kalvio::ExportActions</name>
     <message>
         <source>Converted to HEIF: %1</source>
@@ -315,6 +276,21 @@
     </message>
 </context>
 <context>
+    <name>kalvio::MenuCommands</name>
+    <message>
+        <source>Select image:</source>
+        <translation>Bild auswählen:</translation>
+    </message>
+    <message>
+        <source>Images (%1)</source>
+        <translation>Bilder (%1)</translation>
+    </message>
+    <message>
+        <source>Select a folder of photos:</source>
+        <translation>Ordner mit Fotos auswählen:</translation>
+    </message>
+</context>
+<context>
     <name>kalvio::Notices</name>
     <message>
         <source>Processing error</source>
@@ -330,50 +306,10 @@
     </message>
 </context>
 <context>
-    <name>kalvio::OptimizeWorker</name>
-    <message>
-        <source>The output folder is missing or is not a folder; choose one in the preferences.</source>
-        <translation>Der Ausgabeordner fehlt oder ist kein Ordner; wählen Sie einen in den Einstellungen.</translation>
-    </message>
-    <message>
-        <source>The optimized photo could not be written: %1</source>
-        <translation>Das optimierte Foto konnte nicht geschrieben werden: %1</translation>
-    </message>
+    <name>kalvio::PhotoBatch</name>
     <message>
         <source>The output folder %1 cannot be made: %2</source>
         <translation>Der Ausgabeordner %1 kann nicht angelegt werden: %2</translation>
-    </message>
-    <message>
-        <source>The JPEG was not smaller and the source could not be copied in its place: %1</source>
-        <translation>Das JPEG war nicht kleiner, und das Original konnte nicht an seine Stelle kopiert werden: %1</translation>
-    </message>
-    <message>
-        <source>Written from a damaged photo: %1</source>
-        <translation>Aus einem beschädigten Foto geschrieben: %1</translation>
-    </message>
-    <message>
-        <source>Kalvio cannot read this photo.</source>
-        <translation>Kalvio kann dieses Foto nicht lesen.</translation>
-    </message>
-    <message>
-        <source>Kalvio cannot read this photo: %1</source>
-        <translation>Kalvio kann dieses Foto nicht lesen: %1</translation>
-    </message>
-    <message>
-        <source>it is incomplete (%1)</source>
-        <translation>es ist unvollständig (%1)</translation>
-    </message>
-    <message>
-        <source>Stopped</source>
-        <translation>Angehalten</translation>
-    </message>
-    <message>
-        <source>%1 sec</source>
-        <translation>%1 s</translation>
-    </message>
-    <message>
-        <source>looks: %1</source>
-        <translation>Abstand: %1</translation>
     </message>
 </context>
 <context>
@@ -523,6 +459,79 @@
     <message>
         <source>Focal Length In 35mm Film</source>
         <translation>Brennweite (KB)</translation>
+    </message>
+</context>
+<context>
+    <name>kalvio::RowCommands</name>
+    <message>
+        <source>Open Result</source>
+        <translation>Ergebnis öffnen</translation>
+    </message>
+    <message>
+        <source>Show Result in Folder</source>
+        <translation>Ergebnis im Ordner zeigen</translation>
+    </message>
+    <message>
+        <source>Show Source in Folder</source>
+        <translation>Original im Ordner zeigen</translation>
+    </message>
+    <message>
+        <source>Copy Result Path</source>
+        <translation>Pfad des Ergebnisses kopieren</translation>
+    </message>
+    <message>
+        <source>Remove from List</source>
+        <translation>Aus der Liste entfernen</translation>
+    </message>
+</context>
+<context>
+    <name>kalvio::RowTexts</name>
+    <message>
+        <source>Stopped</source>
+        <translation>Angehalten</translation>
+    </message>
+    <message>
+        <source>%1 sec</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>Kalvio cannot read this photo.</source>
+        <translation>Kalvio kann dieses Foto nicht lesen.</translation>
+    </message>
+    <message>
+        <source>Kalvio cannot read this photo: %1</source>
+        <translation>Kalvio kann dieses Foto nicht lesen: %1</translation>
+    </message>
+    <message>
+        <source>it is incomplete (%1)</source>
+        <translation>es ist unvollständig (%1)</translation>
+    </message>
+    <message>
+        <source>The JPEG was not smaller and the source could not be copied in its place: %1</source>
+        <translation>Das JPEG war nicht kleiner, und das Original konnte nicht an seine Stelle kopiert werden: %1</translation>
+    </message>
+    <message>
+        <source>The output folder is missing or is not a folder; choose one in the preferences.</source>
+        <translation>Der Ausgabeordner fehlt oder ist kein Ordner; wählen Sie einen in den Einstellungen.</translation>
+    </message>
+    <message>
+        <source>The optimized photo could not be written: %1</source>
+        <translation>Das optimierte Foto konnte nicht geschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>Written from a damaged photo: %1</source>
+        <translation>Aus einem beschädigten Foto geschrieben: %1</translation>
+    </message>
+    <message>
+        <source>looks: %1</source>
+        <translation>Abstand: %1</translation>
+    </message>
+</context>
+<context>
+    <name>kalvio::SessionController</name>
+    <message>
+        <source>Drop files above</source>
+        <translation>Dateien oben ablegen</translation>
     </message>
 </context>
 </TS>

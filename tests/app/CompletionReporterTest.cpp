@@ -11,7 +11,7 @@
 
 using namespace kalvio;
 
-TEST(CompletionReporter, StatusFirstThenTheNoticeThenTheSelection)
+TEST(CompletionReporter, TheSummaryComesBackAndTheNoticeIsPosted)
 {
     SettingsStoreFake store;
     Preferences prefs(store);
@@ -19,17 +19,9 @@ TEST(CompletionReporter, StatusFirstThenTheNoticeThenTheSelection)
     SavingsTotals totals;
     NotifierFake notifier;
     CompletionReporter reporter(totals, prefs, notifier);
-    QStringList steps;
-    reporter.setHooks({[&](const QString& html) {
-                           EXPECT_TRUE(html.contains(QStringLiteral("12 MB")));
-                           steps << QStringLiteral("status");
-                       },
-                       [&] {
-                           steps << QStringLiteral("notices %1").arg(notifier.notices().size());
-                       }});
-    reporter.reportBatchEnd(6);
+    const CompletionTexts texts = reporter.reportBatchEnd(6);
 
-    EXPECT_EQ(steps, QStringList({"status", "notices 1"}));
+    EXPECT_TRUE(texts.statusHtml.contains(QStringLiteral("12 MB")));
     ASSERT_EQ(notifier.notices().size(), 1);
     EXPECT_EQ(notifier.notices()[0].title, QStringLiteral("Kalvio"));
     EXPECT_EQ(notifier.notices()[0].subtitle, QStringLiteral("Finished processing 6 files."));

@@ -2,8 +2,8 @@
 // The window's export actions read their plain values from the row and the
 // settings.
 #include "app/ExportActions.h"
+#include "app/PhotoRow.h"
 #include "fakes/SettingsStoreFake.h"
-#include "pipeline/FileEntry.h"
 #include "prefs/Preferences.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +17,26 @@ TEST(ExportActions, ZipRequestComesFromTheRowAndTheSettings)
     prefs.load();
     prefs.setZipBaseName("Holiday");
     prefs.setZipStartNumber("20");
-    const auto row = FileEntry::create("/photos/a.jpg", 10);
-    row->setValue(FileEntryKey::optimized, "/out/a_optimized.jpg");
+    PhotoRow row;
+    row.path = QStringLiteral("/photos/a.jpg");
+    row.state = PhotoRow::State::Done;
+    row.outcome.status = PhotoOutcome::Status::Optimized;
+    row.outcome.output = QStringLiteral("/out/a_optimized.jpg");
 
-    const ZipRequest request = ExportActions::zipRequestFor(*row, prefs);
+    const ZipRequest request = ExportActions::zipRequestFor(row, prefs);
 
     EXPECT_EQ(request.filePath, "/out/a_optimized.jpg");
     EXPECT_EQ(request.outputFolder, "~/Pictures/Kalvio/");
     EXPECT_EQ(request.baseName, "Holiday");
     EXPECT_EQ(request.startNumber, "20");
-    EXPECT_TRUE(ExportActions::zipRequestFor(*FileEntry::create("/photos/b.jpg", 10), prefs)
-                    .filePath.isEmpty())
+    PhotoRow waiting;
+    waiting.path = QStringLiteral("/photos/b.jpg");
+    EXPECT_TRUE(ExportActions::zipRequestFor(waiting, prefs).filePath.isEmpty())
         << "a row not processed yet has no output";
+    PhotoRow failed = row;
+    failed.state = PhotoRow::State::Failed;
+    failed.outcome.status = PhotoOutcome::Status::Failed;
+    failed.outcome.failure = PhotoOutcome::Failure::NotWritten;
+    EXPECT_TRUE(ExportActions::zipRequestFor(failed, prefs).filePath.isEmpty())
+        << "a failed row has no output to pack";
 }

@@ -4,7 +4,7 @@
 // no partial file stands under a result name, no source is touched, the
 // settings survive and the next start works.
 #include "PhotoCopies.h"
-#include "app/AppController.h"
+#include "app/Application.h"
 #include "fakes/FileManagerRevealFake.h"
 #include "fakes/NotifierFake.h"
 #include "fakes/SettingsStoreFake.h"

@@ -5,7 +5,6 @@
 #include "app/FileTableView.h"
 #include "app/Resources.h"
 #include "app/StatusCellDelegate.h"
-#include "pipeline/FileList.h"
 #include "prefs/Preferences.h"
 #include "support/TestPhotos.h"
 
@@ -22,6 +21,7 @@
 #include <QTableView>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace kalvio;
 
@@ -30,23 +30,27 @@ namespace
 
 using Source = FileTableModel;
 
-FileEntryPtr runningRow(const QString& path)
+const qint64 kSourceSize = 3 * 1024 * 1024;
+
+PhotoOutcome written(const QString& output)
 {
-    return FileEntry::create(path, 3 * 1024 * 1024);
+    PhotoOutcome outcome;
+    outcome.status = PhotoOutcome::Status::Optimized;
+    outcome.output = output;
+    outcome.before = kSourceSize;
+    outcome.after = 1024 * 1024;
+    outcome.savingPercent = 67;
+    outcome.seconds = 0.42;
+    return outcome;
 }
 
-FileEntryPtr finishedRow(const QString& path, const QString& icon, const QString& optimized)
+PhotoOutcome notWritten(const QString& engineText)
 {
-    FileEntryPtr row = runningRow(path);
-    row->setValues({{FileEntryKey::startStopAnimation, false},
-                    {FileEntryKey::indeterminateAnimation, false},
-                    {FileEntryKey::showHideProgressControl, true},
-                    {FileEntryKey::imageStatusIcon, icon},
-                    {FileEntryKey::optimized, optimized},
-                    {FileEntryKey::sizeOpt, QStringLiteral("1 MB")},
-                    {FileEntryKey::savings, QStringLiteral("67%")},
-                    {FileEntryKey::time, QStringLiteral("0.42 sec")}});
-    return row;
+    PhotoOutcome outcome;
+    outcome.failure = PhotoOutcome::Failure::NotWritten;
+    outcome.engineText = engineText;
+    outcome.before = kSourceSize;
+    return outcome;
 }
 
 // Mean colour of the opaque pixels: tells a green badge from a red one.
@@ -124,24 +128,37 @@ protected:
         return indexes;
     }
 
+    // New waiting rows; their ids.
+    std::vector<quint64> add(const QStringList& paths)
+    {
+        return mModel.appendRows(paths, std::vector<qint64>(size_t(paths.size()), kSourceSize));
+    }
+    quint64 add(const QString& path) { return add(QStringList{path}).at(0); }
+    quint64 addFinished(const QString& path, const PhotoOutcome& outcome)
+    {
+        const quint64 id = add(path);
+        mModel.finishRow(id, outcome);
+        return id;
+    }
+
     kalvio::test::TempDir mTemp;
-    FileList mList;
-    Source mModel{mList};
+    Source mModel;
 };
 
-TEST_F(FileTableModelTest, PassesTheModelTesterThroughAppendsChangesAndReloads)
+TEST_F(FileTableModelTest, PassesTheModelTesterThroughAppendsFinishesAndRemovals)
 {
     QAbstractItemModelTester tester(&mModel, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    mModel.appendRows({runningRow("/p/a.jpg"), runningRow("/p/b.png")});
-    const FileEntryPtr row = mModel.rowAt(1);
-    row->setValues({{FileEntryKey::imageStatusIcon, kCheckIcon},
-                    {FileEntryKey::showHideProgressControl, true}});
-    mModel.rowChanged(row);
-    mList.append({runningRow("/p/c.jpg")}); // behind the model's back
-    mModel.reload();
-    mModel.appendRows({});
-    EXPECT_EQ(mModel.rowCount(), 3);
+    const std::vector<quint64> ids = add({"/p/a.jpg", "/p/b.png", "/p/c.jpg", "/p/d.jpg"});
+    mModel.finishRow(ids[1], written("/o/b_optimized.jpg"));
+    mModel.appendRows({}, {});
+    mModel.removeRows({ids[0], ids[2], 9999});
+    mModel.finishRow(ids[0], written("/o/gone.jpg")); // off the list: passed over
+    EXPECT_EQ(mModel.rowCount(), 2);
     EXPECT_EQ(mModel.columnCount(), 6);
+    EXPECT_EQ(mModel.rowOf(ids[1]), 0);
+    EXPECT_EQ(mModel.rowOf(ids[3]), 1);
+    EXPECT_EQ(mModel.rowOf(ids[0]), -1);
+    EXPECT_EQ(mModel.unprocessedRows(), std::vector<quint64>{ids[3]});
 }
 
 TEST_F(FileTableModelTest, HeaderCarriesTheSixIdentifiersInDefaultOrder)
@@ -159,40 +176,39 @@ TEST_F(FileTableModelTest, HeaderCarriesTheSixIdentifiersInDefaultOrder)
     EXPECT_EQ(Source::columnForIdentifier(QStringLiteral("Nope")), -1);
 }
 
-TEST_F(FileTableModelTest, EachColumnShowsItsRowKey)
+TEST_F(FileTableModelTest, EachColumnShowsItsRowsText)
 {
-    mModel.appendRows({finishedRow("/photos/IMG_0001.JPG", kCheckIcon, "/out/x.jpg")});
-    const FileEntryPtr row = mModel.rowAt(0);
+    addFinished("/photos/IMG_0001.JPG", written("/out/x.jpg"));
     const std::vector<std::pair<int, QString>> columns = {
-        {Source::FileColumn, FileEntryKey::name},
-        {Source::SizeColumn, FileEntryKey::size},
-        {Source::OptimizedSizeColumn, FileEntryKey::sizeOpt},
-        {Source::SavingsColumn, FileEntryKey::savings},
-        {Source::TimeColumn, FileEntryKey::time}};
-    for (const auto& [column, key] : columns) {
-        SCOPED_TRACE(key.toStdString());
-        EXPECT_FALSE(row->text(key).isEmpty());
-        EXPECT_EQ(mModel.index(0, column).data().toString(), row->text(key));
+        {Source::FileColumn, QStringLiteral("IMG_0001.JPG")},
+        {Source::SizeColumn, QStringLiteral("3 MB")},
+        {Source::OptimizedSizeColumn, QStringLiteral("1 MB")},
+        {Source::SavingsColumn, QStringLiteral("67%")},
+        {Source::TimeColumn, QStringLiteral("0.42 sec")}};
+    for (const auto& [column, text] : columns) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(mModel.index(0, column).data().toString(), text);
     }
-    EXPECT_EQ(mModel.index(0, Source::FileColumn).data().toString(),
-              QStringLiteral("IMG_0001.JPG"));
-    EXPECT_EQ(mModel.index(0, Source::SizeColumn).data().toString(), QStringLiteral("3 MB"));
     EXPECT_FALSE(mModel.index(0, Source::StatusColumn).data().isValid());
     EXPECT_EQ(mModel.index(0, Source::FileColumn).data(Qt::ToolTipRole).toString(),
               QStringLiteral("/photos/IMG_0001.JPG"));
+    EXPECT_EQ(mModel.index(0, Source::StatusColumn).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("/out/x.jpg"));
 }
 
 TEST_F(FileTableModelTest, StatusColumnShowsTheRowsIconAndProgress)
 {
-    mModel.appendRows({runningRow("/p/run.jpg"), finishedRow("/p/ok.jpg", kCheckIcon, "/o/ok.jpg"),
-                       finishedRow("/p/bad.jpg", kErrorIcon, "Error: cannot decode")});
+    add("/p/run.jpg");
+    addFinished("/p/ok.jpg", written("/o/ok.jpg"));
+    addFinished("/p/bad.jpg", notWritten("Error: cannot decode"));
     auto status = [this](int row, int role) {
         return mModel.index(row, Source::StatusColumn).data(role);
     };
     EXPECT_FALSE(status(0, Qt::DecorationRole).isValid());
     EXPECT_EQ(status(0, Source::ProgressRole).toInt(), Source::ProgressAnimating);
     EXPECT_EQ(status(1, Source::ProgressRole).toInt(), Source::ProgressHidden);
-    EXPECT_EQ(status(2, Qt::ToolTipRole).toString(), QStringLiteral("Error: cannot decode"));
+    EXPECT_EQ(status(2, Qt::ToolTipRole).toString(),
+              QStringLiteral("File: /p/bad.jpg\n\tError: cannot decode\n"));
 
     const QColor check =
         meanColour(status(1, Qt::DecorationRole).value<QIcon>().pixmap(32).toImage());
@@ -204,14 +220,14 @@ TEST_F(FileTableModelTest, StatusColumnShowsTheRowsIconAndProgress)
     EXPECT_GT(error.red(), error.green() + 40);
 }
 
-TEST_F(FileTableModelTest, RowChangedRedrawsExactlyThatRow)
+TEST_F(FileTableModelTest, AFinishedRowRedrawsExactlyThatRow)
 {
-    mModel.appendRows({runningRow("/p/a.jpg"), runningRow("/p/b.jpg"), runningRow("/p/c.jpg")});
+    const std::vector<quint64> ids = add({"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"});
     QSignalSpy changed(&mModel, &QAbstractItemModel::dataChanged);
-    const FileEntryPtr row = mModel.rowAt(1);
-    row->setValue(FileEntryKey::savings, QStringLiteral("12%"));
-    mModel.rowChanged(row);
-    mModel.rowChanged(runningRow("/p/not-in-table.jpg"));
+    PhotoOutcome outcome = written("/o/b.jpg");
+    outcome.savingPercent = 12;
+    mModel.finishRow(ids[1], outcome);
+    mModel.finishRow(4711, outcome);
 
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed[0][0].value<QModelIndex>(), mModel.index(1, 0));
@@ -219,43 +235,44 @@ TEST_F(FileTableModelTest, RowChangedRedrawsExactlyThatRow)
     EXPECT_EQ(mModel.index(1, Source::SavingsColumn).data().toString(), QStringLiteral("12%"));
 }
 
-TEST_F(FileTableModelTest, AppendRowsAddsAtTheEndOfTableAndList)
+TEST_F(FileTableModelTest, AppendRowsAddsAtTheEndInOrderWithNewIds)
 {
-    mModel.appendRows({runningRow("/p/1.jpg")});
+    const quint64 first = add("/p/1.jpg");
     QSignalSpy inserted(&mModel, &QAbstractItemModel::rowsInserted);
-    const FileEntryList batch = {runningRow("/p/2.jpg"), runningRow("/p/3.jpg")};
-    mModel.appendRows(batch);
+    const std::vector<quint64> batch = add({"/p/2.jpg", "/p/3.jpg"});
 
     ASSERT_EQ(inserted.count(), 1);
     EXPECT_EQ(inserted[0][1].toInt(), 1);
     EXPECT_EQ(inserted[0][2].toInt(), 2);
-    EXPECT_EQ(mList.size(), 3);
-    EXPECT_EQ(mList.at(2), batch[1]);
-    EXPECT_EQ(mModel.rowAt(1), batch[0]);
+    ASSERT_EQ(batch.size(), 2u);
+    EXPECT_NE(batch[0], first);
+    EXPECT_NE(batch[0], batch[1]);
+    EXPECT_EQ(mModel.rowAt(1)->path, QStringLiteral("/p/2.jpg"));
+    EXPECT_EQ(mModel.rowAt(1)->size, kSourceSize);
     EXPECT_EQ(mModel.rowOf(batch[1]), 2);
+    EXPECT_EQ(mModel.rowById(batch[1])->path, QStringLiteral("/p/3.jpg"));
     EXPECT_EQ(mModel.rowAt(3), nullptr);
     EXPECT_EQ(mModel.rowAt(-1), nullptr);
 }
 
-TEST_F(FileTableModelTest, ReloadKeepsTheSelectionAndPicksUpNewRows)
+TEST_F(FileTableModelTest, RemovalKeepsTheSelectionOfTheRowsThatStay)
 {
-    mModel.appendRows({runningRow("/p/1.jpg"), runningRow("/p/2.jpg")});
+    const std::vector<quint64> ids = add({"/p/1.jpg", "/p/2.jpg", "/p/3.jpg"});
     QItemSelectionModel selection(&mModel);
-    selection.select(mModel.index(1, 0),
+    selection.select(mModel.index(2, 0),
                      QItemSelectionModel::SelectCurrent | QItemSelectionModel::Rows);
     QSignalSpy reset(&mModel, &QAbstractItemModel::modelReset);
-    mList.append({runningRow("/p/3.jpg")});
-    mModel.reload();
+    mModel.removeRows({ids[0]});
 
     EXPECT_EQ(reset.count(), 0);
-    EXPECT_EQ(mModel.rowCount(), 3);
+    EXPECT_EQ(mModel.rowCount(), 2);
     EXPECT_TRUE(selection.isRowSelected(1));
-    EXPECT_EQ(mModel.index(2, Source::FileColumn).data().toString(), QStringLiteral("3.jpg"));
+    EXPECT_EQ(mModel.index(1, Source::FileColumn).data().toString(), QStringLiteral("3.jpg"));
 }
 
 struct DragOutCase {
     const char* what;
-    QString optimized; // "$out" is replaced by an existing output file
+    std::optional<PhotoOutcome> outcome;
     bool expectOutput;
 };
 
@@ -263,21 +280,26 @@ TEST_F(FileTableModelTest, DragOutCarriesTheOutputWhenItExistsElseTheSource)
 {
     const QString source = writeFile("photo.png");
     const QString output = writeFile("photo_optimized.jpg");
+    PhotoOutcome kept = written(output);
+    kept.status = PhotoOutcome::Status::Kept;
+    PhotoOutcome unreadable;
+    unreadable.failure = PhotoOutcome::Failure::Unreadable;
+    unreadable.output = output; // a failure never offers a file, whatever it says
     const std::vector<DragOutCase> cases = {
-        {"output exists", "$out", true},
-        {"source kept", "-", false},
-        {"failure text", "Error: unable to write", false},
-        {"output gone", file("missing_optimized.jpg"), false},
-        {"not processed", QString(), false},
+        {"output exists", written(output), true},
+        {"source kept as the output", kept, true},
+        {"failure", notWritten("Error: unable to write"), false},
+        {"unreadable", unreadable, false},
+        {"output gone", written(file("missing_optimized.jpg")), false},
+        {"not processed", std::nullopt, false},
     };
     for (const DragOutCase& c : cases) {
         SCOPED_TRACE(c.what);
-        FileEntryPtr row = runningRow(source);
-        if (!c.optimized.isNull()) {
-            row->setValue(FileEntryKey::optimized, c.optimized == "$out" ? output : c.optimized);
+        const quint64 id = add(source);
+        if (c.outcome) {
+            mModel.finishRow(id, *c.outcome);
         }
-        mModel.appendRows({row});
-        const std::unique_ptr<QMimeData> data(mModel.mimeData(wholeRow(mModel.rowOf(row))));
+        const std::unique_ptr<QMimeData> data(mModel.mimeData(wholeRow(mModel.rowOf(id))));
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile(c.expectOutput ? output : source)});
     }
@@ -286,7 +308,7 @@ TEST_F(FileTableModelTest, DragOutCarriesTheOutputWhenItExistsElseTheSource)
 
 TEST_F(FileTableModelTest, DragOutOfSeveralRowsListsEachOnceInRowOrder)
 {
-    mModel.appendRows({runningRow("/p/a.jpg"), runningRow("/p/b.jpg"), runningRow("/p/c.jpg")});
+    add({"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"});
     const QModelIndexList indexes = wholeRow(2) + wholeRow(0);
     const std::unique_ptr<QMimeData> data(mModel.mimeData(indexes));
     ASSERT_NE(data, nullptr);
@@ -313,7 +335,7 @@ TEST_F(FileTableModelTest, DropsGoToOpenFilesButNotFromTheTableItself)
     EXPECT_TRUE(mModel.dropMimeData(&external, Qt::CopyAction, -1, -1, {}));
     EXPECT_EQ(opened, QStringList({png, text}));
 
-    mModel.appendRows({runningRow(png)});
+    add(png);
     const std::unique_ptr<QMimeData> own(mModel.mimeData(wholeRow(0)));
     EXPECT_FALSE(mModel.canDropMimeData(own.get(), Qt::CopyAction, -1, -1, {}));
     EXPECT_FALSE(mModel.dropMimeData(own.get(), Qt::CopyAction, -1, -1, {}));
@@ -379,21 +401,19 @@ TEST_F(StatusCellTest, AnimatesOnlyWhileSomeRowRuns)
 {
     mView.setDataSource(&mModel);
     EXPECT_FALSE(mView.statusDelegate()->isAnimating());
-    mModel.appendRows({runningRow("/p/a.jpg"), finishedRow("/p/b.jpg", kCheckIcon, "/o/b.jpg")});
+    const quint64 running = add("/p/a.jpg");
+    addFinished("/p/b.jpg", written("/o/b.jpg"));
     EXPECT_TRUE(mView.statusDelegate()->isAnimating());
 
-    const FileEntryPtr row = mModel.rowAt(0);
-    row->setValues({{FileEntryKey::startStopAnimation, false},
-                    {FileEntryKey::showHideProgressControl, true},
-                    {FileEntryKey::imageStatusIcon, kErrorIcon}});
-    mModel.rowChanged(row);
+    mModel.finishRow(running, notWritten("Error: no"));
     EXPECT_FALSE(mView.statusDelegate()->isAnimating());
 }
 
 TEST_F(StatusCellTest, SpinnerTurnsFromFrameToFrameAndIconsReplaceIt)
 {
     mView.setDataSource(&mModel);
-    mModel.appendRows({runningRow("/p/a.jpg"), finishedRow("/p/b.jpg", kCheckIcon, "/o/b.jpg")});
+    add("/p/a.jpg");
+    addFinished("/p/b.jpg", written("/o/b.jpg"));
 
     const QImage first = paintStatus(0, 0);
     const QImage next = paintStatus(0, 1);
@@ -438,7 +458,7 @@ TEST_F(StatusCellTest, TableRefusesItsOwnRows)
     mView.setDataSource(&mModel);
     bool opened = false;
     mModel.setOpenFiles([&](const QStringList&) { opened = true; });
-    mModel.appendRows({runningRow(writePng("row.png"))});
+    add(writePng("row.png"));
     const std::unique_ptr<QMimeData> own(mModel.mimeData(wholeRow(0)));
 
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, own.get(), Qt::LeftButton, {});
@@ -455,11 +475,9 @@ TEST_F(StatusCellTest, TableRefusesItsOwnRows)
 TEST_F(StatusCellTest, TableShowsRowsInEveryState)
 {
     mView.setDataSource(&mModel);
-    mModel.appendRows({finishedRow("/photos/DSC_0412.jpg", kCheckIcon, "/o/DSC_0412.jpg"),
-                       finishedRow("/photos/broken.png", kErrorIcon, "Error: no picture"),
-                       runningRow("/photos/IMG_2210.HEIC"), runningRow("/photos/P1000123.RW2")});
-    mModel.rowAt(1)->setValues({{FileEntryKey::sizeOpt, QStringLiteral("-")},
-                                {FileEntryKey::savings, QStringLiteral("Error!")}});
+    addFinished("/photos/DSC_0412.jpg", written("/o/DSC_0412.jpg"));
+    addFinished("/photos/broken.png", notWritten("Error: no picture"));
+    add({"/photos/IMG_2210.HEIC", "/photos/P1000123.RW2"});
     mView.resize(640, 180);
     mView.selectRow(0);
     const QImage shot = mView.grab().toImage();

@@ -2,11 +2,12 @@
 // The window and its controller together, offscreen: start-up, a batch from
 // a drop to the summary, the selection loader, quit.
 #include "app/MainWindow.h"
-#include "app/AppController.h"
+#include "app/Application.h"
 #include "app/ExportActions.h"
 #include "app/FileTableModel.h"
 #include "app/FileTableView.h"
 #include "app/Resources.h"
+#include "app/RowTexts.h"
 #include "fakes/FileManagerRevealFake.h"
 #include "fakes/NotifierFake.h"
 #include "fakes/SettingsStoreFake.h"
@@ -14,7 +15,7 @@
 #include "imageio/PhotoFormats.h"
 #include "pipeline/SourceRenderer.h"
 #include "prefs/Preferences.h"
-#include "support/ControllerWithFakes.h"
+#include "support/AppWithFakes.h"
 #include "support/TestPhotos.h"
 #include "views/PictureCompareView.h"
 #include "views/PictureInfoView.h"
@@ -67,7 +68,7 @@ protected:
     void TearDown() override
     {
         if (mApp) {
-            mDelegate->waitForWorkers();
+            mDelegate->batches().waitUntilIdle();
             settle();
         }
         mApp.reset();
@@ -75,9 +76,9 @@ protected:
 
     void start()
     {
-        mApp = std::make_unique<kalvio::test::ControllerWithFakes>(
-            kalvio::test::ControllerWithFakes::Window::Attached, &mStore);
-        mDelegate = &mApp->controller();
+        mApp = std::make_unique<kalvio::test::AppWithFakes>(
+            kalvio::test::AppWithFakes::Window::Attached, &mStore);
+        mDelegate = &mApp->app();
         mWindow = mApp->window();
         mDelegate->start();
         mDelegate->preferences().setOutputPath(mApp->outDir());
@@ -86,12 +87,12 @@ protected:
     void runBatch(const QStringList& paths)
     {
         mDelegate->openFiles(paths);
-        ASSERT_TRUE(spinUntil([this] { return !mDelegate->workersRunning(); }));
+        ASSERT_TRUE(spinUntil([this] { return !mDelegate->batches().busy(); }));
         // The queued hand-offs of the batch's end select the last row, which
         // starts the selection loader.
         ASSERT_TRUE(spinUntil([this] {
-            return mWindow->zipButton()->isVisibleTo(mWindow) &&
-                   mWindow->fileTable()->selectionModel()->hasSelection();
+            return kalvio::test::parts(mWindow).zipButton()->isVisibleTo(mWindow) &&
+                   kalvio::test::parts(mWindow).fileTable()->selectionModel()->hasSelection();
         }));
         settle();
     }
@@ -99,7 +100,7 @@ protected:
     // Lets every loader finish and the main thread run what they queued.
     void settle()
     {
-        mDelegate->waitForLoaders();
+        mDelegate->selection().waitForLoaders();
         for (int i = 0; i < 5; ++i) {
             QApplication::processEvents();
         }
@@ -113,8 +114,8 @@ protected:
             return;
         }
         mWindow->resize(1100, 800);
-        mWindow->picture()->setSlitPosition(slit);
-        mWindow->picture()->updateImage();
+        kalvio::test::parts(mWindow).picture()->setSlitPosition(slit);
+        kalvio::test::parts(mWindow).picture()->updateImage();
         mWindow->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
@@ -131,8 +132,8 @@ protected:
 
     SettingsStoreFake mStore;
     TempDir mTmp;
-    std::unique_ptr<kalvio::test::ControllerWithFakes> mApp;
-    AppController* mDelegate = nullptr;
+    std::unique_ptr<kalvio::test::AppWithFakes> mApp;
+    Application* mDelegate = nullptr;
     MainWindow* mWindow = nullptr;
 };
 
@@ -142,12 +143,12 @@ TEST_F(MainWindowFixture, FirstStartLaysOutTheWindow)
 {
     mStore.setValue(QStringLiteral("slitlocation"), 70);
     start();
-    EXPECT_EQ(mWindow->status()->text(), QStringLiteral("Drop files above"));
-    EXPECT_FALSE(mWindow->zipButton()->isVisible());
-    EXPECT_FALSE(mWindow->heifButton()->isVisible());
+    EXPECT_EQ(kalvio::test::parts(mWindow).status()->text(), QStringLiteral("Drop files above"));
+    EXPECT_FALSE(kalvio::test::parts(mWindow).zipButton()->isVisible());
+    EXPECT_FALSE(kalvio::test::parts(mWindow).heifButton()->isVisible());
     // No "LastUpdate" yet: the first-start layout wins over the stored slit.
-    EXPECT_EQ(mWindow->picture()->slitPosition(), 50);
-    EXPECT_EQ(mWindow->splitView()->sizes().value(0), 450);
+    EXPECT_EQ(kalvio::test::parts(mWindow).picture()->slitPosition(), 50);
+    EXPECT_EQ(kalvio::test::parts(mWindow).splitView()->sizes().value(0), 450);
     EXPECT_TRUE(mStore.contains(QStringLiteral("LastUpdate")));
 }
 
@@ -166,7 +167,7 @@ TEST_F(MainWindowFixture, LaterStartsKeepTheStoredSlit)
             mStore.remove(QStringLiteral("slitlocation"));
         }
         start();
-        EXPECT_EQ(mWindow->picture()->slitPosition(), c.expected)
+        EXPECT_EQ(kalvio::test::parts(mWindow).picture()->slitPosition(), c.expected)
             << c.stored.toString().toStdString();
         mApp.reset();
     }
@@ -178,23 +179,36 @@ TEST_F(MainWindowFixture, ABatchEndsWithItsSummaryAndTheLastRowShown)
     start();
     runBatch({q(kalvio::test::photo("canon_eos_50d_adobe_rgb.jpg")),
               q(kalvio::test::photo("orientation_6.jpg"))});
-    FileTableModel* model = mDelegate->fileTableModel();
+    FileTableModel* model = &mDelegate->rows();
     ASSERT_EQ(model->rowCount(), 2);
-    EXPECT_TRUE(mWindow->status()->text().contains(QStringLiteral("Batch saved")));
-    EXPECT_TRUE(mWindow->zipButton()->isVisibleTo(mWindow));
-    const QModelIndexList selected = mWindow->fileTable()->selectionModel()->selectedRows();
+    EXPECT_TRUE(
+        kalvio::test::parts(mWindow).status()->text().contains(QStringLiteral("Batch saved")));
+    EXPECT_TRUE(kalvio::test::parts(mWindow).zipButton()->isVisibleTo(mWindow));
+    const QModelIndexList selected =
+        kalvio::test::parts(mWindow).fileTable()->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected[0].row(), 1);
     // The selection loader put the last file in both views.
-    ASSERT_TRUE(spinUntil([this] { return !mWindow->picture()->afterImage().isNull(); }));
-    EXPECT_EQ(mWindow->picture()->afterImage().size(), QSize(231, 308));
-    EXPECT_FALSE(mWindow->picture()->afterSize().isEmpty());
-    EXPECT_EQ(mWindow->infoView()->metadata()->value(QStringLiteral("Orientation")).toInt(), 6);
+    ASSERT_TRUE(spinUntil(
+        [this] { return !kalvio::test::parts(mWindow).picture()->afterImage().isNull(); }));
+    EXPECT_EQ(kalvio::test::parts(mWindow).picture()->afterImage().size(), QSize(231, 308));
+    EXPECT_FALSE(kalvio::test::parts(mWindow).picture()->afterSize().isEmpty());
+    EXPECT_EQ(kalvio::test::parts(mWindow)
+                  .infoView()
+                  ->metadata()
+                  ->value(QStringLiteral("Orientation"))
+                  .toInt(),
+              6);
 
     // Selecting the camera photo brings its exposure and lens into the strip.
-    mWindow->fileTable()->selectRow(0);
+    kalvio::test::parts(mWindow).fileTable()->selectRow(0);
     settle();
-    EXPECT_EQ(mWindow->infoView()->metadata()->value(QStringLiteral("PixelWidth")).toInt(), 720);
+    EXPECT_EQ(kalvio::test::parts(mWindow)
+                  .infoView()
+                  ->metadata()
+                  ->value(QStringLiteral("PixelWidth"))
+                  .toInt(),
+              720);
     screenshot(45, QStringLiteral("main-window"));
 }
 
@@ -204,13 +218,18 @@ TEST_F(MainWindowFixture, TwoQuickSelectionsEndWithTheSecond)
     start();
     const QString first = q(kalvio::test::photo("canon_eos_5d_mark_iii_22mp.jpg"));
     const QString second = q(kalvio::test::photo("orientation_3.jpg"));
-    mDelegate->showSelection(first, first);
-    mDelegate->showSelection(second, QString());
+    mDelegate->selection().loader().show(first, first);
+    mDelegate->selection().loader().show(second, QString());
     settle();
-    EXPECT_EQ(mWindow->infoView()->metadata()->value(QStringLiteral("Orientation")).toInt(), 3);
-    EXPECT_EQ(mWindow->picture()->beforeImage().size(), QSize(308, 410));
-    EXPECT_TRUE(mWindow->picture()->afterImage().isNull());
-    EXPECT_TRUE(mWindow->picture()->afterSize().isEmpty());
+    EXPECT_EQ(kalvio::test::parts(mWindow)
+                  .infoView()
+                  ->metadata()
+                  ->value(QStringLiteral("Orientation"))
+                  .toInt(),
+              3);
+    EXPECT_EQ(kalvio::test::parts(mWindow).picture()->beforeImage().size(), QSize(308, 410));
+    EXPECT_TRUE(kalvio::test::parts(mWindow).picture()->afterImage().isNull());
+    EXPECT_TRUE(kalvio::test::parts(mWindow).picture()->afterSize().isEmpty());
 }
 
 TEST_F(MainWindowFixture, ClearingTheSelectionEmptiesTheViews)
@@ -218,14 +237,14 @@ TEST_F(MainWindowFixture, ClearingTheSelectionEmptiesTheViews)
     KALVIO_REQUIRE_PHOTOS();
     start();
     runBatch({q(kalvio::test::photo("orientation_1.jpg"))});
-    ASSERT_FALSE(mWindow->picture()->beforeImage().isNull());
-    mWindow->fileTable()->clearSelection();
+    ASSERT_FALSE(kalvio::test::parts(mWindow).picture()->beforeImage().isNull());
+    kalvio::test::parts(mWindow).fileTable()->clearSelection();
     settle();
-    EXPECT_FALSE(mWindow->zipButton()->isVisibleTo(mWindow));
-    EXPECT_TRUE(mWindow->picture()->beforeImage().isNull());
-    EXPECT_TRUE(mWindow->picture()->afterImage().isNull());
-    EXPECT_TRUE(mWindow->picture()->beforeSize().isEmpty());
-    EXPECT_FALSE(mWindow->infoView()->metadata().has_value());
+    EXPECT_FALSE(kalvio::test::parts(mWindow).zipButton()->isVisibleTo(mWindow));
+    EXPECT_TRUE(kalvio::test::parts(mWindow).picture()->beforeImage().isNull());
+    EXPECT_TRUE(kalvio::test::parts(mWindow).picture()->afterImage().isNull());
+    EXPECT_TRUE(kalvio::test::parts(mWindow).picture()->beforeSize().isEmpty());
+    EXPECT_FALSE(kalvio::test::parts(mWindow).infoView()->metadata().has_value());
 }
 
 // The view takes both halves' rectangles from the "before" picture, so the
@@ -240,10 +259,10 @@ TEST_F(MainWindowFixture, BothHalvesShowTheSamePlace)
     for (const char* name : {"canon_eos_5d_mark_iii_22mp.jpg", "orientation_6.jpg"}) {
         SCOPED_TRACE(name);
         const QString photo = q(kalvio::test::photo(name));
-        mDelegate->showSelection(photo, photo);
+        mDelegate->selection().loader().show(photo, photo);
         settle();
-        const QImage before = mWindow->picture()->beforeImage();
-        const QImage after = mWindow->picture()->afterImage();
+        const QImage before = kalvio::test::parts(mWindow).picture()->beforeImage();
+        const QImage after = kalvio::test::parts(mWindow).picture()->afterImage();
         ASSERT_FALSE(before.isNull());
         ASSERT_EQ(after.size(), before.size());
         EXPECT_LE(std::max(before.width(), before.height()), SourceRenderer::kPreviewEdge);
@@ -269,8 +288,9 @@ TEST_F(MainWindowFixture, ClearingWhileAPhotoIsDrawnEndsEmpty)
 {
     KALVIO_REQUIRE_PHOTOS();
     start();
-    mDelegate->showSelection(q(kalvio::test::photo("canon_eos_5d_mark_iii_22mp.jpg")), QString());
-    std::mutex& drawing = mDelegate->renderLock();
+    mDelegate->selection().loader().show(q(kalvio::test::photo("canon_eos_5d_mark_iii_22mp.jpg")),
+                                         QString());
+    std::mutex& drawing = mDelegate->selection().loader().renderLock();
     ASSERT_TRUE(spinUntil([&drawing] {
         if (drawing.try_lock()) {
             drawing.unlock();
@@ -278,10 +298,10 @@ TEST_F(MainWindowFixture, ClearingWhileAPhotoIsDrawnEndsEmpty)
         }
         return true;
     })) << "the loader never started drawing";
-    mDelegate->clearSelectionViews();
+    mDelegate->selection().loader().clear();
     settle();
-    EXPECT_TRUE(mWindow->picture()->beforeImage().isNull());
-    EXPECT_FALSE(mWindow->infoView()->metadata().has_value());
+    EXPECT_TRUE(kalvio::test::parts(mWindow).picture()->beforeImage().isNull());
+    EXPECT_FALSE(kalvio::test::parts(mWindow).infoView()->metadata().has_value());
 }
 
 TEST(OpenDialog, EveryTypeInBothCasesWithItsOtherSpellings)
@@ -325,7 +345,7 @@ TEST_F(MainWindowFixture, BatchEndAndQuitStoreTheTotalAndSettings)
                   .toLongLong(),
               (10 << 20) + bothSaved);
     saved = bothSaved;
-    mWindow->picture()->setSlitPosition(64);
+    kalvio::test::parts(mWindow).picture()->setSlitPosition(64);
     mDelegate->saveOnQuit();
     EXPECT_EQ(mStore.value(QStringLiteral("slitlocation")).toInt(), 64);
     EXPECT_EQ(mDelegate->preferences().totalSaved(), (10 << 20) + saved);
@@ -341,7 +361,7 @@ TEST_F(MainWindowFixture, DoubleClickRevealsTheSourceNotTheOutput)
     runBatch({photo});
     mWindow->resize(900, 700);
     mWindow->show();
-    FileTableView* table = mWindow->fileTable();
+    FileTableView* table = kalvio::test::parts(mWindow).fileTable();
     QWidget* rows = table->viewport();
     const QRect first = table->visualRect(table->model()->index(0, 1));
     ASSERT_LT(first.bottom() + 40, rows->height()) << "no empty space below the row";
@@ -364,13 +384,14 @@ TEST_F(MainWindowFixture, HeifConversionRunsInTheBackgroundWithABusyIndicator)
     const QString photo = q(kalvio::test::photo("orientation_6.jpg"));
     runBatch({photo});
     mWindow->show();
-    ASSERT_TRUE(mWindow->heifButton()->isVisible());
-    EXPECT_FALSE(mWindow->heifBusy()->isVisible());
+    ASSERT_TRUE(kalvio::test::parts(mWindow).heifButton()->isVisible());
+    EXPECT_FALSE(kalvio::test::parts(mWindow).heifBusy()->isVisible());
 
-    QTest::mouseClick(mWindow->heifButton(), Qt::LeftButton);
-    EXPECT_TRUE(mWindow->heifBusy()->isVisible());
+    QTest::mouseClick(kalvio::test::parts(mWindow).heifButton(), Qt::LeftButton);
+    EXPECT_TRUE(kalvio::test::parts(mWindow).heifBusy()->isVisible());
     const QString heif = mApp->outDir() + QStringLiteral("/HEIF/orientation_6.heic");
-    ASSERT_TRUE(spinUntil([this] { return !mWindow->heifBusy()->isVisible(); }));
+    ASSERT_TRUE(
+        spinUntil([this] { return !kalvio::test::parts(mWindow).heifBusy()->isVisible(); }));
     EXPECT_TRUE(QFileInfo(heif).isFile());
     EXPECT_GT(QFileInfo(heif).size(), 1000);
 }
@@ -382,28 +403,33 @@ TEST_F(MainWindowFixture, TheViewNeverShowsTwoPhotos)
     KALVIO_REQUIRE_PHOTOS();
     start();
     runBatch({q(kalvio::test::photo("orientation_1.jpg"))});
-    ASSERT_FALSE(mWindow->picture()->afterImage().isNull()) << "the last row is selected";
-    const QImage selectedBefore = mWindow->picture()->beforeImage();
+    ASSERT_FALSE(kalvio::test::parts(mWindow).picture()->afterImage().isNull())
+        << "the last row is selected";
+    const QImage selectedBefore = kalvio::test::parts(mWindow).picture()->beforeImage();
 
     QImage other(40, 30, QImage::Format_RGB32);
     other.fill(Qt::red);
     const QVariantMap otherMetadata{{QStringLiteral("PixelWidth"), 40}};
-    mDelegate->showProcessedPhoto(otherMetadata, other);
-    EXPECT_EQ(mWindow->picture()->beforeImage(), selectedBefore) << "a selected row keeps the view";
-    EXPECT_NE(mWindow->infoView()->metadata(), std::optional<QVariantMap>(otherMetadata));
+    mDelegate->selection().showProcessedPhoto(otherMetadata, other);
+    EXPECT_EQ(kalvio::test::parts(mWindow).picture()->beforeImage(), selectedBefore)
+        << "a selected row keeps the view";
+    EXPECT_NE(kalvio::test::parts(mWindow).infoView()->metadata(),
+              std::optional<QVariantMap>(otherMetadata));
 
-    mWindow->fileTable()->clearSelection();
+    kalvio::test::parts(mWindow).fileTable()->clearSelection();
     settle();
-    mDelegate->showProcessedPhoto(otherMetadata, other);
-    EXPECT_EQ(mWindow->picture()->beforeImage(), other);
-    EXPECT_TRUE(mWindow->picture()->afterImage().isNull()) << "nothing of another photo beside it";
-    EXPECT_TRUE(mWindow->picture()->afterSize().isEmpty());
-    EXPECT_EQ(mWindow->infoView()->metadata(), std::optional<QVariantMap>(otherMetadata));
+    mDelegate->selection().showProcessedPhoto(otherMetadata, other);
+    EXPECT_EQ(kalvio::test::parts(mWindow).picture()->beforeImage(), other);
+    EXPECT_TRUE(kalvio::test::parts(mWindow).picture()->afterImage().isNull())
+        << "nothing of another photo beside it";
+    EXPECT_TRUE(kalvio::test::parts(mWindow).picture()->afterSize().isEmpty());
+    EXPECT_EQ(kalvio::test::parts(mWindow).infoView()->metadata(),
+              std::optional<QVariantMap>(otherMetadata));
 
     // A photo that did not open takes the last one's picture and data away.
-    mDelegate->showProcessedPhoto(std::nullopt, QImage());
-    EXPECT_TRUE(mWindow->picture()->beforeImage().isNull());
-    EXPECT_FALSE(mWindow->infoView()->metadata().has_value());
+    mDelegate->selection().showProcessedPhoto(std::nullopt, QImage());
+    EXPECT_TRUE(kalvio::test::parts(mWindow).picture()->beforeImage().isNull());
+    EXPECT_FALSE(kalvio::test::parts(mWindow).infoView()->metadata().has_value());
 }
 
 // A failed row shows no picture of another photo: the view and the status
@@ -415,31 +441,33 @@ TEST_F(MainWindowFixture, AFailedRowSaysWhyInsteadOfShowingAPicture)
     const QString letter = writeLetter();
     ASSERT_FALSE(letter.isEmpty());
     runBatch({q(kalvio::test::photo("orientation_1.jpg")), letter});
-    FileTableModel* model = mDelegate->fileTableModel();
-    const FileEntryPtr failed = model->rowAt(1);
-    ASSERT_TRUE(failed->isFailed());
-    EXPECT_EQ(failed->text(FileEntryKey::savings), QStringLiteral("Error! 2"));
-    EXPECT_EQ(failed->text(FileEntryKey::time), QStringLiteral("\u2013"));
+    FileTableModel* model = &mDelegate->rows();
+    const PhotoRow* failed = model->rowAt(1);
+    ASSERT_NE(failed, nullptr);
+    ASSERT_TRUE(failed->failed());
+    EXPECT_EQ(RowTexts::savingsText(*failed), QStringLiteral("Error! 2"));
+    EXPECT_EQ(RowTexts::timeText(*failed), QStringLiteral("\u2013"));
 
-    mWindow->fileTable()->selectRow(0);
+    kalvio::test::parts(mWindow).fileTable()->selectRow(0);
     settle();
-    ASSERT_FALSE(mWindow->picture()->beforeImage().isNull());
-    const QString summary = mWindow->status()->text();
+    ASSERT_FALSE(kalvio::test::parts(mWindow).picture()->beforeImage().isNull());
+    const QString summary = kalvio::test::parts(mWindow).status()->text();
 
-    mWindow->fileTable()->selectRow(1);
+    kalvio::test::parts(mWindow).fileTable()->selectRow(1);
     settle();
-    EXPECT_TRUE(mWindow->picture()->beforeImage().isNull());
-    EXPECT_TRUE(mWindow->picture()->afterImage().isNull());
-    EXPECT_TRUE(
-        mWindow->picture()->message().startsWith(QStringLiteral("Kalvio cannot read this photo")))
-        << mWindow->picture()->message().toStdString();
-    EXPECT_TRUE(mWindow->status()->text().startsWith(QStringLiteral("letter.jpg: Kalvio cannot")))
-        << mWindow->status()->text().toStdString();
+    EXPECT_TRUE(kalvio::test::parts(mWindow).picture()->beforeImage().isNull());
+    EXPECT_TRUE(kalvio::test::parts(mWindow).picture()->afterImage().isNull());
+    EXPECT_TRUE(kalvio::test::parts(mWindow).picture()->message().startsWith(
+        QStringLiteral("Kalvio cannot read this photo")))
+        << kalvio::test::parts(mWindow).picture()->message().toStdString();
+    EXPECT_TRUE(kalvio::test::parts(mWindow).status()->text().startsWith(
+        QStringLiteral("letter.jpg: Kalvio cannot")))
+        << kalvio::test::parts(mWindow).status()->text().toStdString();
 
-    mWindow->fileTable()->selectRow(0);
+    kalvio::test::parts(mWindow).fileTable()->selectRow(0);
     settle();
-    EXPECT_TRUE(mWindow->picture()->message().isEmpty());
-    EXPECT_EQ(mWindow->status()->text(), summary) << "the summary comes back";
+    EXPECT_TRUE(kalvio::test::parts(mWindow).picture()->message().isEmpty());
+    EXPECT_EQ(kalvio::test::parts(mWindow).status()->text(), summary) << "the summary comes back";
 }
 
 // The window never opens larger than its screen, and comes back with the
@@ -449,24 +477,26 @@ TEST_F(MainWindowFixture, TheWindowFitsItsScreenAndKeepsItsLayout)
     start();
     const QRect available = mWindow->screen()->availableGeometry();
     mWindow->resize(available.width() * 2, available.height() * 2);
-    mDelegate->restoreWindowLayout();
+    mWindow->restoreLayout({});
     EXPECT_LE(mWindow->width(), available.width());
     EXPECT_LE(mWindow->height(), available.height());
 
     mWindow->resize(available.size() * 0.8);
-    mWindow->fileTable()->horizontalHeader()->resizeSection(FileTableModel::SizeColumn, 111);
-    const QList<int> sizes = mWindow->splitView()->sizes();
-    mWindow->splitView()->setSizes({sizes.value(0) - 20, sizes.value(1) + 20});
-    const QList<int> leftSizes = mWindow->splitView()->sizes();
+    kalvio::test::parts(mWindow).fileTable()->horizontalHeader()->resizeSection(
+        FileTableModel::SizeColumn, 111);
+    const QList<int> sizes = kalvio::test::parts(mWindow).splitView()->sizes();
+    kalvio::test::parts(mWindow).splitView()->setSizes({sizes.value(0) - 20, sizes.value(1) + 20});
+    const QList<int> leftSizes = kalvio::test::parts(mWindow).splitView()->sizes();
     const QSize leftSize = mWindow->size();
     mDelegate->saveOnQuit();
     mApp.reset();
 
     start(); // a later start with the same settings
     EXPECT_EQ(mWindow->size(), leftSize);
-    EXPECT_EQ(mWindow->fileTable()->horizontalHeader()->sectionSize(FileTableModel::SizeColumn),
+    EXPECT_EQ(kalvio::test::parts(mWindow).fileTable()->horizontalHeader()->sectionSize(
+                  FileTableModel::SizeColumn),
               111);
-    EXPECT_EQ(mWindow->splitView()->sizes(), leftSizes);
+    EXPECT_EQ(kalvio::test::parts(mWindow).splitView()->sizes(), leftSizes);
 }
 
 namespace
@@ -496,13 +526,13 @@ TEST_F(MainWindowFixture, RowsOfferTheirResultAndLeaveTheListOnRequest)
     ASSERT_FALSE(letter.isEmpty());
     runBatch({q(kalvio::test::photo("orientation_1.jpg")), letter,
               q(kalvio::test::photo("orientation_3.jpg"))});
-    FileTableModel* model = mDelegate->fileTableModel();
+    FileTableModel* model = &mDelegate->rows();
     ASSERT_EQ(model->rowCount(), 3);
-    const QString result = model->rowAt(0)->text(FileEntryKey::optimized);
+    const QString result = model->rowAt(0)->output();
 
     // The menu of a done row offers everything; a failed row has no result.
     for (const int row : {0, 1}) {
-        std::unique_ptr<QMenu> menu(mDelegate->rowMenu(row));
+        std::unique_ptr<QMenu> menu(mDelegate->rowCommands().rowMenu(row, {row}, mWindow));
         QStringList enabled;
         for (QAction* action : menu->actions()) {
             if (!action->isSeparator() && action->isEnabled()) {
@@ -517,33 +547,30 @@ TEST_F(MainWindowFixture, RowsOfferTheirResultAndLeaveTheListOnRequest)
     }
     {
         OpenedUrls opened;
-        mWindow->fileTable()->setFocus();
-        mWindow->fileTable()->setCurrentIndex(model->index(0, 1));
-        QTest::keyClick(mWindow->fileTable(), Qt::Key_Return);
+        kalvio::test::parts(mWindow).fileTable()->setFocus();
+        kalvio::test::parts(mWindow).fileTable()->setCurrentIndex(model->index(0, 1));
+        QTest::keyClick(kalvio::test::parts(mWindow).fileTable(), Qt::Key_Return);
         ASSERT_EQ(opened.urls.size(), 1);
         EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(result));
     }
-    mDelegate->copyResultPath(0);
+    mDelegate->rowCommands().copyResultPath(0);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), result);
-    mDelegate->revealResult(0);
+    mDelegate->rowCommands().revealResult(0);
     EXPECT_EQ(mApp->reveal.reveals().last(), QStringList{result});
 
     // Delete takes the selected row off; its file stays.
-    mWindow->fileTable()->selectRow(1);
-    QTest::keyClick(mWindow->fileTable(), Qt::Key_Delete);
+    kalvio::test::parts(mWindow).fileTable()->selectRow(1);
+    QTest::keyClick(kalvio::test::parts(mWindow).fileTable(), Qt::Key_Delete);
     ASSERT_EQ(model->rowCount(), 2);
-    EXPECT_EQ(model->rowAt(0)->text(FileEntryKey::path),
-              q(kalvio::test::photo("orientation_1.jpg")));
-    EXPECT_EQ(model->rowAt(1)->text(FileEntryKey::path),
-              q(kalvio::test::photo("orientation_3.jpg")));
+    EXPECT_EQ(model->rowAt(0)->path, q(kalvio::test::photo("orientation_1.jpg")));
+    EXPECT_EQ(model->rowAt(1)->path, q(kalvio::test::photo("orientation_3.jpg")));
     EXPECT_TRUE(QFile::exists(letter));
-    EXPECT_EQ(mDelegate->fileList().size(), 2);
 
     // A new photo, not yet processed, stays when the finished ones go.
-    mDelegate->appendBatchRows({FileEntry::create(letter, 11)});
-    mDelegate->clearFinishedRows();
+    model->appendRows({letter}, {11});
+    mDelegate->rowCommands().clearFinished();
     ASSERT_EQ(model->rowCount(), 1);
-    EXPECT_EQ(model->rowAt(0)->text(FileEntryKey::path), letter);
+    EXPECT_EQ(model->rowAt(0)->path, letter);
     EXPECT_TRUE(QFile::exists(result)) << "outputs are never touched";
 }
 
@@ -561,8 +588,8 @@ TEST_F(MainWindowFixture, ZipSaysWhatItWroteWithALinkToIt)
     const QString folder = q(mTmp.file("archives/2026"));
     mDelegate->preferences().setOutputPath(folder);
 
-    mDelegate->zipSelected();
-    const QString status = mWindow->status()->text();
+    mDelegate->exports().zip(mDelegate->selection().currentRow());
+    const QString status = kalvio::test::parts(mWindow).status()->text();
     EXPECT_TRUE(status.startsWith(QStringLiteral("Zipped: "))) << status.toStdString();
     const QRegularExpression link(QStringLiteral("href=\"([^\"]+)\""));
     const QRegularExpressionMatch found = link.match(status);
@@ -571,6 +598,6 @@ TEST_F(MainWindowFixture, ZipSaysWhatItWroteWithALinkToIt)
     EXPECT_TRUE(archive.endsWith(QStringLiteral(".zip")) && QFileInfo(archive).isFile())
         << archive.toStdString();
     EXPECT_EQ(QFileInfo(archive).absolutePath(), folder);
-    emit mWindow->status()->linkActivated(found.captured(1));
+    emit kalvio::test::parts(mWindow).status()->linkActivated(found.captured(1));
     EXPECT_EQ(mApp->reveal.reveals().last(), QStringList{archive});
 }

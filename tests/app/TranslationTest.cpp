@@ -4,7 +4,7 @@
 // the alerts and the status texts; an English locale loads nothing. The .ts
 // file itself is checked in TranslationFileTest.cpp.
 #include "app/AboutWindow.h"
-#include "app/AppController.h"
+#include "app/Application.h"
 #include "app/FileTableModel.h"
 #include "app/FileTableView.h"
 #include "app/MainWindow.h"
@@ -18,7 +18,7 @@
 #include "pipeline/StatusTexts.h"
 #include "platform/TextLookup.h"
 #include "prefs/PreferencesDialog.h"
-#include "support/ControllerWithFakes.h"
+#include "support/AppWithFakes.h"
 #include "support/TestPhotos.h"
 #include "views/PictureCompareView.h"
 
@@ -210,18 +210,18 @@ class WindowInLocale
 {
 public:
     explicit WindowInLocale(const QLocale& locale)
-        : mLocale(locale), mApp(kalvio::test::ControllerWithFakes::Window::Attached)
+        : mLocale(locale), mApp(kalvio::test::AppWithFakes::Window::Attached)
     {
     }
 
     bool translated() const { return mLocale.installed(); }
     MainWindow& window() const { return *mApp.window(); }
-    AppController& delegate() const { return mApp.controller(); }
+    Application& delegate() const { return mApp.app(); }
 
 private:
     // Destroyed last: the windows go while the translation is still there.
     LocaleScope mLocale;
-    kalvio::test::ControllerWithFakes mApp;
+    kalvio::test::AppWithFakes mApp;
 };
 
 class Localized : public testing::TestWithParam<LocaleCase>
@@ -261,7 +261,8 @@ TEST_P(Localized, MenusTableAndPreferencesSpeakTheLanguage)
     ASSERT_NE(zip, nullptr);
     EXPECT_EQ(zip->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
 
-    EXPECT_EQ(s(mWindow->fileTable()
+    EXPECT_EQ(s(kalvio::test::parts(mWindow)
+                    .fileTable()
                     ->model()
                     ->headerData(FileTableModel::OptimizedSizeColumn, Qt::Horizontal)
                     .toString()),
@@ -302,7 +303,7 @@ TEST_P(Localized, TableHeadersFitTheirColumns)
 {
     mWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow));
-    QHeaderView* header = mWindow->fileTable()->horizontalHeader();
+    QHeaderView* header = kalvio::test::parts(mWindow).fileTable()->horizontalHeader();
     for (int column = FileTableModel::SizeColumn; column < FileTableModel::ColumnCount; ++column) {
         SCOPED_TRACE(header->model()->headerData(column, Qt::Horizontal).toString().toStdString());
         EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
@@ -315,8 +316,8 @@ TEST_P(Localized, WindowsShowEveryTextWhole)
     {
         SCOPED_TRACE("main window");
         mWindow->show();
-        mWindow->zipButton()->show();
-        mWindow->heifButton()->show();
+        kalvio::test::parts(mWindow).zipButton()->show();
+        kalvio::test::parts(mWindow).heifButton()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow));
         expectTextsFit(*mWindow);
         saveScreenshot(*mWindow, QStringLiteral("main-window-") + QString::fromStdString(name));
@@ -384,26 +385,27 @@ TEST(GermanTexts, TheWindowAfterABatchShowsTheGermanSummaryWhole)
     WindowInLocale german(kGerman.locale);
     ASSERT_TRUE(german.translated());
     MainWindow& window = german.window();
-    AppController& delegate = german.delegate();
+    Application& delegate = german.delegate();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EQ(s(window.status()->text()), "Dateien oben ablegen");
+    EXPECT_EQ(s(kalvio::test::parts(&window).status()->text()), "Dateien oben ablegen");
 
     delegate.openFiles(
         {QString::fromStdString(kalvio::test::photo("canon_eos_50d_adobe_rgb.jpg"))});
     QElapsedTimer clock;
     clock.start();
     // A generous limit: a hang fails, it is no speed check.
-    while ((delegate.workersRunning() || !window.zipButton()->isVisibleTo(&window)) &&
+    while ((delegate.batches().busy() ||
+            !kalvio::test::parts(&window).zipButton()->isVisibleTo(&window)) &&
            clock.elapsed() < 60000) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    delegate.waitForLoaders();
+    delegate.selection().waitForLoaders();
     QApplication::processEvents();
-    EXPECT_TRUE(window.status()->text().contains(u("Diesmal gespart")));
-    EXPECT_TRUE(window.zipButton()->isVisibleTo(&window));
+    EXPECT_TRUE(kalvio::test::parts(&window).status()->text().contains(u("Diesmal gespart")));
+    EXPECT_TRUE(kalvio::test::parts(&window).zipButton()->isVisibleTo(&window));
     expectTextsFit(window);
-    window.picture()->setSlitPosition(45);
-    window.picture()->updateImage();
+    kalvio::test::parts(&window).picture()->setSlitPosition(45);
+    kalvio::test::parts(&window).picture()->updateImage();
     saveScreenshot(window, QStringLiteral("main-window-German-batch"));
 }

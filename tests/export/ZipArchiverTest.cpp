@@ -6,7 +6,6 @@
 #include "export/ExportAlert.h"
 #include "fakes/SettingsStoreFake.h"
 #include "fakes/SystemLogCapture.h"
-#include "pipeline/FileEntry.h"
 #include "prefs/Preferences.h"
 #include "support/FolderListing.h"
 #include "support/TestPhotos.h"

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// AppController's menu commands: the dialogs, the help menu, the view
-// toggles and the exports of the selected row.
-#include "app/AppController.h"
+#include "app/MenuCommands.h"
 
 #include "app/AboutWindow.h"
 #include "app/Links.h"
-#include "app/MainWindow.h"
 #include "app/ManualLink.h"
 #include "imageio/PhotoFormats.h"
+#include "prefs/Preferences.h"
 #include "prefs/PreferencesDialog.h"
 #include "views/PictureInfoView.h"
 #include <QCoreApplication>
@@ -26,37 +24,66 @@ const QUrl kSupportPage(QStringLiteral("https://kalvio.app/support"));
 
 } // namespace
 
-void AppController::showOpenDialog()
+MenuCommands::MenuCommands(Preferences& prefs, PictureInfoView& info, QObject* parent)
+    : QObject(parent), mPrefs(prefs), mInfoView(&info)
+{
+}
+
+MenuCommands::~MenuCommands()
+{
+    for (QWidget* dialog : {static_cast<QWidget*>(mPreferencesDialog.data()),
+                            static_cast<QWidget*>(mAboutWindow.data())}) {
+        if (dialog != nullptr && dialog->parent() == nullptr) {
+            delete dialog;
+        }
+    }
+}
+
+void MenuCommands::prepareDialogs()
+{
+    if (!mPreferencesDialog) {
+        mPreferencesDialog = new PreferencesDialog(mWindow);
+        // Hands the settings over and loads the stored ones into them.
+        mPreferencesDialog->setPrefs(&mPrefs);
+    }
+    if (!mAboutWindow) {
+        mAboutWindow = new AboutWindow(mWindow);
+        mAboutWindow->setVersion(QCoreApplication::applicationVersion());
+    }
+}
+
+void MenuCommands::showOpenDialog()
 {
     const QStringList files = QFileDialog::getOpenFileNames(
         mWindow, tr("Select image:"), QDir::homePath(),
         tr("Images (%1)").arg(PhotoFormats::openDialogPatterns().join(QLatin1Char(' '))), nullptr,
         QFileDialog::ReadOnly); // no new folders from this dialog
     if (!files.isEmpty()) {
-        openFiles(files);
+        emit filesChosen(files);
     }
 }
 
-void AppController::showOpenFolderDialog()
+void MenuCommands::showOpenFolderDialog()
 {
     // Walked as a dropped folder is: its photos and those of its subfolders.
     const QString folder = QFileDialog::getExistingDirectory(
         mWindow, tr("Select a folder of photos:"), QDir::homePath(),
         QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
     if (!folder.isEmpty()) {
-        openFiles({folder});
+        emit filesChosen({folder});
     }
 }
 
-void AppController::showPreferences()
+void MenuCommands::showPreferences()
 {
+    prepareDialogs();
     mPreferencesDialog->updateUI();
     mPreferencesDialog->show();
     mPreferencesDialog->raise();
     mPreferencesDialog->activateWindow();
 }
 
-void AppController::showAbout()
+void MenuCommands::showAbout()
 {
     if (!mAboutWindow) {
         mAboutWindow = new AboutWindow(mWindow);
@@ -65,17 +92,17 @@ void AppController::showAbout()
     mAboutWindow->showCentered();
 }
 
-void AppController::checkForUpdates()
+void MenuCommands::checkForUpdates()
 {
     QDesktopServices::openUrl(kReleasesPage);
 }
 
-void AppController::openSupportPage()
+void MenuCommands::openSupportPage()
 {
     QDesktopServices::openUrl(kSupportPage);
 }
 
-void AppController::showManual()
+void MenuCommands::showManual()
 {
     // One link per request: it asks the site in the background, opens one
     // page and goes.
@@ -85,31 +112,22 @@ void AppController::showManual()
     link->open();
 }
 
-void AppController::toggleBackground()
+void MenuCommands::toggleBackground()
 {
+    if (!mInfoView) {
+        return;
+    }
     mInfoView->setUseLightBackground(!mInfoView->useLightBackground());
     mInfoView->update();
 }
 
-void AppController::toggleLogMetadata()
+void MenuCommands::toggleLogMetadata()
 {
+    if (!mInfoView) {
+        return;
+    }
     mInfoView->setLogMetadata(!mInfoView->logMetadata());
     mInfoView->update();
-}
-
-void AppController::zipSelected()
-{
-    mExports.zip(selectedRow());
-}
-
-void AppController::convertSelectedToHeif()
-{
-    mExports.convertToHeif(selectedRow());
-}
-
-void AppController::showOutputFolder()
-{
-    mExports.showOutputFolder();
 }
 
 } // namespace kalvio

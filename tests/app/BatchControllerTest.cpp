@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The batch worker end to end, headless, on real photos and hostile inputs.
-#include "app/OptimizeWorker.h"
-#include "app/AppController.h"
+// The window's batches end to end, headless, on real photos and hostile
+// inputs: from the dropped paths to the rows, the records and the notices.
+#include "app/BatchController.h"
 #include "app/MainWindow.h"
-#include "fakes/DirectWorkerUi.h"
+#include "app/RowTexts.h"
 #include "fakes/FileManagerRevealFake.h"
 #include "fakes/NotifierFake.h"
 #include "fakes/SettingsStoreFake.h"
 #include "fakes/SystemLogCapture.h"
 #include "pipeline/PhotoOutcome.h"
 #include "prefs/HistoryLog.h"
+#include "support/AppWithFakes.h"
 #include "support/BadInputs.h"
-#include "support/ControllerWithFakes.h"
 #include "support/DamagedJpeg.h"
 #include "support/ExifFixture.h"
 #include "support/FolderListing.h"
@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -46,24 +47,40 @@ QByteArray readAll(const QString& path)
     return f.readAll();
 }
 
-// A controller with fakes around it whose batches run on the test's thread
-// and hand off to the rows directly.
+// The program with fakes around it, no window; each batch runs to its end
+// while the test waits, and what it said on the status line is kept.
 class WorkerFixture : public testing::Test
 {
 protected:
-    void SetUp() override { mDelegate.setWorkerUi(&mUi); }
+    void SetUp() override
+    {
+        QObject::connect(&mApp.app().batches(), &BatchController::statusChanged,
+                         [this](const QString& text) { mStatusHistory << text; });
+        QObject::connect(
+            &mApp.app().batches(), &BatchController::progressChanged,
+            [this](int done, int total, double) { mProgress.emplace_back(done, total); });
+    }
 
     QString outDir() const { return mApp.outDir(); }
-    FileEntryList rows() { return mDelegate.fileList().snapshot(); }
-    void run(const QStringList& paths) { mDelegate.runBatch(paths); }
+    std::vector<PhotoRow> rows() { return mApp.rows(); }
+    void run(const QStringList& paths) { mApp.runBatch(paths); }
+    QString status() const { return mStatusHistory.value(mStatusHistory.size() - 1); }
+    // A tiny PNG of flat colour: far smaller than any progressive JPEG.
+    QString flatPng() const
+    {
+        const QString png = q(mTmp.file("flat.png"));
+        QImage flat(16, 16, QImage::Format_RGB32);
+        flat.fill(Qt::darkCyan);
+        return flat.save(png) ? png : QString();
+    }
 
-    kalvio::test::ControllerWithFakes mApp;
+    kalvio::test::AppWithFakes mApp;
     const TempDir& mTmp = mApp.tmp();
     SettingsStoreFake& mStore = mApp.store;
     NotifierFake& mNotifier = mApp.notifier;
     FileManagerRevealFake& mReveal = mApp.reveal;
-    AppController& mDelegate = mApp.controller();
-    DirectWorkerUi mUi{mDelegate.fileList()};
+    QStringList mStatusHistory;
+    std::vector<std::pair<int, int>> mProgress;
 };
 
 } // namespace
@@ -85,8 +102,8 @@ TEST_F(WorkerFixture, OptimizesPhotosAndWalksFolders)
     run({q(kalvio::test::photo("canon_eos_50d_adobe_rgb.jpg")), album, photo});
 
     QStringList taken;
-    for (const FileEntryPtr& row : rows()) {
-        taken << row->text(FileEntryKey::path);
+    for (const PhotoRow& row : rows()) {
+        taken << row.path;
     }
     EXPECT_EQ(taken,
               (QStringList{q(kalvio::test::photo("canon_eos_50d_adobe_rgb.jpg")),
@@ -95,21 +112,19 @@ TEST_F(WorkerFixture, OptimizesPhotosAndWalksFolders)
     ASSERT_EQ(mNotifier.notices().size(), 1); // the batch summary, no refusal
     EXPECT_FALSE(log.contains(QStringLiteral("ignoring directory")));
 
-    const FileEntryPtr row = rows()[4];
-    EXPECT_EQ(row->text(FileEntryKey::name), QStringLiteral("nikon_d750_small.jpg"));
-    EXPECT_EQ(row->text(FileEntryKey::optimized),
-              outDir() + QStringLiteral("/nikon_d750_small_optimized.jpg"));
-    EXPECT_EQ(row->text(FileEntryKey::imageStatusIcon), kCheckIcon);
-    EXPECT_FALSE(row->value(FileEntryKey::startStopAnimation).toBool());
-    EXPECT_TRUE(row->value(FileEntryKey::showHideProgressControl).toBool());
-    EXPECT_TRUE(row->text(FileEntryKey::time).endsWith(QStringLiteral(" sec")));
+    const PhotoRow row = rows()[4];
+    EXPECT_EQ(row.name(), QStringLiteral("nikon_d750_small.jpg"));
+    EXPECT_EQ(row.output(), outDir() + QStringLiteral("/nikon_d750_small_optimized.jpg"));
+    EXPECT_EQ(RowTexts::icon(row), RowTexts::Icon::Check);
+    EXPECT_EQ(FileTableModel::progressState(row), FileTableModel::ProgressHidden);
+    EXPECT_TRUE(RowTexts::timeText(row).endsWith(QStringLiteral(" sec")));
     const qint64 before = QFileInfo(photo).size();
-    const qint64 after = QFileInfo(row->text(FileEntryKey::optimized)).size();
+    const qint64 after = QFileInfo(row.output()).size();
     ASSERT_LT(after, before);
     const int p = static_cast<int>(static_cast<double>(after) / before * 100.0);
-    EXPECT_EQ(row->text(FileEntryKey::savings), QStringLiteral("%1%").arg(100 - p));
-    EXPECT_GE(mDelegate.totals().batchTotalsSaved(), before - after);
-    EXPECT_TRUE(mUi.status().startsWith(QStringLiteral("Processing: ")));
+    EXPECT_EQ(RowTexts::savingsText(row), QStringLiteral("%1%").arg(100 - p));
+    EXPECT_GE(mApp.app().totals().batchTotalsSaved(), before - after);
+    EXPECT_TRUE(mStatusHistory.contains(QStringLiteral("Processing: nikon_d750_small.jpg")));
 }
 
 // A stopped batch marks the photos it did not start "Stopped" (not processed:
@@ -123,40 +138,35 @@ TEST_F(WorkerFixture, StoppedPhotosWaitForTheNextBatch)
         ASSERT_TRUE(QFile::copy(q(kalvio::test::photo("orientation_1.jpg")), copy));
         photos << copy;
     }
-    std::mutex batchLock;
-    std::atomic<bool> stop{false};
-    WorkerContext context{mDelegate.preferences(),
-                          mDelegate.fileList(),
-                          batchLock,
-                          mDelegate.totals(),
-                          mDelegate.reporter(),
-                          mReveal,
-                          mUi,
-                          [&stop](const RenderedPhoto& photo) {
-                              if (photo.source.endsWith(QLatin1String("p0.jpg"))) {
-                                  stop = true;
-                              }
-                          },
-                          &stop};
-    OptimizeWorker(context).run(photos);
-    const FileEntryList all = rows();
+    BatchProbe probe;
+    probe.turnBegins = [](PhotoBatch& batch, const QString& source) {
+        if (source.endsWith(QLatin1String("p0.jpg"))) {
+            batch.stop();
+        }
+    };
+    mApp.app().batches().setProbe(probe);
+    run(photos);
+    const std::vector<PhotoRow> all = rows();
     ASSERT_EQ(all.size(), 4u);
-    EXPECT_TRUE(all[0]->isProcessed());
+    EXPECT_TRUE(all[0].processed());
     for (size_t i = 1; i < 4; ++i) {
-        EXPECT_EQ(all[i]->text(FileEntryKey::savings), QStringLiteral("Stopped"));
-        EXPECT_FALSE(all[i]->isProcessed());
+        EXPECT_EQ(RowTexts::savingsText(all[i]), QStringLiteral("Stopped"));
+        EXPECT_EQ(RowTexts::timeText(all[i]), QStringLiteral("\u2013"));
+        EXPECT_FALSE(all[i].processed());
     }
-    const auto progress = mUi.progress();
-    ASSERT_GE(progress.size(), 3u);
-    EXPECT_EQ(progress.front(), std::make_pair(0, 4));
-    EXPECT_EQ(progress[1], std::make_pair(1, 4));
-    EXPECT_EQ(progress.back(), std::make_pair(0, 0)) << "the display ends with the batch";
+    ASSERT_GE(mProgress.size(), 3u);
+    EXPECT_EQ(mProgress.front(), std::make_pair(0, 4));
+    EXPECT_EQ(mProgress[1], std::make_pair(1, 4));
+    EXPECT_EQ(mProgress.back(), std::make_pair(0, 0)) << "the display ends with the batch";
 
-    // The next batch takes the stopped photos up again.
-    OptimizeWorker(context).run({});
-    for (const FileEntryPtr& row : rows()) {
-        EXPECT_TRUE(row->isProcessed());
+    // The next batch takes the stopped photos up again, first.
+    mApp.app().batches().setProbe({});
+    mProgress.clear();
+    run({});
+    for (const PhotoRow& row : rows()) {
+        EXPECT_TRUE(row.processed());
     }
+    EXPECT_EQ(mProgress.front(), std::make_pair(0, 3));
 }
 
 TEST(ProgressText, CountsAndTimeLeft)
@@ -175,45 +185,42 @@ TEST_F(WorkerFixture, TheOutputFolderIsMadeWhenABatchNeedsIt)
     KALVIO_REQUIRE_PHOTOS();
     const QString photo = q(kalvio::test::photo("orientation_1.jpg"));
     const QString nested = q(mTmp.file("new/and/deeper"));
-    mDelegate.preferences().setOutputPath(nested);
+    mApp.app().preferences().setOutputPath(nested);
     run({photo});
-    EXPECT_TRUE(QFileInfo(rows().at(0)->text(FileEntryKey::optimized)).isFile());
-    EXPECT_EQ(QFileInfo(rows().at(0)->text(FileEntryKey::optimized)).absolutePath(), nested);
+    EXPECT_TRUE(QFileInfo(rows().at(0).output()).isFile());
+    EXPECT_EQ(QFileInfo(rows().at(0).output()).absolutePath(), nested);
 
     const QString blocker = q(mTmp.file("plain"));
     {
         QFile file(blocker);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    mDelegate.preferences().setOutputPath(blocker + QStringLiteral("/out"));
+    mApp.app().preferences().setOutputPath(blocker + QStringLiteral("/out"));
     run({q(kalvio::test::photo("orientation_3.jpg"))});
-    const FileEntryPtr failed = rows().at(1);
-    EXPECT_TRUE(failed->isFailed());
-    EXPECT_EQ(failed->text(FileEntryKey::savings), QStringLiteral("Error!"));
-    EXPECT_TRUE(mUi.statusHistory().contains(
+    const PhotoRow failed = rows().at(1);
+    EXPECT_TRUE(failed.failed());
+    EXPECT_EQ(RowTexts::savingsText(failed), QStringLiteral("Error!"));
+    EXPECT_TRUE(mStatusHistory.contains(
         QStringLiteral("The output folder %1 cannot be made: Not a directory")
             .arg(blocker + QStringLiteral("/out"))))
-        << mUi.statusHistory().join(QLatin1Char('\n')).toStdString();
+        << mStatusHistory.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(WorkerFixture, KeepsTheSourceWhenTheJpegIsNotSmaller)
 {
-    // A tiny PNG of flat colour is far smaller than any progressive JPEG.
-    const QString png = q(mTmp.file("flat.png"));
-    QImage flat(16, 16, QImage::Format_RGB32);
-    flat.fill(Qt::darkCyan);
-    ASSERT_TRUE(flat.save(png));
+    const QString png = flatPng();
+    ASSERT_FALSE(png.isEmpty());
     SystemLogCapture log;
     run({png});
-    const FileEntryPtr row = rows().at(0);
-    const QString output = row->text(FileEntryKey::optimized);
+    const PhotoRow row = rows().at(0);
+    const QString output = row.output();
     // A PNG kept as it is stays a PNG by name too.
     EXPECT_EQ(output, outDir() + QStringLiteral("/flat_optimized.png"));
     EXPECT_EQ(readAll(output), readAll(png));
-    EXPECT_EQ(row->text(FileEntryKey::savings), QStringLiteral("0%"));
-    EXPECT_EQ(row->text(FileEntryKey::sizeOpt), row->text(FileEntryKey::size));
-    EXPECT_EQ(row->text(FileEntryKey::imageStatusIcon), kCheckIcon);
-    EXPECT_EQ(mDelegate.totals().batchTotalsSaved(), 0);
+    EXPECT_EQ(RowTexts::savingsText(row), QStringLiteral("0%"));
+    EXPECT_EQ(RowTexts::outputSizeText(row), RowTexts::sizeText(row));
+    EXPECT_EQ(RowTexts::icon(row), RowTexts::Icon::Check);
+    EXPECT_EQ(mApp.app().totals().batchTotalsSaved(), 0);
     EXPECT_TRUE(log.contains(QStringLiteral("copied file:") + png));
     EXPECT_EQ(QDir(outDir()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
@@ -222,26 +229,23 @@ TEST_F(WorkerFixture, KeepsTheSourceWhenTheJpegIsNotSmaller)
 // reason, and nothing is left in the output folder.
 TEST_F(WorkerFixture, ASourceThatChangesDuringItsTurnFailsTheRow)
 {
-    const QString png = q(mTmp.file("flat.png"));
-    QImage flat(16, 16, QImage::Format_RGB32);
-    flat.fill(Qt::darkCyan);
-    ASSERT_TRUE(flat.save(png));
+    const QString png = flatPng();
+    ASSERT_FALSE(png.isEmpty());
     SystemLogCapture log;
-    std::mutex batchLock;
-    OptimizeWorker worker(WorkerContext{mDelegate.preferences(), mDelegate.fileList(), batchLock,
-                                        mDelegate.totals(), mDelegate.reporter(), mReveal, mUi,
-                                        [](const RenderedPhoto& photo) {
-                                            QFile::resize(photo.source, 10);
-                                        }});
-    worker.run({png});
+    BatchProbe probe;
+    probe.turnBegins = [](PhotoBatch&, const QString& source) {
+        QFile::resize(source, 10);
+    };
+    mApp.app().batches().setProbe(probe);
+    run({png});
 
-    const FileEntryPtr row = rows().at(0);
-    EXPECT_EQ(row->text(FileEntryKey::imageStatusIcon), kErrorIcon);
-    EXPECT_EQ(row->text(FileEntryKey::savings), QStringLiteral("Error! 2"));
-    EXPECT_EQ(row->text(FileEntryKey::sizeOpt), QStringLiteral("-"));
-    EXPECT_TRUE(row->text(FileEntryKey::reason).contains(QStringLiteral("changed while")))
-        << row->text(FileEntryKey::reason).toStdString();
-    EXPECT_EQ(mDelegate.totals().batchTotalsSaved(), 0);
+    const PhotoRow row = rows().at(0);
+    EXPECT_EQ(RowTexts::icon(row), RowTexts::Icon::Error);
+    EXPECT_EQ(RowTexts::savingsText(row), QStringLiteral("Error! 2"));
+    EXPECT_EQ(RowTexts::outputSizeText(row), QStringLiteral("-"));
+    EXPECT_TRUE(RowTexts::reasonLine(row).contains(QStringLiteral("changed while")))
+        << RowTexts::reasonLine(row).toStdString();
+    EXPECT_EQ(mApp.app().totals().batchTotalsSaved(), 0);
     EXPECT_TRUE(QDir(outDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
@@ -251,9 +255,9 @@ TEST_F(WorkerFixture, TheRowShowsTheOutcomesSaving)
     KALVIO_REQUIRE_PHOTOS();
     const QString photo = q(kalvio::test::photo("canon_eos_5d_mark_iii_22mp.jpg"));
     run({photo});
-    const FileEntryPtr row = rows().at(0);
-    const qint64 after = QFileInfo(row->text(FileEntryKey::optimized)).size();
-    EXPECT_EQ(row->text(FileEntryKey::savings),
+    const PhotoRow row = rows().at(0);
+    const qint64 after = QFileInfo(row.output()).size();
+    EXPECT_EQ(RowTexts::savingsText(row),
               QStringLiteral("%1%").arg(savingPercent(QFileInfo(photo).size(), after)));
 }
 
@@ -275,10 +279,10 @@ TEST_F(WorkerFixture, PipesAndHugeFilesFailTheirRowsWithoutWaiting)
     const char* reasons[] = {"this is a pipe (FIFO), not an image file",
                              "the file is larger than 1 GB, more than Kalvio reads"};
     for (int i = 0; i < 2; ++i) {
-        const FileEntryPtr row = rows().at(i);
-        EXPECT_EQ(row->text(FileEntryKey::savings), QStringLiteral("Error! 2"));
-        EXPECT_TRUE(row->text(FileEntryKey::reason).contains(QString::fromUtf8(reasons[i])))
-            << row->text(FileEntryKey::reason).toStdString();
+        const PhotoRow row = rows().at(i);
+        EXPECT_EQ(RowTexts::savingsText(row), QStringLiteral("Error! 2"));
+        EXPECT_TRUE(RowTexts::reasonLine(row).contains(QString::fromUtf8(reasons[i])))
+            << RowTexts::reasonLine(row).toStdString();
     }
     EXPECT_TRUE(QDir(outDir()).isEmpty());
 }
@@ -295,12 +299,12 @@ TEST_F(WorkerFixture, ADamagedSourceIsWrittenWithAWarning)
             kalvio::test::jpegWithJunkBeforeAMarker(kalvio::test::detailedPicture(320, 240)));
     }
     run({damaged});
-    const FileEntryPtr row = rows().at(0);
-    EXPECT_FALSE(row->isFailed());
-    EXPECT_EQ(row->text(FileEntryKey::imageStatusIcon), kWarningIcon);
-    EXPECT_TRUE(row->text(FileEntryKey::warning).contains(QStringLiteral("extraneous bytes")))
-        << row->text(FileEntryKey::warning).toStdString();
-    EXPECT_TRUE(QFileInfo::exists(row->text(FileEntryKey::optimized)));
+    const PhotoRow row = rows().at(0);
+    EXPECT_FALSE(row.failed());
+    EXPECT_EQ(RowTexts::icon(row), RowTexts::Icon::Warning);
+    EXPECT_TRUE(RowTexts::warningWords(row).contains(QStringLiteral("extraneous bytes")))
+        << RowTexts::warningWords(row).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(row.output()));
 }
 
 // With "same look" chosen, the row carries the look its JPEG was measured
@@ -309,12 +313,12 @@ TEST_F(WorkerFixture, SameLookRowsSayHowTheirJpegLooks)
 {
     const QString photo = q(mTmp.file("detail.jpg"));
     ASSERT_TRUE(kalvio::test::detailedPicture(320, 240).save(photo, "JPEG", 95));
-    mDelegate.preferences().setSameLook(true);
-    mDelegate.preferences().setTargetLook(1.5);
+    mApp.app().preferences().setSameLook(true);
+    mApp.app().preferences().setTargetLook(1.5);
     run({photo});
-    const FileEntryPtr row = rows().at(0);
-    ASSERT_FALSE(row->isFailed());
-    const QString look = row->text(FileEntryKey::look);
+    const PhotoRow row = rows().at(0);
+    ASSERT_FALSE(row.failed());
+    const QString look = RowTexts::lookWords(row);
     ASSERT_TRUE(look.startsWith(QStringLiteral("looks: "))) << look.toStdString();
     bool number = false;
     const double value = look.mid(7).toDouble(&number);
@@ -322,11 +326,11 @@ TEST_F(WorkerFixture, SameLookRowsSayHowTheirJpegLooks)
     EXPECT_GT(value, 0.0);
     EXPECT_LE(value, 1.5);
 
-    mDelegate.preferences().setSameLook(false);
+    mApp.app().preferences().setSameLook(false);
     const QString second = q(mTmp.file("detail2.jpg"));
     ASSERT_TRUE(QFile::copy(photo, second));
     run({second});
-    EXPECT_TRUE(rows().at(1)->text(FileEntryKey::look).isEmpty());
+    EXPECT_TRUE(RowTexts::lookWords(rows().at(1)).isEmpty());
 }
 
 TEST_F(WorkerFixture, UnreadableSourceFailsWithErrorTwo)
@@ -337,15 +341,16 @@ TEST_F(WorkerFixture, UnreadableSourceFailsWithErrorTwo)
     f.write("Dear photographer, this is not a JPEG.");
     f.close();
     HistoryLog::createLogFile();
-    mDelegate.preferences().setLogEnabled(true);
+    mApp.app().preferences().setLogEnabled(true);
     SystemLogCapture log;
     run({text});
-    const FileEntryPtr row = rows().at(0);
+    const PhotoRow row = rows().at(0);
     const QString failure = QStringLiteral("Unable to read image: ") + text;
-    EXPECT_EQ(row->text(FileEntryKey::savings), QStringLiteral("Error! 2"));
-    EXPECT_EQ(row->text(FileEntryKey::sizeOpt), QStringLiteral("-"));
-    EXPECT_EQ(row->text(FileEntryKey::optimized), failure);
-    EXPECT_EQ(row->text(FileEntryKey::imageStatusIcon), kErrorIcon);
+    EXPECT_EQ(RowTexts::savingsText(row), QStringLiteral("Error! 2"));
+    EXPECT_EQ(RowTexts::outputSizeText(row), QStringLiteral("-"));
+    EXPECT_EQ(RowTexts::failureLine(row), failure);
+    EXPECT_TRUE(row.output().isEmpty()) << "a failure is no output";
+    EXPECT_EQ(RowTexts::icon(row), RowTexts::Icon::Error);
     EXPECT_TRUE(log.contains(failure));
     ASSERT_FALSE(mNotifier.notices().isEmpty());
     EXPECT_EQ(mNotifier.notices()[0].subtitle, QStringLiteral("Processing error"));
@@ -361,21 +366,23 @@ TEST_F(WorkerFixture, OutputFolderThatIsAFileFailsEveryRow)
     KALVIO_REQUIRE_PHOTOS();
     const QString file = q(mTmp.file("not-a-folder"));
     QFile(file).open(QIODevice::WriteOnly);
-    mDelegate.preferences().setOutputPath(file);
+    mApp.app().preferences().setOutputPath(file);
     const QStringList photos = {q(kalvio::test::photo("orientation_1.jpg")),
                                 q(kalvio::test::photo("nikon_d750_small.jpg"))};
     run(photos);
     ASSERT_EQ(rows().size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
-        const FileEntryPtr row = rows()[i];
-        EXPECT_EQ(row->text(FileEntryKey::optimized),
+        const PhotoRow row = rows()[i];
+        EXPECT_EQ(RowTexts::failureLine(row),
                   QStringLiteral("File: %1\n\tError: Bad Export Path!\n").arg(photos[int(i)]));
-        EXPECT_EQ(row->text(FileEntryKey::savings), QStringLiteral("Error!"));
+        EXPECT_EQ(RowTexts::failureWords(row),
+                  QStringLiteral("The output folder is missing or is not a folder; choose one in "
+                                 "the preferences."));
+        EXPECT_EQ(RowTexts::savingsText(row), QStringLiteral("Error!"));
         EXPECT_EQ(mNotifier.notices()[int(i)].subtitle,
                   QStringLiteral("Error optimization failed"));
     }
-    EXPECT_EQ(mUi.status(),
-              QStringLiteral("File: nikon_d750_small.jpg\n\tError: Bad Export Path!"));
+    EXPECT_EQ(status(), QStringLiteral("File: nikon_d750_small.jpg\n\tError: Bad Export Path!"));
 }
 
 TEST_F(WorkerFixture, TwoBatchesStartedTogetherRunOneAfterTheOther)
@@ -383,15 +390,15 @@ TEST_F(WorkerFixture, TwoBatchesStartedTogetherRunOneAfterTheOther)
     KALVIO_REQUIRE_PHOTOS();
     const QString a = q(kalvio::test::photo("orientation_3.jpg"));
     const QString b = q(kalvio::test::photo("orientation_6.jpg"));
-    mDelegate.openFiles({a});
-    mDelegate.openFiles({b, a});
-    mDelegate.waitForWorkers();
-    const FileEntryList all = rows();
+    mApp.app().openFiles({a});
+    mApp.app().openFiles({b, a});
+    mApp.app().batches().waitUntilIdle();
+    const std::vector<PhotoRow> all = rows();
     ASSERT_EQ(all.size(), 3u);
     QStringList outputs;
-    for (const FileEntryPtr& row : all) {
-        EXPECT_EQ(row->text(FileEntryKey::imageStatusIcon), kCheckIcon);
-        outputs << QFileInfo(row->text(FileEntryKey::optimized)).fileName();
+    for (const PhotoRow& row : all) {
+        EXPECT_EQ(RowTexts::icon(row), RowTexts::Icon::Check);
+        outputs << QFileInfo(row.output()).fileName();
     }
     // Every row was processed once: the same source twice gets two names.
     outputs.sort();
@@ -420,22 +427,16 @@ TEST_F(WorkerFixture, HostileInputsEachEndAsARowOfTheirOwn)
     const fs::path in = mTmp.path() / "in";
     ASSERT_TRUE(kalvio::test::makeBadInputs(in));
     const auto before = kalvio::test::snapshotFolder(in);
-    mDelegate.preferences().setLogEnabled(true);
+    mApp.app().preferences().setLogEnabled(true);
     HistoryLog::createLogFile();
     // The rows exist once the batch has set up its table; the photo goes then.
     const fs::path victim = mTmp.path() / "deleted before its turn.png";
     fs::copy_file(in / "valid.png", victim);
-    struct DeletingUi : DirectWorkerUi {
-        using DirectWorkerUi::DirectWorkerUi;
-        fs::path victim;
-        void appendBatchRows(const FileEntryList& items) override
-        {
-            DirectWorkerUi::appendBatchRows(items);
-            fs::remove(victim);
-        }
-    } ui(mDelegate.fileList());
-    ui.victim = victim;
-    mDelegate.setWorkerUi(&ui);
+    BatchProbe probe;
+    probe.rowsKnown = [victim] {
+        fs::remove(victim);
+    };
+    mApp.app().batches().setProbe(probe);
     SystemLogCapture log;
     QStringList paths;
     for (const std::string& name : kalvio::test::listFolder(in)) {
@@ -444,23 +445,23 @@ TEST_F(WorkerFixture, HostileInputsEachEndAsARowOfTheirOwn)
     paths << q(victim.string());
     run(paths);
 
-    std::map<QString, FileEntryPtr> byName;
-    for (const FileEntryPtr& row : rows()) {
-        byName[row->text(FileEntryKey::name)] = row;
+    std::map<QString, PhotoRow> byName;
+    for (const PhotoRow& row : rows()) {
+        byName[row.name()] = row;
     }
     for (const kalvio::test::BadInput& input : kalvio::test::badInputs()) {
         SCOPED_TRACE(input.name);
         const QString name = QString::fromStdString(input.name);
         ASSERT_TRUE(byName.count(name)) << "no row";
-        const FileEntryPtr& row = byName[name];
-        const QString reason = row->text(FileEntryKey::reason);
+        const PhotoRow& row = byName[name];
+        const QString reason = RowTexts::reasonLine(row);
         if (input.outcome == kalvio::test::Outcome::Optimized) {
-            EXPECT_EQ(row->text(FileEntryKey::imageStatusIcon), kCheckIcon) << reason.toStdString();
-            EXPECT_TRUE(row->text(FileEntryKey::optimized).startsWith(outDir() + QLatin1Char('/')));
+            EXPECT_EQ(RowTexts::icon(row), RowTexts::Icon::Check) << reason.toStdString();
+            EXPECT_TRUE(row.output().startsWith(outDir() + QLatin1Char('/')));
             continue;
         }
-        EXPECT_EQ(row->text(FileEntryKey::imageStatusIcon), kErrorIcon);
-        EXPECT_EQ(row->text(FileEntryKey::savings), QStringLiteral("Error! 2"));
+        EXPECT_EQ(RowTexts::icon(row), RowTexts::Icon::Error);
+        EXPECT_EQ(RowTexts::savingsText(row), QStringLiteral("Error! 2"));
         EXPECT_FALSE(reason.isEmpty());
         if (input.outcome == kalvio::test::Outcome::Incomplete) {
             EXPECT_TRUE(reason.contains(QStringLiteral(": incomplete: "))) << reason.toStdString();
@@ -473,9 +474,9 @@ TEST_F(WorkerFixture, HostileInputsEachEndAsARowOfTheirOwn)
             EXPECT_TRUE(reason.contains(QStringLiteral("megapixels Kalvio decodes")));
         }
     }
-    const FileEntryPtr& deleted = byName[QStringLiteral("deleted before its turn.png")];
-    ASSERT_TRUE(deleted);
-    EXPECT_EQ(deleted->text(FileEntryKey::savings), QStringLiteral("Error! 2"));
+    ASSERT_TRUE(byName.count(QStringLiteral("deleted before its turn.png")));
+    const PhotoRow& deleted = byName[QStringLiteral("deleted before its turn.png")];
+    EXPECT_EQ(RowTexts::savingsText(deleted), QStringLiteral("Error! 2"));
     EXPECT_EQ(kalvio::test::snapshotFolder(in), before) << "an input was changed";
 }
 
@@ -499,12 +500,12 @@ TEST_F(WorkerFixture, CameraDataSettingsReachTheOutputs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "keep " << c.keep << ", remove " << c.removeLocation);
-        mDelegate.preferences().setKeepCameraData(c.keep);
-        mDelegate.preferences().setRemoveLocation(c.removeLocation);
+        mApp.app().preferences().setKeepCameraData(c.keep);
+        mApp.app().preferences().setRemoveLocation(c.removeLocation);
         run({photo});
-        const FileEntryPtr row = rows().back();
-        ASSERT_EQ(row->text(FileEntryKey::imageStatusIcon), kCheckIcon);
-        const std::string output = row->text(FileEntryKey::optimized).toStdString();
+        const PhotoRow row = rows().back();
+        ASSERT_EQ(RowTexts::icon(row), RowTexts::Icon::Check);
+        const std::string output = row.output().toStdString();
         ASSERT_LT(fs::file_size(output), fs::file_size(photo.toStdString())) << "not a kept copy";
         const auto exif = kalvio::test::readExif(output);
         EXPECT_EQ(exif.count("Exif.Image.Model") == 1, c.camera);

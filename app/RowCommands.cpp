@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/RowCommands.h"
+
+#include "app/FileTableModel.h"
+#include "platform/FileManagerReveal.h"
+#include "platform/SystemLog.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QUrl>
+
+namespace kalvio
+{
+
+RowCommands::RowCommands(FileTableModel& rows, FileManagerReveal& reveal, BatchBusy busy,
+                         QObject* parent)
+    : QObject(parent), mRows(rows), mReveal(reveal), mBusy(std::move(busy))
+{
+}
+
+QString RowCommands::resultOf(int row) const
+{
+    const PhotoRow* entry = mRows.rowAt(row);
+    return entry != nullptr ? entry->output() : QString();
+}
+
+QMenu* RowCommands::rowMenu(int row, const QList<int>& selected, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const bool hasResult = !resultOf(row).isEmpty();
+    QAction* open = menu->addAction(tr("Open Result"), this, [this, row] { openResult(row); });
+    QAction* showResult =
+        menu->addAction(tr("Show Result in Folder"), this, [this, row] { revealResult(row); });
+    menu->addAction(tr("Show Source in Folder"), this, [this, row] { revealSource(row); });
+    QAction* copy =
+        menu->addAction(tr("Copy Result Path"), this, [this, row] { copyResultPath(row); });
+    for (QAction* action : {open, showResult, copy}) {
+        action->setEnabled(hasResult);
+    }
+    menu->addSeparator();
+    menu->addAction(tr("Remove from List"), this, [this, selected] { remove(selected); });
+    return menu;
+}
+
+void RowCommands::openResult(int row)
+{
+    if (const QString result = resultOf(row); !result.isEmpty()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(result));
+    }
+}
+
+void RowCommands::revealResult(int row)
+{
+    if (const QString result = resultOf(row); !result.isEmpty()) {
+        mReveal.reveal({result});
+    }
+}
+
+void RowCommands::copyResultPath(int row)
+{
+    if (const QString result = resultOf(row); !result.isEmpty()) {
+        QGuiApplication::clipboard()->setText(result);
+    }
+}
+
+void RowCommands::revealSource(int row)
+{
+    systemLog(QStringLiteral("Row num is called:%1").arg(row));
+    if (const PhotoRow* entry = mRows.rowAt(row)) {
+        mReveal.reveal({entry->path});
+    }
+}
+
+void RowCommands::remove(const QList<int>& rows)
+{
+    std::vector<quint64> ids;
+    const bool running = mBusy && mBusy();
+    for (const int index : rows) {
+        const PhotoRow* entry = mRows.rowAt(index);
+        // A row of the running batch stays until its photo is done.
+        if (entry != nullptr && (!running || entry->processed())) {
+            ids.push_back(entry->id);
+        }
+    }
+    if (!ids.empty()) {
+        mRows.removeRows(ids);
+        emit rowsRemoved();
+    }
+}
+
+void RowCommands::clearFinished()
+{
+    std::vector<quint64> ids;
+    for (int index = 0; index < mRows.rowCount(); ++index) {
+        if (const PhotoRow* entry = mRows.rowAt(index); entry->processed()) {
+            ids.push_back(entry->id);
+        }
+    }
+    if (!ids.empty()) {
+        mRows.removeRows(ids);
+        emit rowsRemoved();
+    }
+}
+
+} // namespace kalvio

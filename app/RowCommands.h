@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the user can do with rows of the file list: open a row's result, show
+// it or its source in the file manager, copy the result's path, take rows off
+// the list. Files are never touched.
+//
+// Threads: main thread.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QMenu;
+class QWidget;
+
+namespace kalvio
+{
+
+class FileManagerReveal;
+class FileTableModel;
+
+class RowCommands : public QObject
+{
+    Q_OBJECT
+public:
+    // Whether a batch runs or waits: its rows stay until their photo is done.
+    using BatchBusy = std::function<bool()>;
+
+    // `rows` and `reveal` must outlive the commands.
+    RowCommands(FileTableModel& rows, FileManagerReveal& reveal, BatchBusy busy,
+                QObject* parent = nullptr);
+
+    // The row's output when it has one (processed, not failed), else empty.
+    QString resultOf(int row) const;
+    // What a row offers, as a new menu the caller owns; "Remove from List"
+    // takes `selected` off.
+    QMenu* rowMenu(int row, const QList<int>& selected, QWidget* parent);
+    void openResult(int row);
+    void revealResult(int row);
+    void revealSource(int row);
+    void copyResultPath(int row);
+    // Takes `rows` off the list; while a batch runs, only those already done.
+    void remove(const QList<int>& rows);
+    // Takes every finished row (done or failed) off the list.
+    void clearFinished();
+
+signals:
+    // Rows left the list: the views follow the selection that remains.
+    void rowsRemoved();
+
+private:
+    FileTableModel& mRows;
+    FileManagerReveal& mReveal;
+    BatchBusy mBusy;
+};
+
+} // namespace kalvio

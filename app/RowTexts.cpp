@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/RowTexts.h"
+
+#include "pipeline/StatusTexts.h"
+#include "platform/FixedTexts.h"
+
+#include <QLocale>
+
+namespace kalvio
+{
+
+namespace
+{
+
+using State = PhotoRow::State;
+using Failure = PhotoOutcome::Failure;
+
+// The time of a photo that has no output: none to show.
+const QString kNoTime = QStringLiteral("\u2013");
+
+// The engine's text, or what the row says instead when the copy failed.
+QString notWrittenMessage(const PhotoOutcome& outcome)
+{
+    return outcome.failure == Failure::CopyFailed ? QStringLiteral("copy failed: ") + outcome.reason
+                                                  : outcome.engineText;
+}
+
+} // namespace
+
+RowTexts::Icon RowTexts::icon(const PhotoRow& row)
+{
+    switch (row.state) {
+    case State::Done:
+        return Icon::Check;
+    case State::Warning:
+        return Icon::Warning;
+    case State::Failed:
+        return Icon::Error;
+    case State::Waiting:
+    case State::Stopped:
+        break;
+    }
+    return Icon::None;
+}
+
+QString RowTexts::sizeText(const PhotoRow& row)
+{
+    return StatusTexts::formatNumber(static_cast<uint64_t>(row.size));
+}
+
+QString RowTexts::outputSizeText(const PhotoRow& row)
+{
+    switch (row.state) {
+    case State::Done:
+    case State::Warning:
+        return StatusTexts::formatNumber(static_cast<uint64_t>(row.outcome.after));
+    case State::Failed:
+        return QStringLiteral("-");
+    case State::Waiting:
+    case State::Stopped:
+        break;
+    }
+    return {};
+}
+
+QString RowTexts::savingsText(const PhotoRow& row)
+{
+    switch (row.state) {
+    case State::Waiting:
+        return QStringLiteral("-");
+    case State::Stopped:
+        return tr("Stopped");
+    case State::Done:
+    case State::Warning:
+        return QStringLiteral("%1%").arg(row.outcome.savingPercent);
+    case State::Failed:
+        break;
+    }
+    switch (row.outcome.failure) {
+    case Failure::Unreadable:
+        return FixedTexts::kRowUnreadable;
+    case Failure::OutputUnreadable:
+        return QStringLiteral("-");
+    case Failure::None:
+    case Failure::NotWritten:
+    case Failure::CopyFailed:
+        break;
+    }
+    return FixedTexts::kRowError;
+}
+
+QString RowTexts::secondsText(double seconds)
+{
+    return tr("%1 sec").arg(QLocale().toString(seconds, 'f', 2));
+}
+
+QString RowTexts::timeText(const PhotoRow& row)
+{
+    switch (row.state) {
+    case State::Waiting:
+        return QString(QChar(0x2026));
+    case State::Done:
+    case State::Warning:
+        return secondsText(row.outcome.seconds);
+    case State::Stopped:
+    case State::Failed:
+        break;
+    }
+    return kNoTime;
+}
+
+QString RowTexts::failureLine(const PhotoRow& row)
+{
+    if (!row.failed()) {
+        return {};
+    }
+    switch (row.outcome.failure) {
+    case Failure::Unreadable:
+        return QStringLiteral("%1: %2").arg(FixedTexts::kUnableToRead, row.path);
+    case Failure::OutputUnreadable:
+        return QStringLiteral("-");
+    case Failure::None:
+    case Failure::NotWritten:
+    case Failure::CopyFailed:
+        break;
+    }
+    return QStringLiteral("File: %1\n\t%2\n").arg(row.path, notWrittenMessage(row.outcome));
+}
+
+QString RowTexts::reasonLine(const PhotoRow& row)
+{
+    const PhotoOutcome& outcome = row.outcome;
+    if (!row.failed() || outcome.reason.isEmpty()) {
+        return {};
+    }
+    switch (outcome.failure) {
+    case Failure::Unreadable:
+        return QStringLiteral("%1: %2%3")
+            .arg(row.path, outcome.incomplete ? QStringLiteral("incomplete: ") : QString(),
+                 outcome.reason);
+    case Failure::NotWritten:
+        // The engine's text guesses ("already exists?"); this is what happened.
+        return QStringLiteral("%1: %2").arg(row.path, outcome.reason);
+    case Failure::None:
+    case Failure::OutputUnreadable:
+    case Failure::CopyFailed:
+        break;
+    }
+    return {};
+}
+
+QString RowTexts::failureWords(const PhotoRow& row)
+{
+    if (!row.failed()) {
+        return {};
+    }
+    const PhotoOutcome& outcome = row.outcome;
+    switch (outcome.failure) {
+    case Failure::Unreadable:
+        if (outcome.reason.isEmpty()) {
+            return tr("Kalvio cannot read this photo.");
+        }
+        return tr("Kalvio cannot read this photo: %1")
+            .arg(outcome.incomplete ? tr("it is incomplete (%1)").arg(outcome.reason)
+                                    : outcome.reason);
+    case Failure::CopyFailed:
+        return tr("The JPEG was not smaller and the source could not be copied in its place: %1")
+            .arg(outcome.reason);
+    case Failure::None:
+    case Failure::NotWritten:
+    case Failure::OutputUnreadable:
+        break;
+    }
+    const QString message =
+        outcome.failure == Failure::OutputUnreadable ? QString() : outcome.engineText;
+    if (message == FixedTexts::kBadExportPath) {
+        return tr("The output folder is missing or is not a folder; choose one in the "
+                  "preferences.");
+    }
+    if (!outcome.reason.isEmpty()) {
+        return tr("The optimized photo could not be written: %1").arg(outcome.reason);
+    }
+    return message;
+}
+
+QString RowTexts::warningWords(const PhotoRow& row)
+{
+    if (row.state != State::Warning) {
+        return {};
+    }
+    return tr("Written from a damaged photo: %1").arg(row.outcome.warning);
+}
+
+QString RowTexts::lookWords(const PhotoRow& row)
+{
+    if (row.failed() || !row.processed() || !row.outcome.look) {
+        return {};
+    }
+    // Lower is closer; "≈" when only tiles of a large photo were measured.
+    const QString number = QLocale().toString(*row.outcome.look, 'f', 2);
+    return tr("looks: %1").arg(row.outcome.lookEstimated ? QStringLiteral("≈") + number : number);
+}
+
+QString RowTexts::statusToolTip(const PhotoRow& row)
+{
+    if (!row.processed()) {
+        return {};
+    }
+    if (row.failed()) {
+        const QString reason = reasonLine(row);
+        return reason.isEmpty() ? failureLine(row) : failureLine(row) + QLatin1Char('\n') + reason;
+    }
+    const QString warning = warningWords(row);
+    return warning.isEmpty() ? row.outcome.output
+                             : row.outcome.output + QLatin1Char('\n') + warning;
+}
+
+} // namespace kalvio

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/SelectionController.h"
+
+#include "app/FileTableModel.h"
+#include "app/RowTexts.h"
+#include "app/StatusLine.h"
+#include "app/ViewRenderer.h"
+#include "views/PictureCompareView.h"
+#include "views/PictureInfoView.h"
+
+namespace kalvio
+{
+
+SelectionController::SelectionController(FileTableModel& rows, ViewRenderer& renderer,
+                                         PictureCompareView& picture, PictureInfoView& info,
+                                         StatusLine& status, QObject* parent)
+    : QObject(parent), mRows(rows), mRenderer(renderer), mPicture(&picture), mInfoView(&info),
+      mStatus(status), mLoader(renderer, this)
+{
+    mLoader.setViews(&picture, &info);
+}
+
+const PhotoRow* SelectionController::currentRow() const
+{
+    return mCurrentRow ? mRows.rowAt(mCurrentRow()) : nullptr;
+}
+
+void SelectionController::selectionChanged()
+{
+    if (mPicture) {
+        mPicture->zoomToFit(); // another photo starts whole
+    }
+    const PhotoRow* row = currentRow();
+    // A photo without a result has nothing to pack.
+    emit exportsAvailable(row != nullptr, row != nullptr && !row->failed());
+    refresh();
+}
+
+void SelectionController::refresh()
+{
+    const PhotoRow* row = currentRow();
+    if (row == nullptr) {
+        mLoader.clear();
+        return;
+    }
+    show(*row, false);
+}
+
+void SelectionController::show(const PhotoRow& row, bool fullSize)
+{
+    if (row.failed()) {
+        // The picture goes, and the view and the status line say why.
+        const QString words = RowTexts::failureWords(row);
+        if (mPicture) {
+            mPicture->clearAll();
+            mPicture->setMessage(words);
+        }
+        mStatus.showRowMessage(QStringLiteral("%1: %2").arg(row.name(), words));
+        mLoader.show(row.path, QString());
+        return;
+    }
+    if (mPicture) {
+        mPicture->setMessage(QString());
+    }
+    if (const QString warning = RowTexts::warningWords(row); !warning.isEmpty()) {
+        // Written from a damaged photo: said as long as the row is selected.
+        mStatus.showRowMessage(QStringLiteral("%1: %2").arg(row.name(), warning));
+    } else {
+        mStatus.endRowMessage();
+    }
+    mLoader.show(row.path, row.output(), fullSize, RowTexts::lookWords(row));
+}
+
+void SelectionController::showProcessedPhoto(const std::optional<QVariantMap>& metadata,
+                                             const QImage& preview)
+{
+    // A selected row keeps the view: the compare view and the strip always
+    // describe one photo.
+    if (currentRow() != nullptr || !mPicture) {
+        return;
+    }
+    mPicture->clearAll();
+    mPicture->setPhotoSize(QSize());
+    mRenderer.show(metadata, preview);
+    mPicture->updateImage();
+    if (mInfoView) {
+        mInfoView->update();
+    }
+}
+
+void SelectionController::zoomChanged(bool zoomed)
+{
+    // A closer look wants the selected photo at full size.
+    const PhotoRow* row = currentRow();
+    if (zoomed && row != nullptr && !row->failed()) {
+        show(*row, true);
+    }
+}
+
+} // namespace kalvio
