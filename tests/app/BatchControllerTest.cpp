@@ -407,6 +407,24 @@ TEST_F(WorkerFixture, TwoBatchesStartedTogetherRunOneAfterTheOther)
                                     QStringLiteral("orientation_6_optimized.jpg")}));
 }
 
+// "Show the output when done" shows the batch's outputs, never a failure's
+// words in their place.
+TEST_F(WorkerFixture, TheEndOfABatchShowsItsOutputsAndNothingElse)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    const QString letter = q(mTmp.file("letter.jpg"));
+    {
+        QFile file(letter);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Dear photographer, this is not a JPEG.");
+    }
+    mApp.app().preferences().setShowOutputOnComplete(true);
+    run({q(kalvio::test::photo("orientation_1.jpg")), letter});
+    ASSERT_EQ(mReveal.reveals().size(), 1);
+    EXPECT_EQ(mReveal.reveals()[0],
+              QStringList{outDir() + QStringLiteral("/orientation_1_optimized.jpg")});
+}
+
 TEST_F(WorkerFixture, ProcessedRowsAreNeverProcessedAgain)
 {
     KALVIO_REQUIRE_PHOTOS();
