@@ -12,12 +12,11 @@ namespace kalvio
 
 Application::Application(SettingsStore& store, Notifier& notifier, FileManagerReveal& reveal,
                          QObject* parent)
-    : QObject(parent), mPrefs(store), mReporter(mTotals, mPrefs, notifier), mRenderer(mPrefs),
+    : QObject(parent), mPrefs(store), mReporter(mTotals, mPrefs, notifier),
       mPicture(new PictureCompareView), mInfoView(new PictureInfoView),
       mSession(store, mPrefs, mTotals, *mPicture, mStatus), mMenus(mPrefs, *mInfoView),
-      mSelection(mModel, mRenderer, *mPicture, *mInfoView, mStatus),
-      mRowCommands(mModel, reveal, [this] { return mBatches.busy(); }),
-      mExports(mPrefs, reveal, mRenderer),
+      mSelection(mModel, mPrefs, *mPicture, *mInfoView, mStatus),
+      mRowCommands(mModel, reveal, [this] { return mBatches.busy(); }), mExports(mPrefs, reveal),
       mBatches(mPrefs, mModel, mTotals, mReporter, notifier, reveal)
 {
     connectParts();
@@ -36,21 +35,6 @@ Application::~Application()
 
 void Application::connectParts()
 {
-    // The renderer hands its pictures over from loader threads; both views
-    // take them from any thread and draw on the main thread.
-    QPointer<PictureCompareView> view = mPicture;
-    QPointer<PictureInfoView> info = mInfoView;
-    mRenderer.setReceivers(
-        [view](const QImage& image) {
-            if (view) {
-                view->setBeforeImage(image);
-            }
-        },
-        [info](const std::optional<QVariantMap>& metadata) {
-            if (info) {
-                info->setMetadata(metadata);
-            }
-        });
     connect(&mBatches, &BatchController::statusChanged, this,
             [this](const QString& text) { mStatus.show(text); });
     connect(&mBatches, &BatchController::photoStarted, &mSelection,

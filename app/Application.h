@@ -18,7 +18,6 @@
 #include "app/SelectionController.h"
 #include "app/SessionController.h"
 #include "app/StatusLine.h"
-#include "app/ViewRenderer.h"
 #include "pipeline/SavingsTotals.h"
 #include "prefs/Preferences.h"
 #include "views/PictureCompareView.h"
@@ -71,7 +70,6 @@ private:
     Preferences mPrefs;
     SavingsTotals mTotals;
     CompletionReporter mReporter;
-    ViewRenderer mRenderer;
     FileTableModel mModel;
     StatusLine mStatus;
     // Owned here until a window lays them out.

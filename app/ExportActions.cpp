@@ -4,9 +4,9 @@
 #include "pipeline/OutputFolder.h"
 
 #include "app/PhotoRow.h"
-#include "app/ViewRenderer.h"
 #include "export/ExportAlert.h"
 #include "export/HeifConverter.h"
+#include "pipeline/SourceRenderer.h"
 #include "platform/FileManagerReveal.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
@@ -18,12 +18,12 @@
 namespace kalvio
 {
 
-ExportActions::ExportActions(const Preferences& prefs, FileManagerReveal& reveal,
-                             ViewRenderer& renderer, QObject* parent)
+ExportActions::ExportActions(const Preferences& prefs, FileManagerReveal& reveal, QObject* parent)
     : QObject(parent), mPrefs(prefs), mReveal(reveal)
 {
-    mHeifConverter =
-        new HeifConverter([&renderer](const QString& path) { return renderer.render(path); }, this);
+    // On the converter's thread: nothing of the settings is read there.
+    mHeifConverter = new HeifConverter(
+        [](const QString& path) { return SourceRenderer::render(path, false); }, this);
     connect(mHeifConverter, &HeifConverter::finished, this, [this](const HeifResult& result) {
         emit heifBusyChanged(mHeifConverter->pending() > 0);
         if (!result.ok) {
@@ -80,8 +80,7 @@ bool ExportActions::outputFolderReady()
 
 ExportActions::~ExportActions()
 {
-    // The converter's thread renders through the renderer: end it while
-    // everything it uses is still whole.
+    // The converter's thread may still be converting: end it first.
     delete mHeifConverter;
     mHeifConverter = nullptr;
 }

@@ -21,17 +21,14 @@ class FileManagerReveal;
 class HeifConverter;
 struct PhotoRow;
 class Preferences;
-class ViewRenderer;
 
 class ExportActions : public QObject
 {
     Q_OBJECT
 public:
-    // The settings, the reveal service and the renderer must outlive the object.
-    ExportActions(const Preferences& prefs, FileManagerReveal& reveal, ViewRenderer& renderer,
-                  QObject* parent = nullptr);
-    // Waits for the conversion in progress (the converter renders through the
-    // renderer) and drops those not started.
+    // The settings and the reveal service must outlive the object.
+    ExportActions(const Preferences& prefs, FileManagerReveal& reveal, QObject* parent = nullptr);
+    // Waits for the conversion in progress and drops those not started.
     ~ExportActions() override;
 
     // The window alerts belong to.

@@ -84,7 +84,7 @@ void PhotoBatch::run()
     }
     BatchRunner runner(settings, mRequest.debug);
     runner.setMakePreviews(true);
-    runner.setStopFlag(&mStop);
+    runner.setStopFlag(mStop.flag());
     QElapsedTimer clock;
     clock.start();
     const auto total = static_cast<int>(photos.size());

@@ -14,6 +14,7 @@
 
 #include "pipeline/BatchRunner.h"
 #include "pipeline/PhotoOutcome.h"
+#include "pipeline/StopRequest.h"
 
 #include <QImage>
 #include <QList>
@@ -21,7 +22,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -75,7 +75,7 @@ public:
     void run();
     // Ends the batch after the photo in progress: the photos not started are
     // reported Stopped. Any thread.
-    void stop() { mStop.store(true); }
+    void stop() { mStop.request(); }
 
 signals:
     // The inputs' photos, before any of them starts; their indexes in the
@@ -103,7 +103,7 @@ private:
 
     BatchRequest mRequest;
     Notifier& mNotifier;
-    std::atomic<bool> mStop{false};
+    StopRequest mStop;
 };
 
 } // namespace kalvio

@@ -4,20 +4,19 @@
 #include "app/FileTableModel.h"
 #include "app/RowTexts.h"
 #include "app/StatusLine.h"
-#include "app/ViewRenderer.h"
+#include "prefs/Preferences.h"
 #include "views/PictureCompareView.h"
 #include "views/PictureInfoView.h"
 
 namespace kalvio
 {
 
-SelectionController::SelectionController(FileTableModel& rows, ViewRenderer& renderer,
+SelectionController::SelectionController(FileTableModel& rows, const Preferences& prefs,
                                          PictureCompareView& picture, PictureInfoView& info,
                                          StatusLine& status, QObject* parent)
-    : QObject(parent), mRows(rows), mRenderer(renderer), mPicture(&picture), mInfoView(&info),
-      mStatus(status), mLoader(renderer, this)
+    : QObject(parent), mRows(rows), mPrefs(prefs), mPicture(&picture), mInfoView(&info),
+      mStatus(status), mLoader(picture, info, this)
 {
-    mLoader.setViews(&picture, &info);
 }
 
 const PhotoRow* SelectionController::currentRow() const
@@ -56,7 +55,7 @@ void SelectionController::show(const PhotoRow& row, bool fullSize)
             mPicture->setMessage(words);
         }
         mStatus.showRowMessage(QStringLiteral("%1: %2").arg(row.name(), words));
-        mLoader.show(row.path, QString());
+        mLoader.show({row.path, QString(), false, QString(), mPrefs.debug()});
         return;
     }
     if (mPicture) {
@@ -68,7 +67,7 @@ void SelectionController::show(const PhotoRow& row, bool fullSize)
     } else {
         mStatus.endRowMessage();
     }
-    mLoader.show(row.path, row.output(), fullSize, RowTexts::lookWords(row));
+    mLoader.show({row.path, row.output(), fullSize, RowTexts::lookWords(row), mPrefs.debug()});
 }
 
 void SelectionController::showProcessedPhoto(const std::optional<QVariantMap>& metadata,
@@ -76,15 +75,8 @@ void SelectionController::showProcessedPhoto(const std::optional<QVariantMap>& m
 {
     // A selected row keeps the view: the compare view and the strip always
     // describe one photo.
-    if (currentRow() != nullptr || !mPicture) {
-        return;
-    }
-    mPicture->clearAll();
-    mPicture->setPhotoSize(QSize());
-    mRenderer.show(metadata, preview);
-    mPicture->updateImage();
-    if (mInfoView) {
-        mInfoView->update();
+    if (currentRow() == nullptr) {
+        mLoader.showRendered(metadata, preview);
     }
 }
 

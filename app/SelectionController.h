@@ -23,7 +23,7 @@ class FileTableModel;
 class PictureCompareView;
 class PictureInfoView;
 class StatusLine;
-class ViewRenderer;
+class Preferences;
 struct PhotoRow;
 
 class SelectionController : public QObject
@@ -34,7 +34,7 @@ public:
     using CurrentRow = std::function<int()>;
 
     // All of them must outlive the controller.
-    SelectionController(FileTableModel& rows, ViewRenderer& renderer, PictureCompareView& picture,
+    SelectionController(FileTableModel& rows, const Preferences& prefs, PictureCompareView& picture,
                         PictureInfoView& info, StatusLine& status, QObject* parent = nullptr);
 
     void setCurrentRow(CurrentRow currentRow) { mCurrentRow = std::move(currentRow); }
@@ -62,7 +62,7 @@ private:
     void show(const PhotoRow& row, bool fullSize);
 
     FileTableModel& mRows;
-    ViewRenderer& mRenderer;
+    const Preferences& mPrefs;
     QPointer<PictureCompareView> mPicture;
     QPointer<PictureInfoView> mInfoView;
     StatusLine& mStatus;

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SelectionLoader.h"
 
-#include "app/ViewRenderer.h"
 #include "pipeline/SourceRenderer.h"
 #include "pipeline/StatusTexts.h"
 #include "platform/MainThreadCall.h"
+#include "views/DisplayImage.h"
 #include "views/PictureCompareView.h"
 #include "views/PictureInfoView.h"
 
 #include <QFileInfo>
-#include <QThread>
 
 namespace kalvio
 {
@@ -23,36 +22,46 @@ QString fileSizeText(const QString& path)
     return StatusTexts::formatNumber(info.exists() ? static_cast<uint64_t>(info.size()) : 0);
 }
 
-} // namespace
-
-void SelectionLoader::setViews(PictureCompareView* picture, PictureInfoView* info)
+DisplayImage displayed(const QImage& image, const DisplayTarget& target)
 {
-    mPicture = picture;
-    mInfoView = info;
+    DisplayImage ready;
+    ready.set(image, target.pixelScaleFor(image.size()));
+    return ready;
 }
 
-void SelectionLoader::show(const QString& source, const QString& optimized, bool fullSize,
-                           const QString& afterNote)
+// What the "before" half shows of a render: a copy of its own (the caller
+// may then filter the bitmap in place without a copy), the whole bitmap only
+// for a zoomed view; on white where the photo is transparent, as its JPEG
+// will look.
+QImage beforePicture(const RenderResult& result, bool fullSize)
 {
-    const quint64 generation = ++mLoadGeneration;
-    {
-        std::lock_guard lock(mLoadersLock);
-        ++mLoadersRunning;
+    QImage preview = result.bitmap.isNull() ? QImage()
+                     : fullSize             ? result.bitmap
+                                            : SourceRenderer::previewOf(result.bitmap);
+    if (result.metadata.value(QStringLiteral("HasAlpha")).toBool()) {
+        SourceRenderer::flattenOntoWhite(preview);
     }
-    QThread* loader = QThread::create([this, source, optimized, fullSize, afterNote, generation] {
-        load(source, optimized, fullSize, afterNote, generation);
-        std::lock_guard lock(mLoadersLock);
-        --mLoadersRunning;
-        mLoadersDone.notify_all();
-    });
-    loader->setObjectName(QStringLiteral("com.app.imageload"));
-    QObject::connect(loader, &QThread::finished, loader, &QObject::deleteLater);
-    loader->start();
+    return preview;
+}
+
+} // namespace
+
+void SelectionLoader::show(const Request& request)
+{
+    const quint64 generation = ++mGeneration;
+    // The view's size now is what the display copies are made for.
+    const DisplayTarget target = mPicture ? mPicture->displayTarget() : DisplayTarget();
+    mRunner.post(
+        [this, request, target, generation](const LatestJobRunner::Superseded& superseded) {
+            load(request, target, generation, superseded);
+        });
 }
 
 void SelectionLoader::clear()
 {
-    show(QString(), QString());
+    // What a running load makes is no longer wanted: it may stop.
+    ++mGeneration;
+    mRunner.post([](const LatestJobRunner::Superseded&) {});
     if (!mPicture || !mInfoView) {
         return;
     }
@@ -66,70 +75,77 @@ void SelectionLoader::clear()
     mPicture->updateImage();
 }
 
-void SelectionLoader::load(const QString& source, const QString& optimized, bool fullSize,
-                           const QString& afterNote, quint64 generation)
+void SelectionLoader::showRendered(const std::optional<QVariantMap>& metadata,
+                                   const QImage& preview)
 {
-    auto current = [this, generation] {
-        return mLoadGeneration.load() == generation;
+    ++mGeneration;
+    mRunner.post([](const LatestJobRunner::Superseded&) {});
+    if (!mPicture || !mInfoView) {
+        return;
+    }
+    mPicture->clearAll();
+    mPicture->setPhotoSize(QSize());
+    mInfoView->setMetadata(metadata);
+    mPicture->setBeforeImage(preview);
+    mPicture->updateImage();
+    mInfoView->update();
+}
+
+void SelectionLoader::load(const Request& request, const DisplayTarget& target, quint64 generation,
+                           const LatestJobRunner::Superseded& superseded)
+{
+    auto handOver = [this, generation](std::function<void()> apply) {
+        MainThreadCall::post(mContext, [this, generation, apply = std::move(apply)] {
+            if (generation == mGeneration && mPicture && mInfoView) {
+                apply();
+            }
+        });
     };
-    {
-        std::lock_guard lock(mRenderLock);
-        if (!current()) {
-            return;
-        }
-        if (!source.isEmpty()) {
-            const RenderResult rendered = mRenderer.render(source, fullSize);
-            if (mPicture) {
-                // What 100 % zoom refers to, whatever size the pictures are.
-                mPicture->setPhotoSize(rendered.rect.size().toSize());
-            }
-        } else {
-            // The selection was cleared. A loader that was still rendering
-            // then has published its picture and metadata by now (it held this
-            // lock): take them away again.
-            if (mPicture) {
-                mPicture->setBeforeImage(QImage());
-            }
-            if (mInfoView) {
-                mInfoView->setMetadata(std::nullopt);
-            }
-        }
+    if (superseded()) {
+        return;
+    }
+    // The "before" half and the strip come first: they tell which photo it is.
+    RenderResult rendered;
+    if (!request.source.isEmpty()) {
+        rendered = SourceRenderer::render(request.source, request.debug);
+    }
+    const std::optional<QVariantMap> metadata =
+        rendered.opened ? std::optional(rendered.metadata) : std::nullopt;
+    const QSize photoSize = rendered.rect.size().toSize();
+    DisplayImage before = displayed(beforePicture(rendered, request.fullSize), target);
+    rendered = {}; // the bitmap's memory goes before the output is decoded
+    handOver([this, metadata, photoSize, before = std::move(before)]() mutable {
+        // What 100 % zoom refers to, whatever size the pictures are.
+        mPicture->setPhotoSize(photoSize);
+        mPicture->setBeforeImage(std::move(before));
+        mInfoView->setMetadata(metadata);
+        mInfoView->update();
+        mPicture->updateImage();
+    });
+    if (superseded()) {
+        return;
     }
     // The view composes both halves from the rectangles of the "before"
     // picture, which is a preview of at most kPreviewEdge pixels: the "after"
     // picture must be reduced the same way to line up with it.
-    QImage after = optimized.isEmpty() ? QImage()
-                   : fullSize          ? SourceRenderer::decodeUpright(optimized)
-                              : SourceRenderer::previewOf(SourceRenderer::decodeUpright(optimized));
+    QImage after =
+        request.optimized.isEmpty() ? QImage()
+        : request.fullSize
+            ? SourceRenderer::decodeUpright(request.optimized)
+            : SourceRenderer::previewOf(SourceRenderer::decodeUpright(request.optimized));
     SourceRenderer::flattenOntoWhite(after); // a kept copy with transparency, like the "before"
-    const QString beforeSize = source.isEmpty() ? QString() : fileSizeText(source);
-    QString afterSize = optimized.isEmpty() ? QString() : fileSizeText(optimized);
-    if (!afterSize.isEmpty() && !afterNote.isEmpty()) {
-        afterSize += QStringLiteral(" · ") + afterNote;
+    const QString beforeSize = request.source.isEmpty() ? QString() : fileSizeText(request.source);
+    QString afterSize = request.optimized.isEmpty() ? QString() : fileSizeText(request.optimized);
+    if (!afterSize.isEmpty() && !request.afterNote.isEmpty()) {
+        afterSize += QStringLiteral(" · ") + request.afterNote;
     }
-    std::lock_guard publish(mPublishLock);
-    if (!current() || !mPicture) {
-        return;
-    }
-    mPicture->setBeforeSize(beforeSize);
-    mPicture->setAfterSize(afterSize);
-    mPicture->setAfterImage(after);
-    QPointer<PictureCompareView> view = mPicture;
-    QPointer<PictureInfoView> info = mInfoView;
-    MainThreadCall::post(mContext, [view, info] {
-        if (info) {
-            info->update();
-        }
-        if (view) {
-            view->updateImage();
-        }
+    DisplayImage ready = displayed(after, target);
+    handOver([this, beforeSize, afterSize, ready = std::move(ready)]() mutable {
+        mPicture->setBeforeSize(beforeSize);
+        mPicture->setAfterSize(afterSize);
+        mPicture->setAfterImage(std::move(ready));
+        mPicture->updateImage();
     });
-}
-
-void SelectionLoader::waitForLoaders()
-{
-    std::unique_lock lock(mLoadersLock);
-    mLoadersDone.wait(lock, [this] { return mLoadersRunning == 0; });
 }
 
 } // namespace kalvio

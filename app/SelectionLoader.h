@@ -1,71 +1,76 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Loads the selected row into the compare view and the information strip:
-// the source rendered upright, the output decoded and turned alike, and both
-// sizes, on a loader thread of its own per selection, so the window never
-// waits for a decode. A newer selection supersedes an older one: it renders
-// nothing more and publishes nothing, so the last selection is what shows.
+// Loads a photo into the compare view and the information strip: the source
+// rendered upright, the output decoded and turned alike, both sizes, and
+// their display copies, on a loader thread, so the window never waits for a
+// decode. A newer request supersedes an older one: it stops, renders nothing
+// more and shows nothing, so the last request is what shows.
 //
-// Threads: show(), clear() and the destructor on the main thread; the loaders
-// publish through the views' thread-safe setters and post the redraw.
+// Threads: main thread; the loader thread only computes, and what it made is
+// handed back to the main thread and shown there, if still wanted.
 #pragma once
+
+#include "pipeline/LatestJobRunner.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <QVariantMap>
+#include <optional>
+
+class QImage;
 
 namespace kalvio
 {
 
 class PictureCompareView;
 class PictureInfoView;
-class ViewRenderer;
+struct DisplayTarget;
 
 class SelectionLoader
 {
 public:
-    // `context` is the object the redraws are posted to; it and the
-    // renderer must outlive the loader.
-    SelectionLoader(ViewRenderer& renderer, QObject* context)
-        : mRenderer(renderer), mContext(context)
+    // `context` is the object the results are handed to on the main thread;
+    // it must outlive the loader, and the views should.
+    SelectionLoader(PictureCompareView& picture, PictureInfoView& info, QObject* context)
+        : mPicture(&picture), mInfoView(&info), mContext(context)
     {
     }
-    ~SelectionLoader() { waitForLoaders(); }
-    SelectionLoader(const SelectionLoader&) = delete;
-    SelectionLoader& operator=(const SelectionLoader&) = delete;
 
-    void setViews(PictureCompareView* picture, PictureInfoView* info);
-
-    // Loads `source` and `optimized` (empty paths mean none); returns at once.
-    // `fullSize`: the pictures at the photo's own size (a zoomed view), not
-    // preview copies.
-    // `afterNote` follows the optimized file's size in the view ("looks: 0.98").
-    void show(const QString& source, const QString& optimized, bool fullSize = false,
-              const QString& afterNote = QString());
+    struct Request {
+        QString source;    // empty: none
+        QString optimized; // empty: none
+        // The pictures at the photo's own size (a zoomed view), not preview
+        // copies.
+        bool fullSize = false;
+        // Follows the optimized file's size in the view ("looks: 0.98").
+        QString afterNote;
+        bool debug = false;
+    };
+    // Returns at once.
+    void show(const Request& request);
     // Empties both views at once, as when no row is selected.
     void clear();
-    // Every loader started has finished.
-    void waitForLoaders();
-
-    // Held by a loader while it renders and publishes its "before" picture.
-    std::mutex& renderLock() { return mRenderLock; }
+    // Shows a photo someone else rendered (a batch's photo whose turn has
+    // come), alone: its metadata (none when it did not open) and its preview
+    // (null when it did not draw).
+    void showRendered(const std::optional<QVariantMap>& metadata, const QImage& preview);
+    // A load runs or waits.
+    bool loading() const { return mRunner.busy(); }
+    // Every load asked for has finished; what it made may still wait in the
+    // main thread's queue.
+    void waitForLoaders() { mRunner.waitUntilIdle(); }
 
 private:
-    void load(const QString& source, const QString& optimized, bool fullSize,
-              const QString& afterNote, quint64 generation);
+    void load(const Request& request, const DisplayTarget& target, quint64 generation,
+              const LatestJobRunner::Superseded& superseded);
 
-    ViewRenderer& mRenderer;
-    QObject* mContext;
     QPointer<PictureCompareView> mPicture;
     QPointer<PictureInfoView> mInfoView;
-    std::mutex mRenderLock;
-    std::atomic<quint64> mLoadGeneration{0};
-    std::mutex mPublishLock;
-    std::mutex mLoadersLock;
-    std::condition_variable mLoadersDone;
-    int mLoadersRunning = 0;
+    QObject* mContext;
+    // Main thread: the request whose results may still be shown.
+    quint64 mGeneration = 0;
+    // Declared last: its thread ends before the rest goes.
+    LatestJobRunner mRunner;
 };
 
 } // namespace kalvio

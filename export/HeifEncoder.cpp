@@ -5,7 +5,6 @@
 #include <cstring>
 #include <libheif/heif.h>
 #include <memory>
-#include <mutex>
 
 namespace kalvio
 {
@@ -36,8 +35,10 @@ using ImagePtr = std::unique_ptr<heif_image, ImageDeleter>;
 // decode or encode until exit.
 void initialiseLibheif()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { heif_init(nullptr); });
+    [[maybe_unused]] static const bool initialised = [] {
+        heif_init(nullptr);
+        return true;
+    }();
 }
 
 bool failed(const heif_error& err, const char* step, QString* error)

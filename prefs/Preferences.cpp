@@ -132,7 +132,6 @@ void Preferences::setTargetLook(double value)
 
 void Preferences::load()
 {
-    std::lock_guard lock(mLoadSaveLock);
     try {
         const QVariant stored = mStore.value(FixedTexts::kPrefsKey);
         if (stored.isValid()) {
@@ -211,7 +210,6 @@ void Preferences::fillAbsentTexts()
 
 void Preferences::save()
 {
-    std::lock_guard lock(mLoadSaveLock);
     mStore.setValue(FixedTexts::kPrefsKey, storedValues());
     mStore.sync();
 }
@@ -311,19 +309,16 @@ QString Preferences::description() const
 
 std::optional<QVariantList> Preferences::fileList() const
 {
-    std::lock_guard lock(mValueLock);
     return mFileList;
 }
 
 void Preferences::setFileList(std::optional<QVariantList> value)
 {
-    std::lock_guard lock(mValueLock);
     mFileList = std::move(value);
 }
 
 QString Preferences::outputPath() const
 {
-    std::lock_guard lock(mValueLock);
     return mOutputPath;
 }
 
@@ -335,31 +330,26 @@ std::optional<QString> Preferences::outputFolder() const
 
 void Preferences::setOutputPath(const QString& value)
 {
-    std::lock_guard lock(mValueLock);
     mOutputPath = value;
 }
 
 QString Preferences::zipBaseName() const
 {
-    std::lock_guard lock(mValueLock);
     return mZipBaseName;
 }
 
 void Preferences::setZipBaseName(const QString& value)
 {
-    std::lock_guard lock(mValueLock);
     mZipBaseName = value;
 }
 
 QString Preferences::zipStartNumber() const
 {
-    std::lock_guard lock(mValueLock);
     return mZipStartNumber;
 }
 
 void Preferences::setZipStartNumber(const QString& value)
 {
-    std::lock_guard lock(mValueLock);
     mZipStartNumber = value;
 }
 

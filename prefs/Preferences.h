@@ -2,10 +2,8 @@
 // The user's settings: one object, created by the controller, loaded
 // from and saved to the settings store as one dictionary under "Prefs".
 //
-// Threads: load, save and restoreDefaults run on the main thread;
-// load and save hold the object's own lock for their whole body. Every
-// getter and setter may be called from any thread without that lock: texts and
-// the list are read and written whole, the flags and the total are atomic.
+// Threads: main thread only. What a batch or an export needs is read from it
+// when they start and handed to them as plain values.
 //
 // A text that is null (QString()) is absent: it is left out of the stored
 // dictionary, and load replaces it by the default. An empty text is a
@@ -17,10 +15,8 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 
 namespace kalvio
@@ -104,23 +100,21 @@ private:
 
     SettingsStore& mStore;
     ColumnMover mColumnMover;
-    std::mutex mLoadSaveLock;
-    mutable std::mutex mValueLock;
 
     std::optional<QVariantList> mFileList;
     QString mOutputPath;
     QString mZipBaseName;
     QString mZipStartNumber;
-    std::atomic<bool> mLogEnabled{false};
-    std::atomic<bool> mShowOutputOnComplete{false};
-    std::atomic<bool> mPlaySoundOnComplete{false};
-    std::atomic<bool> mKeepFileDates{false};
-    std::atomic<bool> mKeepCameraData{false};
-    std::atomic<bool> mRemoveLocation{false};
-    std::atomic<bool> mDebug{false};
-    std::atomic<bool> mSameLook{false};
-    std::atomic<double> mTargetLook{1.0};
-    std::atomic<int64_t> mTotalSaved{0};
+    bool mLogEnabled = false;
+    bool mShowOutputOnComplete = false;
+    bool mPlaySoundOnComplete = false;
+    bool mKeepFileDates = false;
+    bool mKeepCameraData = false;
+    bool mRemoveLocation = false;
+    bool mDebug = false;
+    bool mSameLook = false;
+    double mTargetLook = 1.0;
+    int64_t mTotalSaved = 0;
 };
 
 } // namespace kalvio

@@ -27,7 +27,6 @@ void DisplayImage::set(const QImage& image, double pixelScale)
         reduced = reduce(image);
         ready = prepare(image, reduced, preparedSize(image.size(), pixelScale));
     }
-    std::lock_guard lock(mMutex);
     mImage = image;
     mReduced = reduced;
     mPrepared = ready;
@@ -36,34 +35,20 @@ void DisplayImage::set(const QImage& image, double pixelScale)
 
 QImage DisplayImage::image() const
 {
-    std::lock_guard lock(mMutex);
     return mImage;
 }
 
 DisplayImage::Prepared DisplayImage::prepared(double pixelScale)
 {
-    QImage source;
-    QImage reduced;
-    {
-        std::lock_guard lock(mMutex);
-        if (mImage.isNull()) {
-            return {};
-        }
-        const QSize wanted = preparedSize(mImage.size(), pixelScale);
-        if (mPreparedFrom == mImage.cacheKey() && mPrepared.size() == wanted) {
-            return {mPrepared, QSizeF(mImage.size())};
-        }
-        source = mImage;
-        reduced = mReduced;
+    if (mImage.isNull()) {
+        return {};
     }
-    QImage ready = prepare(source, reduced, preparedSize(source.size(), pixelScale));
-    std::lock_guard lock(mMutex);
-    // Another thread may have set a new image meanwhile; its copy wins.
-    if (mImage.cacheKey() == source.cacheKey()) {
-        mPrepared = ready;
-        mPreparedFrom = source.cacheKey();
+    const QSize wanted = preparedSize(mImage.size(), pixelScale);
+    if (mPreparedFrom != mImage.cacheKey() || mPrepared.size() != wanted) {
+        mPrepared = prepare(mImage, mReduced, wanted);
+        mPreparedFrom = mImage.cacheKey();
     }
-    return {ready, QSizeF(source.size())};
+    return {mPrepared, QSizeF(mImage.size())};
 }
 
 QSize DisplayImage::preparedSize(QSize size, double pixelScale)

@@ -4,13 +4,14 @@
 // copies pixels of the copy scaled to the size on show. That copy is made by
 // the thread that sets the image; a resize makes it again from a reduced copy
 // of screen size (also made by the setting thread), not from the full image.
-// Any thread.
+//
+// Threads: a value, owned by one thread at a time; a loader prepares one in
+// the background and hands it to the view, whose thread then owns it.
 #pragma once
 
 #include <QImage>
 #include <QSize>
 #include <QSizeF>
-#include <mutex>
 
 namespace kalvio
 {
@@ -23,9 +24,7 @@ public:
     void set(const QImage& image, double pixelScale);
     QImage image() const;
 
-    // A copy for drawing and the size of the image it was made from, taken
-    // together so that a concurrent set() can't pair one image's copy with
-    // another image's size.
+    // A copy for drawing and the size of the image it was made from.
     struct Prepared {
         QImage copy;
         QSizeF sourceSize;
@@ -47,7 +46,6 @@ private:
     static QImage reduce(const QImage& image);
     static QImage prepare(const QImage& image, const QImage& reduced, QSize size);
 
-    mutable std::mutex mMutex;
     QImage mImage;
     QImage mReduced;
     QImage mPrepared;

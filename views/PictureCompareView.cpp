@@ -35,7 +35,6 @@ PictureCompareView::PictureCompareView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
     setFocusPolicy(Qt::ClickFocus); // 1 and 0 zoom once the view was clicked
-    mViewSize.set(QSizeF(size()));
 }
 
 void PictureCompareView::updateImage()
@@ -44,8 +43,6 @@ void PictureCompareView::updateImage()
     if (bounds.width() <= 0 || bounds.height() <= 0) {
         return;
     }
-    mViewSize.set(QSizeF(bounds));
-    mDevicePixelRatio = devicePixelRatioF();
     const bool zoomed = mZoomed && !beforeImage().isNull();
     setImage(zoomed ? composeZoomed(bounds, devicePixelRatioF())
                     : compose(bounds, devicePixelRatioF()));
@@ -54,7 +51,7 @@ void PictureCompareView::updateImage()
 double PictureCompareView::zoomedPixelsPerPoint() const
 {
     const QImage before = beforeImage();
-    const QSize photo = mPhotoSize.get();
+    const QSize photo = mPhotoSize;
     const double copyScale =
         photo.isEmpty() || before.isNull() ? 1.0 : double(before.width()) / photo.width();
     // One photo pixel per device pixel.
@@ -157,12 +154,12 @@ void PictureCompareView::setImage(const QImage& picture)
 
 void PictureCompareView::setBeforeImage(const QImage& image)
 {
-    mBeforeImage.set(image, pixelScaleFor(image.size()));
+    mBeforeImage.set(image, displayTarget().pixelScaleFor(image.size()));
 }
 
 void PictureCompareView::setAfterImage(const QImage& image)
 {
-    mAfterImage.set(image, pixelScaleFor(image.size()));
+    mAfterImage.set(image, displayTarget().pixelScaleFor(image.size()));
 }
 
 void PictureCompareView::clearAll()
@@ -174,15 +171,17 @@ void PictureCompareView::clearAll()
     setMessage(QString());
 }
 
-// Device pixels per image pixel when `imageSize` is shown at the view's last
-// known size.
-double PictureCompareView::pixelScaleFor(QSize imageSize) const
+DisplayTarget PictureCompareView::displayTarget() const
 {
-    const QSizeF view = mViewSize.get();
+    return {QSizeF(size()), devicePixelRatioF()};
+}
+
+double DisplayTarget::pixelScaleFor(QSize imageSize) const
+{
     if (imageSize.isEmpty() || view.isEmpty()) {
         return 1.0;
     }
-    return CompareGeometry::compute(view, QSizeF(imageSize), 0).scale * mDevicePixelRatio;
+    return CompareGeometry::compute(view, QSizeF(imageSize), 0).scale * devicePixelRatio;
 }
 
 // Between compositions the last picture stays on show: scaled down to fit when
@@ -203,13 +202,6 @@ void PictureCompareView::paintEvent(QPaintEvent*)
     const QPointF topLeft((bounds.width() - shown.width()) / 2,
                           (bounds.height() - shown.height()) / 2);
     painter.drawImage(QRectF(topLeft, shown), mPicture);
-}
-
-void PictureCompareView::resizeEvent(QResizeEvent* event)
-{
-    mViewSize.set(QSizeF(event->size()));
-    mDevicePixelRatio = devicePixelRatioF();
-    QWidget::resizeEvent(event);
 }
 
 // A press starts tracking but does not move the slit: a click moves it to

@@ -3,14 +3,12 @@
 // slit, the optimized result right of it, both drawn into the same place, with
 // "Before"/"After" labels and the two file sizes beside the slit.
 //
-// Threads: the images and size texts may be set from any thread (the renderer
-// and the selection loader set them in the background) while the main thread
-// paints; setting them does not redraw. Everything else is main-thread only,
-// except requestUpdateImage(), which any thread may call.
+// Threads: main thread only. A loader prepares a picture's display copy in
+// the background (DisplayImage, for the view's displayTarget() when it
+// started) and hands it over here.
 #pragma once
 
 #include "views/DisplayImage.h"
-#include "views/LockedValue.h"
 
 #include <QImage>
 #include <QPointF>
@@ -19,7 +17,6 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <atomic>
 #include <cstdint>
 
 class QMimeData;
@@ -29,6 +26,15 @@ namespace kalvio
 {
 
 struct CompareGeometry;
+
+// The size a view shows its pictures at, as a loader needs it to prepare
+// their display copies away from the main thread.
+struct DisplayTarget {
+    QSizeF view;
+    double devicePixelRatio = 1.0;
+    // Device pixels per image pixel for a picture of `imageSize`.
+    double pixelScaleFor(QSize imageSize) const;
+};
 
 class PictureCompareView : public QWidget
 {
@@ -41,42 +47,46 @@ public:
     std::int64_t slitPosition() const { return mSlitPosition; }
     void setSlitPosition(std::int64_t percent) { mSlitPosition = percent; }
 
-    // Main thread. Composes the compare picture at the view's current size from
+    // Composes the compare picture at the view's current size from
     // the current images and texts, shows it and schedules a repaint. A view of
     // zero width or height keeps what it shows.
     void updateImage();
-    // Any thread: has the main thread run updateImage() soon.
+    // Has updateImage() run soon (once the events of the moment are done).
     void requestUpdateImage();
 
-    // Main thread. The picture on show (null when none); setImage() shows a
+    // The picture on show (null when none); setImage() shows a
     // picture as it is, a null image clears the display.
     QImage image() const { return mPicture; }
     void setImage(const QImage& picture);
 
-    // Any thread. Images are taken as they are (upright); a null image or an
-    // empty text counts as absent. Setting an image also prepares its
-    // display-sized copy in the calling thread.
+    // Images are taken as they are (upright); a null image or an empty text
+    // counts as absent. A QImage's display copy is prepared here; a
+    // DisplayImage comes prepared.
     QImage beforeImage() const { return mBeforeImage.image(); }
     void setBeforeImage(const QImage& image);
+    void setBeforeImage(DisplayImage image) { mBeforeImage = std::move(image); }
     QImage afterImage() const { return mAfterImage.image(); }
     void setAfterImage(const QImage& image);
-    QString beforeSize() const { return mBeforeSize.get(); }
-    void setBeforeSize(const QString& text) { mBeforeSize.set(text); }
-    QString afterSize() const { return mAfterSize.get(); }
-    void setAfterSize(const QString& text) { mAfterSize.set(text); }
-    // Any thread. A sentence shown in the middle of the view where there is
-    // no picture (why a photo failed); empty for none.
-    QString message() const { return mMessage.get(); }
-    void setMessage(const QString& text) { mMessage.set(text); }
-    // Any thread. Takes both pictures, both sizes and the message away.
+    void setAfterImage(DisplayImage image) { mAfterImage = std::move(image); }
+    QString beforeSize() const { return mBeforeSize; }
+    void setBeforeSize(const QString& text) { mBeforeSize = text; }
+    QString afterSize() const { return mAfterSize; }
+    void setAfterSize(const QString& text) { mAfterSize = text; }
+    // A sentence shown in the middle of the view where there is no picture
+    // (why a photo failed); empty for none.
+    QString message() const { return mMessage; }
+    void setMessage(const QString& text) { mMessage = text; }
+    // Takes both pictures, both sizes and the message away.
     void clearAll();
+    // What a display copy prepared now should fit.
+    DisplayTarget displayTarget() const;
 
-    // Any thread. The photo's own upright size in pixels, which the pictures
-    // may be smaller copies of: 100 % zoom shows one of its pixels per device
-    // pixel. Empty: the "before" picture's size.
-    void setPhotoSize(QSize size) { mPhotoSize.set(size); }
+    // The photo's own upright size in pixels, which the pictures may be
+    // smaller copies of: 100 % zoom shows one of its pixels per device pixel.
+    // Empty: the "before" picture's size.
+    void setPhotoSize(QSize size) { mPhotoSize = size; }
 
-    // Main thread. Looking closely: 100 % around a point of the photo, or fit.
+    // Looking closely: 100 % around a point of the photo, or fit.
     // While zoomed, the middle button pans and the slit keeps its place in
     // the view; both halves show the same part of the photo.
     bool isZoomed() const { return mZoomed; }
@@ -105,7 +115,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -125,23 +134,18 @@ private:
     void drawTexts(QPainter& painter, double slitX, int height) const;
     void drawMessage(QPainter& painter, QSize size) const;
     void moveSlitTo(double x);
-    double pixelScaleFor(QSize imageSize) const;
 
     std::int64_t mSlitPosition = 33;
     DisplayImage mBeforeImage;
     DisplayImage mAfterImage;
-    LockedValue<QString> mBeforeSize;
-    LockedValue<QString> mAfterSize;
-    LockedValue<QString> mMessage;
+    QString mBeforeSize;
+    QString mAfterSize;
+    QString mMessage;
     QImage mPicture;
-    // The view's size and pixel density as last seen on the main thread, so
-    // that setters on other threads know what size to prepare images for.
-    LockedValue<QSizeF> mViewSize;
-    std::atomic<double> mDevicePixelRatio{1.0};
     bool mTracking = false;
     double mTrackWidth = 0;
     bool mDropAcceptable = false;
-    LockedValue<QSize> mPhotoSize;
+    QSize mPhotoSize;
     bool mZoomed = false;
     QPointF mCenter; // the before picture's pixel in the middle of the view, when zoomed
     bool mPanning = false;

@@ -106,9 +106,9 @@ void PictureInfoView::paintEvent(QPaintEvent*)
 
 void PictureInfoView::clearTexts()
 {
-    for (LockedValue<QString>* text :
+    for (QString* text :
          {&mLabelLine1, &mLabelLine2, &mLabelLine3, &mLabelLine1short, &mLabelLine2short}) {
-        text->set(QString());
+        text->clear();
     }
 }
 

@@ -4,8 +4,6 @@
 #include "imageio/TagLabels.h"
 
 #include <QCoreApplication>
-#include <QHash>
-#include <mutex>
 
 namespace kalvio
 {
@@ -24,23 +22,15 @@ namespace
 
 } // namespace
 
+// Not cached: the language may change while the program runs, and a
+// lookup costs less than the strip's drawing.
 QString propertyLabel(const QString& key)
 {
-    static std::mutex mutex;
-    static QHash<QString, QString> labels;
-    std::lock_guard lock(mutex);
-    auto found = labels.constFind(key);
-    if (found != labels.constEnd()) {
-        return found.value();
-    }
-    QString label = TagLabels::label(key);
+    const QString label = TagLabels::label(key);
     if (label.isEmpty()) {
-        label = key;
-    } else {
-        label = QCoreApplication::translate("kalvio::PropertyLabel", label.toUtf8().constData());
+        return key;
     }
-    labels.insert(key, label);
-    return label;
+    return QCoreApplication::translate("kalvio::PropertyLabel", label.toUtf8().constData());
 }
 
 } // namespace kalvio

@@ -50,6 +50,15 @@ QString q(const std::string& s)
     return QString::fromStdString(s);
 }
 
+// A loader request for a source and its output (empty for none).
+SelectionLoader::Request load(const QString& source, const QString& optimized)
+{
+    SelectionLoader::Request request;
+    request.source = source;
+    request.optimized = optimized;
+    return request;
+}
+
 // Runs the event loop until `done` or a generous limit (a hang fails the test,
 // it is no speed check).
 template <typename F> bool spinUntil(F done)
@@ -218,8 +227,8 @@ TEST_F(MainWindowFixture, TwoQuickSelectionsEndWithTheSecond)
     start();
     const QString first = q(kalvio::test::photo("canon_eos_5d_mark_iii_22mp.jpg"));
     const QString second = q(kalvio::test::photo("orientation_3.jpg"));
-    mDelegate->selection().loader().show(first, first);
-    mDelegate->selection().loader().show(second, QString());
+    mDelegate->selection().loader().show(load(first, first));
+    mDelegate->selection().loader().show(load(second, QString()));
     settle();
     EXPECT_EQ(kalvio::test::parts(mWindow)
                   .infoView()
@@ -259,7 +268,7 @@ TEST_F(MainWindowFixture, BothHalvesShowTheSamePlace)
     for (const char* name : {"canon_eos_5d_mark_iii_22mp.jpg", "orientation_6.jpg"}) {
         SCOPED_TRACE(name);
         const QString photo = q(kalvio::test::photo(name));
-        mDelegate->selection().loader().show(photo, photo);
+        mDelegate->selection().loader().show(load(photo, photo));
         settle();
         const QImage before = kalvio::test::parts(mWindow).picture()->beforeImage();
         const QImage after = kalvio::test::parts(mWindow).picture()->afterImage();
@@ -288,16 +297,9 @@ TEST_F(MainWindowFixture, ClearingWhileAPhotoIsDrawnEndsEmpty)
 {
     KALVIO_REQUIRE_PHOTOS();
     start();
-    mDelegate->selection().loader().show(q(kalvio::test::photo("canon_eos_5d_mark_iii_22mp.jpg")),
-                                         QString());
-    std::mutex& drawing = mDelegate->selection().loader().renderLock();
-    ASSERT_TRUE(spinUntil([&drawing] {
-        if (drawing.try_lock()) {
-            drawing.unlock();
-            return false;
-        }
-        return true;
-    })) << "the loader never started drawing";
+    mDelegate->selection().loader().show(
+        load(q(kalvio::test::photo("canon_eos_5d_mark_iii_22mp.jpg")), QString()));
+    ASSERT_TRUE(mDelegate->selection().loader().loading());
     mDelegate->selection().loader().clear();
     settle();
     EXPECT_TRUE(kalvio::test::parts(mWindow).picture()->beforeImage().isNull());

@@ -421,28 +421,6 @@ TEST(Preferences, DescriptionFollowsThePartsFormat)
     EXPECT_TRUE(format.match(prefs.description()).hasMatch()) << prefs.description().toStdString();
 }
 
-TEST(Preferences, WorkerReadsWhileTheMainThreadReloads)
-{
-    SettingsStoreFake store;
-    Preferences prefs(store);
-    prefs.load();
-    prefs.setOutputPath(QStringLiteral("/a/very/long/output/folder/name/"));
-    prefs.save();
-    std::atomic<bool> stop = false;
-    std::thread reader([&] {
-        while (!stop) {
-            const QString path = prefs.outputPath();
-            ASSERT_EQ(path, QStringLiteral("/a/very/long/output/folder/name/"));
-            (void)prefs.logEnabled();
-        }
-    });
-    for (int i = 0; i < 200; ++i) {
-        prefs.load();
-    }
-    stop = true;
-    reader.join();
-}
-
 TEST(PreferencesHub, PostingFromAnotherThreadReachesTheMainThread)
 {
     PreferencesHub& hub = PreferencesHub::instance();

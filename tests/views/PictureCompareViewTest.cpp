@@ -340,50 +340,26 @@ TEST(PictureCompareView, DragRecomposesAtEveryStep)
     EXPECT_TRUE(isMidGray(view.image().pixel(50, 10)));
 }
 
-TEST(PictureCompareView, UpdateRequestFromAnotherThreadRunsOnMainThread)
+// A loader prepares the display copy on its own thread and hands it over;
+// another thread may also ask for the redraw, which runs on the main thread.
+TEST(PictureCompareView, APictureMadeReadyElsewhereShowsOnceHandedOver)
 {
     PictureCompareView view;
     view.resize(120, 80);
-    std::thread worker([&view] {
-        view.setBeforeImage(solidImage(60, 40, Qt::red));
-        view.setBeforeSize(QStringLiteral("1 MB"));
-        view.requestUpdateImage();
+    const DisplayTarget target = view.displayTarget();
+    DisplayImage ready;
+    std::thread loader([&ready, &target] {
+        const QImage red = solidImage(60, 40, Qt::red);
+        ready.set(red, target.pixelScaleFor(red.size()));
     });
+    loader.join();
+    view.setBeforeImage(std::move(ready));
+    view.setBeforeSize(QStringLiteral("1 MB"));
+    std::thread worker([&view] { view.requestUpdateImage(); });
     worker.join();
     EXPECT_TRUE(view.image().isNull());
     EXPECT_TRUE(QTest::qWaitFor([&view] { return !view.image().isNull(); }, 5000));
     EXPECT_EQ(view.image().pixel(40, 40), qRgb(255, 0, 0));
-}
-
-// Images and texts are replaced from a background thread while the main
-// thread composes; every picture shows one of the images whole.
-TEST(PictureCompareView, PropertiesMaySwitchWhileComposing)
-{
-    PictureCompareView view;
-    view.resize(100, 100);
-    view.setSlitPosition(100);
-    const QImage red = solidImage(40, 40, Qt::red);
-    const QImage blue = solidImage(40, 40, Qt::blue);
-    view.setBeforeImage(blue);
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        for (int i = 0; i < 300; ++i) {
-            view.setBeforeImage(i % 2 == 0 ? red : blue);
-            view.setBeforeSize(QString::number(i));
-        }
-        view.setBeforeImage(red);
-        done = true;
-    });
-    int mixed = 0;
-    while (!done) {
-        view.updateImage();
-        const QRgb p = view.image().pixel(50, 50);
-        mixed += (p == qRgb(255, 0, 0) || p == qRgb(0, 0, 255)) ? 0 : 1;
-    }
-    worker.join();
-    EXPECT_EQ(mixed, 0);
-    view.updateImage();
-    EXPECT_EQ(view.image().pixel(50, 50), qRgb(255, 0, 0));
 }
 
 struct DropCase {

@@ -226,38 +226,14 @@ TEST(PictureInfoView, LogsOnlyDictionariesThatArePresent)
     EXPECT_EQ(log.lines(), QStringList{"tiff- {\n}"});
 }
 
-TEST(PictureInfoView, MetadataMaySwitchWhileDrawing)
-{
-    PictureInfoView view;
-    view.resize(900, 60);
-    QVariantMap other = photoMetadata();
-    other.remove("{Exif}");
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        for (int i = 0; i < 200; ++i) {
-            view.setMetadata(i % 2 == 0 ? photoMetadata() : other);
-        }
-        view.setMetadata(std::nullopt);
-        done = true;
-    });
-    while (!done) {
-        paint(view);
-    }
-    worker.join();
-    paint(view);
-    EXPECT_TRUE(view.drawnLines().isEmpty());
-}
-
 TEST(PictureInfoView, RedrawRequestFromAnotherThreadRepaints)
 {
     PictureInfoView view;
     view.resize(400, 60);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    std::thread worker([&view] {
-        view.setMetadata(photoMetadata());
-        view.requestRedraw();
-    });
+    view.setMetadata(photoMetadata());
+    std::thread worker([&view] { view.requestRedraw(); });
     worker.join();
     EXPECT_TRUE(QTest::qWaitFor([&view] { return view.drawnLines().size() == 3; }, 5000));
 }
