@@ -8,6 +8,8 @@
 // Threads: main thread.
 #pragma once
 
+#include "platform/FilePath.h"
+
 #include "app/BatchController.h"
 #include "app/CompletionReporter.h"
 #include "app/ExportActions.h"
@@ -53,7 +55,7 @@ public:
     // The start-up steps; shows the window.
     void start();
     void saveOnQuit() { mSession.saveOnQuit(); }
-    void openFiles(const QStringList& paths) { mBatches.openFiles(paths); }
+    void openFiles(const PathList& paths) { mBatches.openFiles(paths); }
 
     Preferences& preferences() { return mPrefs; }
     SavingsTotals& totals() { return mTotals; }

@@ -34,7 +34,7 @@ BatchController::~BatchController()
     }
 }
 
-void BatchController::openFiles(const QStringList& paths)
+void BatchController::openFiles(const PathList& paths)
 {
     if (mPrefs.debug()) {
         systemLog(QStringLiteral("\noptimizing now.. calling BG thread with %1").arg(paths.size()));
@@ -79,7 +79,9 @@ void BatchController::startNext()
     mWaiting.pop_front();
     // Read once, so every photo of the batch is written alike even when the
     // preferences change while it runs.
-    request.settings.outputFolder = mPrefs.outputFolder();
+    if (const std::optional<QString> folder = mPrefs.outputFolder()) {
+        request.settings.outputFolder = pathFromText(*folder);
+    }
     request.settings.keepDates = mPrefs.keepFileDates();
     request.settings.cameraData = {mPrefs.keepCameraData(), mPrefs.removeLocation()};
     if (mPrefs.sameLook()) {
@@ -91,7 +93,7 @@ void BatchController::startNext()
     request.probe = mProbe;
     mBatchRows = mRows.unprocessedRows();
     for (const quint64 id : mBatchRows) {
-        request.retry << mRows.rowById(id)->path;
+        request.retry.push_back(mRows.rowById(id)->path);
     }
 
     mBatch = new PhotoBatch(std::move(request), mNotifier, this);
@@ -114,10 +116,10 @@ void BatchController::startNext()
 
 void BatchController::addFoundRows(const QList<FoundPhoto>& photos)
 {
-    QStringList paths;
+    PathList paths;
     std::vector<qint64> sizes;
     for (const FoundPhoto& photo : photos) {
-        paths << photo.path;
+        paths.push_back(photo.path);
         sizes.push_back(photo.size);
     }
     const std::vector<quint64> ids = mRows.appendRows(paths, sizes);
@@ -151,10 +153,10 @@ void BatchController::endBatch()
         QApplication::beep();
     }
     if (mPrefs.showOutputOnComplete()) {
-        QStringList outputs;
+        PathList outputs;
         for (int row = 0; row < mRows.rowCount(); ++row) {
-            if (const QString output = mRows.rowAt(row)->output(); !output.isEmpty()) {
-                outputs << output;
+            if (std::filesystem::path output = mRows.rowAt(row)->output(); !output.empty()) {
+                outputs.push_back(std::move(output));
             }
         }
         mReveal.reveal(outputs);

@@ -9,6 +9,8 @@
 // Threads: main thread only; the batches' reports arrive there.
 #pragma once
 
+#include "platform/FilePath.h"
+
 #include "app/PhotoBatch.h"
 
 #include <QImage>
@@ -43,7 +45,7 @@ public:
     ~BatchController() override;
 
     // A batch for `paths` (files and folders), after those asked for before.
-    void openFiles(const QStringList& paths);
+    void openFiles(const PathList& paths);
     // Ends the running batch after the photo in progress; batches asked for
     // later still run.
     void stop();
@@ -80,7 +82,7 @@ private:
     Notifier& mNotifier;
     FileManagerReveal& mReveal;
     BatchProbe mProbe;
-    std::deque<QStringList> mWaiting;
+    std::deque<PathList> mWaiting;
     PhotoBatch* mBatch = nullptr;
     QThread* mThread = nullptr;
     // The running batch's rows, by the batch's photo index.

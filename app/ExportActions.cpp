@@ -8,22 +8,38 @@
 #include "export/HeifConverter.h"
 #include "pipeline/SourceRenderer.h"
 #include "platform/FileManagerReveal.h"
+#include "platform/FilePath.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
 #include "prefs/Preferences.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
 namespace kalvio
 {
 
+namespace
+{
+
+// The exports read their files through Qt's file classes, which take text:
+// a name that is not UTF-8 does not survive it, and its export fails saying
+// the file cannot be found.
+QString exportName(const std::filesystem::path& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
+
+} // namespace
+
 ExportActions::ExportActions(const Preferences& prefs, FileManagerReveal& reveal, QObject* parent)
     : QObject(parent), mPrefs(prefs), mReveal(reveal)
 {
     // On the converter's thread: nothing of the settings is read there.
     mHeifConverter = new HeifConverter(
-        [](const QString& path) { return SourceRenderer::render(path, false); }, this);
+        [](const QString& path) { return SourceRenderer::render(pathFromText(path), false); },
+        this);
     connect(mHeifConverter, &HeifConverter::finished, this, [this](const HeifResult& result) {
         emit heifBusyChanged(mHeifConverter->pending() > 0);
         if (!result.ok) {
@@ -59,7 +75,8 @@ void ExportActions::report(const QString& what, const QString& path)
 
 bool ExportActions::ensureOutputFolder(const Preferences& prefs, QString& error)
 {
-    const engine::Status ready = prepareOutputFolder(Paths::expandTilde(prefs.outputPath()));
+    const engine::Status ready =
+        prepareOutputFolder(pathFromText(Paths::expandTilde(prefs.outputPath())));
     if (!ready) {
         error = QString::fromStdString(ready.error().reason);
     }
@@ -87,7 +104,7 @@ ExportActions::~ExportActions()
 
 ZipRequest ExportActions::zipRequestFor(const PhotoRow& row, const Preferences& prefs)
 {
-    return ZipRequest{row.output(), prefs.outputPath(), prefs.zipBaseName(),
+    return ZipRequest{exportName(row.output()), prefs.outputPath(), prefs.zipBaseName(),
                       prefs.zipStartNumber()};
 }
 
@@ -112,13 +129,13 @@ void ExportActions::convertToHeif(const PhotoRow* row)
     if (row == nullptr || !outputFolderReady()) {
         return;
     }
-    mHeifConverter->convert(row->path, mPrefs.outputPath(), mPrefs.removeLocation());
+    mHeifConverter->convert(exportName(row->path), mPrefs.outputPath(), mPrefs.removeLocation());
     emit heifBusyChanged(true);
 }
 
 void ExportActions::reveal(const QString& path)
 {
-    mReveal.reveal({path});
+    mReveal.reveal({pathFromText(path)});
 }
 
 void ExportActions::showOutputFolder()
@@ -127,7 +144,7 @@ void ExportActions::showOutputFolder()
     systemLog(QStringLiteral("Path %1").arg(path));
     // An empty setting writes next to each source: there is no one folder.
     if (!path.isEmpty()) {
-        mReveal.reveal({path});
+        mReveal.reveal({pathFromText(path)});
     }
 }
 

@@ -66,20 +66,20 @@ const QString FileTableModel::RowsMimeType = DropRules::ownRowsFormat();
 
 FileTableModel::FileTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-std::vector<quint64> FileTableModel::appendRows(const QStringList& paths,
+std::vector<quint64> FileTableModel::appendRows(const PathList& paths,
                                                 const std::vector<qint64>& sizes)
 {
     std::vector<quint64> ids;
-    if (paths.isEmpty()) {
+    if (paths.empty()) {
         return ids;
     }
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(paths.size()) - 1);
-    for (qsizetype i = 0; i < paths.size(); ++i) {
+    for (size_t i = 0; i < paths.size(); ++i) {
         PhotoRow row;
         row.id = mNextId++;
         row.path = paths[i];
-        row.size = static_cast<size_t>(i) < sizes.size() ? sizes[static_cast<size_t>(i)] : 0;
+        row.size = i < sizes.size() ? sizes[i] : 0;
         mRowOf.insert(row.id, static_cast<int>(mRows.size()));
         ids.push_back(row.id);
         mRows.push_back(std::move(row));
@@ -266,7 +266,7 @@ QVariant FileTableModel::decoration(const PhotoRow& row, int column) const
 QVariant FileTableModel::toolTip(const PhotoRow& row, int column) const
 {
     if (column == FileColumn) {
-        return row.path;
+        return displayPath(row.path);
     }
     if (column == StatusColumn && row.processed()) {
         return RowTexts::statusToolTip(row);
@@ -325,7 +325,7 @@ QMimeData* FileTableModel::mimeData(const QModelIndexList& indexes) const
     QList<QUrl> urls;
     QStringList rowNumbers;
     for (int row : rows) {
-        urls << QUrl::fromLocalFile(dragFileFor(*rowAt(row)));
+        urls << urlFromPath(dragFileFor(*rowAt(row)));
         rowNumbers << QString::number(row);
     }
     auto* data = new QMimeData;
@@ -334,10 +334,11 @@ QMimeData* FileTableModel::mimeData(const QModelIndexList& indexes) const
     return data;
 }
 
-QString FileTableModel::dragFileFor(const PhotoRow& row)
+std::filesystem::path FileTableModel::dragFileFor(const PhotoRow& row)
 {
-    const QString output = row.output();
-    return !output.isEmpty() && QFileInfo(output).isFile() ? output : row.path;
+    const std::filesystem::path output = row.output();
+    std::error_code ec;
+    return !output.empty() && std::filesystem::is_regular_file(output, ec) ? output : row.path;
 }
 
 Qt::DropActions FileTableModel::supportedDragActions() const
@@ -363,8 +364,8 @@ bool FileTableModel::dropMimeData(const QMimeData* data, Qt::DropAction action, 
     if (!mOpenFiles || !canDropMimeData(data, action, row, column, parent)) {
         return false;
     }
-    const QStringList paths = DropRules::droppedPaths(data);
-    if (paths.isEmpty()) {
+    const PathList paths = DropRules::droppedPaths(data);
+    if (paths.empty()) {
         return false;
     }
     mOpenFiles(paths);

@@ -43,7 +43,7 @@ public:
         ProgressRole,
     };
     enum ProgressState { ProgressHidden, ProgressAnimating, ProgressStopped };
-    using OpenFiles = std::function<void(const QStringList& paths)>;
+    using OpenFiles = std::function<void(const PathList& paths)>;
 
     // The format a drag out of this table carries besides the files, so a drop
     // back on the table can be told apart and refused.
@@ -52,7 +52,7 @@ public:
     explicit FileTableModel(QObject* parent = nullptr);
 
     // New rows, waiting, at the end of the list; their ids in the same order.
-    std::vector<quint64> appendRows(const QStringList& paths, const std::vector<qint64>& sizes);
+    std::vector<quint64> appendRows(const PathList& paths, const std::vector<qint64>& sizes);
     // What became of row `id`: it shows it from now on (Stopped rows wait for
     // the next batch). Unknown ids (a row taken off the list) are passed over.
     void finishRow(quint64 id, const PhotoOutcome& outcome);
@@ -103,7 +103,7 @@ private:
     QVariant displayText(const PhotoRow& row, int column) const;
     QVariant decoration(const PhotoRow& row, int column) const;
     QVariant toolTip(const PhotoRow& row, int column) const;
-    static QString dragFileFor(const PhotoRow& row);
+    static std::filesystem::path dragFileFor(const PhotoRow& row);
 
     std::vector<PhotoRow> mRows;
     QHash<quint64, int> mRowOf;

@@ -372,8 +372,8 @@ void MainWindow::dragMoveEvent(QDragMoveEvent* event)
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = DropRules::droppedPaths(event->mimeData());
-    if (paths.isEmpty()) {
+    const PathList paths = DropRules::droppedPaths(event->mimeData());
+    if (paths.empty()) {
         event->ignore();
         return;
     }

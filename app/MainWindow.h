@@ -8,6 +8,8 @@
 // Threads: main thread only.
 #pragma once
 
+#include "platform/FilePath.h"
+
 #include "app/SessionState.h"
 #include "prefs/Preferences.h"
 
@@ -71,7 +73,7 @@ public:
     static constexpr int kMaxDivider = 600;
 
 signals:
-    void filesDropped(const QStringList& paths);
+    void filesDropped(const PathList& paths);
     void openRequested();
     void openFolderRequested();
     void zipRequested();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MenuCommands.h"
+#include "platform/FilePath.h"
 
 #include "app/AboutWindow.h"
 #include "app/Links.h"
@@ -54,22 +55,29 @@ void MenuCommands::prepareDialogs()
 
 void MenuCommands::showOpenDialog()
 {
-    const QStringList files = QFileDialog::getOpenFileNames(
-        mWindow, tr("Select image:"), QDir::homePath(),
+    // URLs, not names: they keep the bytes of a name that is not UTF-8.
+    const QList<QUrl> files = QFileDialog::getOpenFileUrls(
+        mWindow, tr("Select image:"), QUrl::fromLocalFile(QDir::homePath()),
         tr("Images (%1)").arg(PhotoFormats::openDialogPatterns().join(QLatin1Char(' '))), nullptr,
-        QFileDialog::ReadOnly); // no new folders from this dialog
-    if (!files.isEmpty()) {
-        emit filesChosen(files);
+        QFileDialog::ReadOnly, {QStringLiteral("file")}); // no new folders from this dialog
+    PathList paths;
+    for (const QUrl& url : files) {
+        if (std::filesystem::path path = pathFromUrl(url); !path.empty()) {
+            paths.push_back(std::move(path));
+        }
+    }
+    if (!paths.empty()) {
+        emit filesChosen(paths);
     }
 }
 
 void MenuCommands::showOpenFolderDialog()
 {
     // Walked as a dropped folder is: its photos and those of its subfolders.
-    const QString folder = QFileDialog::getExistingDirectory(
-        mWindow, tr("Select a folder of photos:"), QDir::homePath(),
-        QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
-    if (!folder.isEmpty()) {
+    const std::filesystem::path folder = pathFromUrl(QFileDialog::getExistingDirectoryUrl(
+        mWindow, tr("Select a folder of photos:"), QUrl::fromLocalFile(QDir::homePath()),
+        QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly, {QStringLiteral("file")}));
+    if (!folder.empty()) {
         emit filesChosen({folder});
     }
 }

@@ -6,6 +6,8 @@
 // Threads: main thread.
 #pragma once
 
+#include "platform/FilePath.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -47,7 +49,7 @@ public:
 
 signals:
     // Photos or a folder picked in an Open dialog.
-    void filesChosen(const QStringList& paths);
+    void filesChosen(const PathList& paths);
 
 private:
     Preferences& mPrefs;

@@ -73,14 +73,14 @@ void PhotoBatch::run()
     // A new output folder is made (with its parents) for the batch; when it
     // cannot be, the photos fail as before and the status line says why.
     if (const engine::Status ready = prepareOutputFolder(settings.outputFolder); !ready) {
-        const QString text =
-            tr("The output folder %1 cannot be made: %2")
-                .arg(*settings.outputFolder, QString::fromStdString(ready.error().reason));
+        const QString text = tr("The output folder %1 cannot be made: %2")
+                                 .arg(displayPath(*settings.outputFolder),
+                                      QString::fromStdString(ready.error().reason));
         deliver([this, text] { emit statusChanged(text); });
     }
-    QStringList photos = mRequest.retry;
+    PathList photos = mRequest.retry;
     for (const FoundPhoto& photo : found) {
-        photos << photo.path;
+        photos.push_back(photo.path);
     }
     BatchRunner runner(settings, mRequest.debug);
     runner.setMakePreviews(true);
@@ -91,8 +91,7 @@ void PhotoBatch::run()
     deliver([this, total] { emit progressChanged(0, total, -1); });
     BatchRunner::Hooks hooks;
     hooks.started = [this](int index, const RenderedPhoto& photo) {
-        const QString status =
-            FixedTexts::kProcessingStatus.arg(QFileInfo(photo.source).fileName());
+        const QString status = FixedTexts::kProcessingStatus.arg(displayName(photo.source));
         if (mRequest.debug && !photo.render.bitmap.isNull()) {
             systemLog(QStringLiteral("rectOutput %1 x %2\n")
                           .arg(static_cast<int>(photo.render.rect.width()))
@@ -138,13 +137,9 @@ QList<FoundPhoto> PhotoBatch::collect()
     // The tool's collector: a folder is walked as kalvio-optimize walks it
     // (the same skips, the same order), so both front ends take the same
     // photos from the same inputs.
-    QList<QByteArray> inputs;
-    for (const QString& path : mRequest.inputs) {
-        inputs << QFile::encodeName(path);
-    }
     QList<RefusedInput> refused;
     QStringList skipped;
-    const QStringList photos = collectPhotos(inputs, refused, &skipped);
+    const PathList photos = collectPhotos(mRequest.inputs, refused, &skipped);
     for (const QString& output : skipped) {
         systemLog(QStringLiteral("skipped, an earlier output of Kalvio: %1").arg(output));
     }
@@ -156,13 +151,13 @@ QList<FoundPhoto> PhotoBatch::collect()
         cannotStat(QStringLiteral("%1: %2").arg(input.path, input.reason));
     }
     QList<FoundPhoto> found;
-    for (const QString& photo : photos) {
+    for (const std::filesystem::path& photo : photos) {
         struct stat st {
         };
-        if (::stat(QFile::encodeName(photo).constData(), &st) != 0) {
+        if (::stat(photo.c_str(), &st) != 0) {
             // Gone between the walk and now: said as the walk says it.
-            cannotStat(
-                QStringLiteral("%1: %2").arg(photo, QString::fromLocal8Bit(std::strerror(errno))));
+            cannotStat(QStringLiteral("%1: %2").arg(displayPath(photo),
+                                                    QString::fromLocal8Bit(std::strerror(errno))));
             continue;
         }
         found.push_back({photo, static_cast<qint64>(st.st_size)});
@@ -173,7 +168,7 @@ QList<FoundPhoto> PhotoBatch::collect()
 void PhotoBatch::record(const PhotoOutcome& outcome, const QString& logFile)
 {
     const PhotoRow row = rowOf(outcome);
-    const QString& path = outcome.source;
+    const QString path = displayPath(outcome.source);
     QString history;
     switch (outcome.failure) {
     case PhotoOutcome::Failure::Unreadable: {
@@ -210,7 +205,7 @@ void PhotoBatch::record(const PhotoOutcome& outcome, const QString& logFile)
                                     ? QStringLiteral("copy failed: ") + outcome.reason
                                     : outcome.engineText;
         const QString status =
-            QStringLiteral("File: %1\n\t%2").arg(QFileInfo(path).fileName(), message);
+            QStringLiteral("File: %1\n\t%2").arg(displayName(outcome.source), message);
         deliver([this, status] { emit statusChanged(status); });
         if (const QString why = RowTexts::reasonLine(row); !why.isEmpty()) {
             systemLog(why);
@@ -221,13 +216,13 @@ void PhotoBatch::record(const PhotoOutcome& outcome, const QString& logFile)
     }
     case PhotoOutcome::Failure::None:
         if (!outcome.warning.isEmpty()) {
-            systemLog(QStringLiteral("%1: %2").arg(outcome.source, outcome.warning));
+            systemLog(QStringLiteral("%1: %2").arg(path, outcome.warning));
         }
         if (outcome.status == PhotoOutcome::Status::Kept) {
-            systemLog(QStringLiteral("copied file:%1").arg(outcome.source));
+            systemLog(QStringLiteral("copied file:%1").arg(path));
         }
-        history = HistoryLog::fileOptimizedRecord(outcome.output, outcome.percentOfSource(),
-                                                  outcome.seconds);
+        history = HistoryLog::fileOptimizedRecord(displayPath(outcome.output),
+                                                  outcome.percentOfSource(), outcome.seconds);
         break;
     }
     if (mRequest.logEnabled) {

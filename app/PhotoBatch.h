@@ -32,7 +32,7 @@ class Notifier;
 
 // A photo a batch found for its inputs, and its size then.
 struct FoundPhoto {
-    QString path;
+    std::filesystem::path path;
     qint64 size = 0;
 };
 
@@ -44,17 +44,17 @@ class PhotoBatch;
 // written). For fault injection in tests.
 struct BatchProbe {
     std::function<void()> rowsKnown;
-    std::function<void(PhotoBatch& batch, const QString& source)> turnBegins;
+    std::function<void(PhotoBatch& batch, const std::filesystem::path& source)> turnBegins;
     std::function<void(const PhotoOutcome& outcome)> turnEnds;
 };
 
 // What a batch does, read on the main thread as it starts, so every photo of
 // it is written alike even when the preferences change meanwhile.
 struct BatchRequest {
-    QStringList inputs; // as dropped or opened: files and folders
+    PathList inputs; // as dropped or opened: files and folders
     // Rows of the list no batch has processed yet (a stopped batch's): they
     // run first, in the list's order.
-    QStringList retry;
+    PathList retry;
     OptimizeSettings settings;
     // Rows in the list before this batch adds its own (the history log says so).
     int rowsBefore = 0;

@@ -5,10 +5,11 @@
 #pragma once
 
 #include "pipeline/PhotoOutcome.h"
+#include "platform/FilePath.h"
 
-#include <QFileInfo>
 #include <QString>
 #include <QtGlobal>
+#include <filesystem>
 
 namespace kalvio
 {
@@ -25,8 +26,8 @@ struct PhotoRow {
     // Unique for the program's run; rows are found by it, not by position,
     // since rows may be removed while a batch runs.
     quint64 id = 0;
-    QString path;
-    qint64 size = 0; // the source's bytes when it was added
+    std::filesystem::path path; // the file system's bytes
+    qint64 size = 0;            // the source's bytes when it was added
     State state = State::Waiting;
     // What the pipeline said; meaningful once processed().
     PhotoOutcome outcome;
@@ -37,11 +38,12 @@ struct PhotoRow {
         return state == State::Done || state == State::Warning || state == State::Failed;
     }
     bool failed() const { return state == State::Failed; }
-    QString name() const { return QFileInfo(path).fileName(); }
+    QString name() const { return displayName(path); }
     // The output file, when the row has one; empty otherwise.
-    QString output() const
+    std::filesystem::path output() const
     {
-        return state == State::Done || state == State::Warning ? outcome.output : QString();
+        return state == State::Done || state == State::Warning ? outcome.output
+                                                               : std::filesystem::path();
     }
 
     // The state an outcome puts a row in.

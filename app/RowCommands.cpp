@@ -3,6 +3,7 @@
 
 #include "app/FileTableModel.h"
 #include "platform/FileManagerReveal.h"
+#include "platform/FilePath.h"
 #include "platform/SystemLog.h"
 
 #include <QClipboard>
@@ -20,16 +21,16 @@ RowCommands::RowCommands(FileTableModel& rows, FileManagerReveal& reveal, BatchB
 {
 }
 
-QString RowCommands::resultOf(int row) const
+std::filesystem::path RowCommands::resultOf(int row) const
 {
     const PhotoRow* entry = mRows.rowAt(row);
-    return entry != nullptr ? entry->output() : QString();
+    return entry != nullptr ? entry->output() : std::filesystem::path();
 }
 
 QMenu* RowCommands::rowMenu(int row, const QList<int>& selected, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    const bool hasResult = !resultOf(row).isEmpty();
+    const bool hasResult = !resultOf(row).empty();
     QAction* open = menu->addAction(tr("Open Result"), this, [this, row] { openResult(row); });
     QAction* showResult =
         menu->addAction(tr("Show Result in Folder"), this, [this, row] { revealResult(row); });
@@ -46,22 +47,22 @@ QMenu* RowCommands::rowMenu(int row, const QList<int>& selected, QWidget* parent
 
 void RowCommands::openResult(int row)
 {
-    if (const QString result = resultOf(row); !result.isEmpty()) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(result));
+    if (const std::filesystem::path result = resultOf(row); !result.empty()) {
+        QDesktopServices::openUrl(urlFromPath(result));
     }
 }
 
 void RowCommands::revealResult(int row)
 {
-    if (const QString result = resultOf(row); !result.isEmpty()) {
+    if (const std::filesystem::path result = resultOf(row); !result.empty()) {
         mReveal.reveal({result});
     }
 }
 
 void RowCommands::copyResultPath(int row)
 {
-    if (const QString result = resultOf(row); !result.isEmpty()) {
-        QGuiApplication::clipboard()->setText(result);
+    if (const std::filesystem::path result = resultOf(row); !result.empty()) {
+        QGuiApplication::clipboard()->setText(displayPath(result));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <filesystem>
 #include <functional>
 
 class QMenu;
@@ -32,7 +33,7 @@ public:
                 QObject* parent = nullptr);
 
     // The row's output when it has one (processed, not failed), else empty.
-    QString resultOf(int row) const;
+    std::filesystem::path resultOf(int row) const;
     // What a row offers, as a new menu the caller owns; "Remove from List"
     // takes `selected` off.
     QMenu* rowMenu(int row, const QList<int>& selected, QWidget* parent);

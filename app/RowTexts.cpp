@@ -116,7 +116,7 @@ QString RowTexts::failureLine(const PhotoRow& row)
     }
     switch (row.outcome.failure) {
     case Failure::Unreadable:
-        return QStringLiteral("%1: %2").arg(FixedTexts::kUnableToRead, row.path);
+        return QStringLiteral("%1: %2").arg(FixedTexts::kUnableToRead, displayPath(row.path));
     case Failure::OutputUnreadable:
         return QStringLiteral("-");
     case Failure::None:
@@ -124,7 +124,8 @@ QString RowTexts::failureLine(const PhotoRow& row)
     case Failure::CopyFailed:
         break;
     }
-    return QStringLiteral("File: %1\n\t%2\n").arg(row.path, notWrittenMessage(row.outcome));
+    return QStringLiteral("File: %1\n\t%2\n")
+        .arg(displayPath(row.path), notWrittenMessage(row.outcome));
 }
 
 QString RowTexts::reasonLine(const PhotoRow& row)
@@ -136,11 +137,11 @@ QString RowTexts::reasonLine(const PhotoRow& row)
     switch (outcome.failure) {
     case Failure::Unreadable:
         return QStringLiteral("%1: %2%3")
-            .arg(row.path, outcome.incomplete ? QStringLiteral("incomplete: ") : QString(),
-                 outcome.reason);
+            .arg(displayPath(row.path),
+                 outcome.incomplete ? QStringLiteral("incomplete: ") : QString(), outcome.reason);
     case Failure::NotWritten:
         // The engine's text guesses ("already exists?"); this is what happened.
-        return QStringLiteral("%1: %2").arg(row.path, outcome.reason);
+        return QStringLiteral("%1: %2").arg(displayPath(row.path), outcome.reason);
     case Failure::None:
     case Failure::OutputUnreadable:
     case Failure::CopyFailed:
@@ -211,8 +212,8 @@ QString RowTexts::statusToolTip(const PhotoRow& row)
         return reason.isEmpty() ? failureLine(row) : failureLine(row) + QLatin1Char('\n') + reason;
     }
     const QString warning = warningWords(row);
-    return warning.isEmpty() ? row.outcome.output
-                             : row.outcome.output + QLatin1Char('\n') + warning;
+    const QString output = displayPath(row.outcome.output);
+    return warning.isEmpty() ? output : output + QLatin1Char('\n') + warning;
 }
 
 } // namespace kalvio

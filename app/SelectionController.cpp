@@ -55,7 +55,7 @@ void SelectionController::show(const PhotoRow& row, bool fullSize)
             mPicture->setMessage(words);
         }
         mStatus.showRowMessage(QStringLiteral("%1: %2").arg(row.name(), words));
-        mLoader.show({row.path, QString(), false, QString(), mPrefs.debug()});
+        mLoader.show({row.path, {}, false, QString(), mPrefs.debug()});
         return;
     }
     if (mPicture) {

@@ -15,11 +15,12 @@ namespace kalvio
 namespace
 {
 
-QString fileSizeText(const QString& path)
+QString fileSizeText(const std::filesystem::path& path)
 {
     // A file whose attributes cannot be read counts as 0 bytes.
-    const QFileInfo info(path);
-    return StatusTexts::formatNumber(info.exists() ? static_cast<uint64_t>(info.size()) : 0);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return StatusTexts::formatNumber(ec ? 0 : static_cast<uint64_t>(size));
 }
 
 DisplayImage displayed(const QImage& image, const DisplayTarget& target)
@@ -106,7 +107,7 @@ void SelectionLoader::load(const Request& request, const DisplayTarget& target, 
     }
     // The "before" half and the strip come first: they tell which photo it is.
     RenderResult rendered;
-    if (!request.source.isEmpty()) {
+    if (!request.source.empty()) {
         rendered = SourceRenderer::render(request.source, request.debug);
     }
     const std::optional<QVariantMap> metadata =
@@ -129,13 +130,13 @@ void SelectionLoader::load(const Request& request, const DisplayTarget& target, 
     // picture, which is a preview of at most kPreviewEdge pixels: the "after"
     // picture must be reduced the same way to line up with it.
     QImage after =
-        request.optimized.isEmpty() ? QImage()
+        request.optimized.empty() ? QImage()
         : request.fullSize
             ? SourceRenderer::decodeUpright(request.optimized)
             : SourceRenderer::previewOf(SourceRenderer::decodeUpright(request.optimized));
     SourceRenderer::flattenOntoWhite(after); // a kept copy with transparency, like the "before"
-    const QString beforeSize = request.source.isEmpty() ? QString() : fileSizeText(request.source);
-    QString afterSize = request.optimized.isEmpty() ? QString() : fileSizeText(request.optimized);
+    const QString beforeSize = request.source.empty() ? QString() : fileSizeText(request.source);
+    QString afterSize = request.optimized.empty() ? QString() : fileSizeText(request.optimized);
     if (!afterSize.isEmpty() && !request.afterNote.isEmpty()) {
         afterSize += QStringLiteral(" · ") + request.afterNote;
     }

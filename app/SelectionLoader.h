@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <filesystem>
 #include <optional>
 
 class QImage;
@@ -37,8 +38,8 @@ public:
     }
 
     struct Request {
-        QString source;    // empty: none
-        QString optimized; // empty: none
+        std::filesystem::path source;    // empty: none
+        std::filesystem::path optimized; // empty: none
         // The pictures at the photo's own size (a zoomed view), not preview
         // copies.
         bool fullSize = false;

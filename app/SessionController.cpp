@@ -5,6 +5,7 @@
 #include "app/StatusLine.h"
 #include "pipeline/OutputFolder.h"
 #include "pipeline/SavingsTotals.h"
+#include "platform/FilePath.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 #include "platform/SystemLog.h"
@@ -69,7 +70,7 @@ void SessionController::createOutputFolder()
         return;
     }
     const QString expanded = Paths::expandTilde(stored);
-    if (const engine::Status ready = prepareOutputFolder(expanded); !ready) {
+    if (const engine::Status ready = prepareOutputFolder(pathFromText(expanded)); !ready) {
         systemLog(QStringLiteral("createDirectoryAtPath %1, error :%2")
                       .arg(expanded, QString::fromStdString(ready.error().reason)));
         return;

@@ -59,29 +59,30 @@ SingleInstance::SingleInstance(const QString& name, const QString& folder, QObje
 {
 }
 
-QByteArray SingleInstance::encode(const QStringList& paths)
+QByteArray SingleInstance::encode(const PathList& paths)
 {
     // Paths may hold any byte but NUL, so NUL separates them.
     QByteArray message;
-    for (const QString& path : paths) {
-        message += QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    for (const std::filesystem::path& path : paths) {
+        std::error_code ignored;
+        message += QByteArray::fromStdString(std::filesystem::absolute(path, ignored).native());
         message += '\0';
     }
     return message;
 }
 
-QStringList SingleInstance::decode(const QByteArray& message)
+PathList SingleInstance::decode(const QByteArray& message)
 {
-    QStringList paths;
+    PathList paths;
     for (const QByteArray& part : message.split('\0')) {
         if (!part.isEmpty()) {
-            paths << QFile::decodeName(part);
+            paths.emplace_back(part.toStdString());
         }
     }
     return paths;
 }
 
-bool SingleInstance::handToRunning(const QStringList& paths)
+bool SingleInstance::handToRunning(const PathList& paths)
 {
     if (mSocketPath.isEmpty()) {
         return false;
@@ -129,8 +130,8 @@ void SingleInstance::readConnection()
         connect(socket, &QLocalSocket::disconnected, this, [this, socket, message] {
             *message += socket->readAll();
             socket->deleteLater();
-            const QStringList paths = decode(*message);
-            if (!paths.isEmpty() || message->isEmpty()) {
+            const PathList paths = decode(*message);
+            if (!paths.empty() || message->isEmpty()) {
                 emit filesReceived(paths);
             }
         });

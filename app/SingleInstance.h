@@ -7,7 +7,9 @@
 // Threads: main thread only.
 #pragma once
 
+#include "platform/FilePath.h"
 #include <QObject>
+
 #include <QStringList>
 
 class QLocalServer;
@@ -29,16 +31,16 @@ public:
     static QString privateFolder(const QString& runtimeFolder, const QString& sharedFolder);
 
     // True when a running instance took `paths` (this process should end).
-    bool handToRunning(const QStringList& paths);
+    bool handToRunning(const PathList& paths);
     // Starts listening for later launches; false when that failed.
     bool listen();
 
     QString socketPath() const { return mSocketPath; }
-    static QStringList decode(const QByteArray& message);
-    static QByteArray encode(const QStringList& paths);
+    static PathList decode(const QByteArray& message);
+    static QByteArray encode(const PathList& paths);
 
 signals:
-    void filesReceived(const QStringList& paths);
+    void filesReceived(const PathList& paths);
 
 private:
     void readConnection();

@@ -75,8 +75,17 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kalvio.png")));
     TextLookup::installTranslations(app);
 
-    QStringList files = app.arguments().mid(1);
-    files.removeOne(QStringLiteral("--"));
+    // As bytes: QApplication has taken its own options out of argv by now,
+    // and a name that is not UTF-8 would not survive arguments()' text.
+    PathList files;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!optionsEnded && std::string_view(argv[i]) == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        files.emplace_back(argv[i]);
+    }
     SingleInstance instance(QStringLiteral("kalvio"));
     if (instance.handToRunning(files)) {
         return 0;
@@ -92,17 +101,17 @@ int main(int argc, char** argv)
     kalvio.start();
 
     QObject::connect(&instance, &SingleInstance::filesReceived, &kalvio,
-                     [&kalvio, &window](const QStringList& paths) {
+                     [&kalvio, &window](const PathList& paths) {
                          window.showNormal();
                          window.raise();
                          window.activateWindow();
-                         if (!paths.isEmpty()) {
+                         if (!paths.empty()) {
                              kalvio.openFiles(paths);
                          }
                      });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &kalvio,
                      [&kalvio] { kalvio.saveOnQuit(); });
-    if (!files.isEmpty()) {
+    if (!files.empty()) {
         kalvio.openFiles(files);
     }
     const int status = QApplication::exec();

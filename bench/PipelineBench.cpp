@@ -67,10 +67,10 @@ void BM_WorkerPipeline(benchmark::State& state)
 {
     const QString source = photo24();
     OptimizeSettings settings;
-    settings.outputFolder = workDir().path();
+    settings.outputFolder = workDir().path().toStdString();
     for (auto _ : state) {
         // One photo, start to end, as both front ends run it.
-        const PhotoOutcome outcome = BatchRunner::optimizePhoto(source, settings);
+        const PhotoOutcome outcome = BatchRunner::optimizePhoto(source.toStdString(), settings);
         state.PauseTiming();
         if (outcome.failed()) {
             state.SkipWithError((outcome.engineText + outcome.reason).toUtf8().constData());
@@ -130,7 +130,7 @@ void BM_ColorConvert(benchmark::State& state, const char* name)
 {
     const QString path = QString::fromStdString(std::string(KALVIO_PHOTOS_DIR) + "/" + name);
     QString error;
-    auto source = kalvio::ImageSource::open(path, &error);
+    auto source = kalvio::ImageSource::open(path.toStdString(), &error);
     kalvio::DecodedImage decoded;
     if (!source || !source->decode(decoded, &error)) {
         state.SkipWithError(error.toUtf8().constData());

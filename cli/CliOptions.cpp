@@ -87,10 +87,10 @@ CliAction parseCliArguments(int argc, char** argv, CliOptions& options, QString&
                 error = QStringLiteral("-o/--output needs a folder");
                 return CliAction::BadUsage;
             }
-            options.outputFolder = QByteArray(optarg);
+            options.outputFolder = std::filesystem::path(optarg);
             break;
         case NextToSource:
-            options.outputFolder = QByteArray("");
+            options.outputFolder = std::filesystem::path();
             break;
         case 'n':
             options.dryRun = true;
@@ -156,9 +156,9 @@ CliAction parseCliArguments(int argc, char** argv, CliOptions& options, QString&
         return CliAction::Version;
     }
     for (int i = optind; i < argc; ++i) {
-        options.inputs << QByteArray(argv[i]);
+        options.inputs.emplace_back(argv[i]);
     }
-    if (options.inputs.isEmpty()) {
+    if (options.inputs.empty()) {
         error = QStringLiteral("no FILE or FOLDER given");
         return CliAction::BadUsage;
     }

@@ -2,19 +2,20 @@
 // Command-line arguments of kalvio-optimize.
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace kalvio
 {
 
 // Names are bytes as given: a name need not be text in any encoding.
 struct CliOptions {
-    QList<QByteArray> inputs;
+    std::vector<std::filesystem::path> inputs; // as the command line gives them: bytes
     // Unset: the application's output folder setting. Empty: next to each source.
-    std::optional<QByteArray> outputFolder;
+    std::optional<std::filesystem::path> outputFolder;
     bool dryRun = false;
     bool json = false;
     bool quiet = false;

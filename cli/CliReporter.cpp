@@ -4,6 +4,7 @@
 #include "imageio/DecodedImage.h"
 
 #include "pipeline/StatusTexts.h"
+#include "platform/FilePath.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,11 +43,11 @@ void CliReporter::fileDone(const PhotoOutcome& outcome, int done, int total)
     mSaved += outcome.saving();
     clearProgress();
     if (outcome.failed()) {
-        put(mErr,
-            QStringLiteral("kalvio-optimize: %1: %2\n").arg(outcome.source, errorText(outcome)));
+        put(mErr, QStringLiteral("kalvio-optimize: %1: %2\n")
+                      .arg(displayPath(outcome.source), errorText(outcome)));
     } else if (!outcome.warning.isEmpty()) {
         put(mErr, QStringLiteral("kalvio-optimize: %1: warning: %2\n")
-                      .arg(outcome.source, outcome.warning));
+                      .arg(displayPath(outcome.source), outcome.warning));
     }
     if (mOptions.json) {
         put(mOut, jsonLine(outcome) + QLatin1Char('\n'));
@@ -119,8 +120,9 @@ QString CliReporter::jsonLine(const PhotoOutcome& o)
     // A planned photo has no size after it yet, and so no saving.
     const bool sized = !o.failed() && o.status != PhotoOutcome::Status::Planned;
     QJsonObject object{
-        {QStringLiteral("source"), o.source},
-        {QStringLiteral("output"), o.output.isEmpty() ? QJsonValue() : o.output},
+        {QStringLiteral("source"), displayPath(o.source)},
+        {QStringLiteral("output"),
+         o.output.empty() ? QJsonValue() : QJsonValue(displayPath(o.output))},
         {QStringLiteral("bytesBefore"), o.before},
         {QStringLiteral("bytesAfter"), sized ? QJsonValue(o.after) : QJsonValue()},
         {QStringLiteral("saving"), sized ? QJsonValue(o.saving()) : QJsonValue()},
@@ -133,8 +135,8 @@ QString CliReporter::jsonLine(const PhotoOutcome& o)
     if (!o.warning.isEmpty() && !o.failed()) {
         object.insert(QStringLiteral("warning"), o.warning);
     }
-    if (!o.outputIfKept.isEmpty()) {
-        object.insert(QStringLiteral("outputIfKept"), o.outputIfKept);
+    if (!o.outputIfKept.empty()) {
+        object.insert(QStringLiteral("outputIfKept"), displayPath(o.outputIfKept));
     }
     if (o.look) {
         object.insert(QStringLiteral("look"), std::round(*o.look * 1000) / 1000);
@@ -177,26 +179,29 @@ QString CliReporter::textLine(const PhotoOutcome& o)
 {
     switch (o.status) {
     case PhotoOutcome::Status::Planned:
-        if (!o.outputIfKept.isEmpty()) {
+        if (!o.outputIfKept.empty()) {
             return QStringLiteral("%1 -> %2 (would write; %3 instead if the JPEG is not smaller)")
-                .arg(o.source, o.output, o.outputIfKept);
+                .arg(displayPath(o.source), displayPath(o.output), displayPath(o.outputIfKept));
         }
-        return QStringLiteral("%1 -> %2 (would write)").arg(o.source, o.output);
+        return QStringLiteral("%1 -> %2 (would write)")
+            .arg(displayPath(o.source), displayPath(o.output));
     case PhotoOutcome::Status::Kept:
         return QStringLiteral("%1 -> %2 (%3, not smaller: source kept, %4 s)")
-            .arg(o.source, o.output, bytesText(o.before))
+            .arg(displayPath(o.source), displayPath(o.output), bytesText(o.before))
             .arg(o.seconds, 0, 'f', 2);
     default:
         if (o.look) {
             return QStringLiteral("%1 -> %2 (%3 -> %4, -%5%, looks %6%7, %8 s)")
-                .arg(o.source, o.output, bytesText(o.before), bytesText(o.after))
+                .arg(displayPath(o.source), displayPath(o.output), bytesText(o.before),
+                     bytesText(o.after))
                 .arg(o.savingPercent)
                 .arg(o.lookEstimated ? QStringLiteral("about ") : QString())
                 .arg(*o.look, 0, 'f', 2)
                 .arg(o.seconds, 0, 'f', 2);
         }
         return QStringLiteral("%1 -> %2 (%3 -> %4, -%5%, %6 s)")
-            .arg(o.source, o.output, bytesText(o.before), bytesText(o.after))
+            .arg(displayPath(o.source), displayPath(o.output), bytesText(o.before),
+                 bytesText(o.after))
             .arg(o.savingPercent)
             .arg(o.seconds, 0, 'f', 2);
     }

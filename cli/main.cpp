@@ -43,18 +43,12 @@ int usageError(const QString& text)
 // Where outputs go, checked before any photo is decoded: an existing folder
 // (made when missing, unless nothing is to be written), or "" for next to each
 // source. Exit status 2 in `status` when it cannot be used.
-std::optional<QString> outputFolder(const CliOptions& options, int& status)
+std::optional<std::filesystem::path> outputFolder(const CliOptions& options, int& status)
 {
     status = 0;
-    std::optional<QString> folder;
+    std::optional<std::filesystem::path> folder;
     if (options.outputFolder) {
-        if (!isTextFileName(*options.outputFolder)) {
-            status = usageError(QStringLiteral("%1: the output folder's name is not valid UTF-8; "
-                                               "choose a folder whose name is")
-                                    .arg(readableFileName(*options.outputFolder)));
-            return {};
-        }
-        folder = QFile::decodeName(*options.outputFolder);
+        folder = options.outputFolder;
     } else {
         // The setting is under the home folder; without one, "~" would be
         // the root of the file system.
@@ -65,9 +59,11 @@ std::optional<QString> outputFolder(const CliOptions& options, int& status)
                                                "--next-to-source"));
             return {};
         }
-        folder = settingsOutputFolder();
+        if (const std::optional<QString> setting = settingsOutputFolder()) {
+            folder = pathFromText(*setting);
+        }
     }
-    if (!folder || folder->isEmpty()) {
+    if (!folder || folder->empty()) {
         return folder;
     }
     const engine::Status ready = prepareOutputFolder(
@@ -78,9 +74,9 @@ std::optional<QString> outputFolder(const CliOptions& options, int& status)
             error.message == kOutputFolderIsAFile
                 ? usageError(QStringLiteral(
                                  "%1: this is a file, not a folder; name a folder to write into")
-                                 .arg(*folder))
+                                 .arg(displayPath(*folder)))
                 : usageError(QStringLiteral("%1: the output folder cannot be made: %2")
-                                 .arg(*folder, QString::fromStdString(error.reason)));
+                                 .arg(displayPath(*folder), QString::fromStdString(error.reason)));
     }
     return folder;
 }
@@ -121,7 +117,7 @@ int main(int argc, char** argv)
         break;
     }
     int status = 0;
-    const std::optional<QString> folder = outputFolder(options, status);
+    const std::optional<std::filesystem::path> folder = outputFolder(options, status);
     if (status != 0) {
         return status;
     }
@@ -130,7 +126,8 @@ int main(int argc, char** argv)
     CliReporter reporter(options, ::isatty(STDERR_FILENO) != 0, stdout, stderr);
     QList<RefusedInput> refused;
     QStringList skipped;
-    const QStringList photos = collectPhotos(options.inputs, refused, &skipped);
+    const std::vector<std::filesystem::path> photos =
+        collectPhotos(options.inputs, refused, &skipped);
     for (const QString& output : skipped) {
         reporter.skippedOutput(output);
     }

@@ -4,6 +4,7 @@
 #include "engine/ExclusiveNewFile.h"
 #include "export/HeifEncoder.h"
 #include "imageio/ImageSource.h"
+#include "platform/FilePath.h"
 #include "platform/MainThreadCall.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
@@ -88,7 +89,7 @@ HeifResult HeifConverter::convertFile(const QString& sourcePath, const QString& 
     }
     QString error;
     const std::unique_ptr<kalvio::ImageSource> source =
-        kalvio::ImageSource::open(sourcePath, &error);
+        kalvio::ImageSource::open(pathFromText(sourcePath), &error);
     ExifProperties::BlockOptions options;
     options.uprightOrientation = true;
     options.removeLocation = removeLocation;

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString path = QString::fromStdString(kalvio::fuzz::writeInput(data, size));
+    const std::filesystem::path path = kalvio::fuzz::writeInput(data, size);
     QString error;
     const std::unique_ptr<kalvio::ImageSource> source = kalvio::ImageSource::open(path, &error);
     if (!source) {

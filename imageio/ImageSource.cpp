@@ -13,6 +13,7 @@
 #include "imageio/TiffCmykDecoder.h"
 #include "imageio/TiffLabDecoder.h"
 
+#include <QFile>
 #include <algorithm>
 
 namespace kalvio
@@ -79,7 +80,7 @@ QByteArray readMagic(const SourceFile& file)
 } // namespace
 
 struct ImageSource::Impl {
-    QString path;
+    std::filesystem::path path;
     std::shared_ptr<const SourceFile> file;
     ImageFormat format;
     std::unique_ptr<ImageDecoder> decoder;
@@ -98,7 +99,7 @@ ImageSource::ImageSource() : mImpl(std::make_unique<Impl>()) {}
 
 ImageSource::~ImageSource() = default;
 
-std::unique_ptr<ImageSource> ImageSource::open(const QString& path, QString* error)
+std::unique_ptr<ImageSource> ImageSource::open(const std::filesystem::path& path, QString* error)
 {
     std::shared_ptr<const SourceFile> file = SourceFile::open(path, error);
     if (!file) {
@@ -114,7 +115,8 @@ std::unique_ptr<ImageSource> ImageSource::open(const QString& path, QString* err
     source->mImpl->file = file;
     // The format from the bytes, and from the name the user gave where the
     // bytes cannot tell.
-    source->mImpl->format = ImageSourceFormat::detect(head, path);
+    source->mImpl->format = ImageSourceFormat::detect(
+        head, QFile::decodeName(QByteArray::fromStdString(path.native())));
     if (!source->readHeader(error)) {
         return nullptr;
     }
@@ -161,7 +163,7 @@ void ImageSource::buildProperties()
     }
 }
 
-QString ImageSource::path() const
+const std::filesystem::path& ImageSource::path() const
 {
     return mImpl->path;
 }

@@ -22,6 +22,7 @@
 #include <QSize>
 #include <QString>
 #include <QVariantMap>
+#include <filesystem>
 #include <memory>
 
 namespace kalvio
@@ -38,12 +39,12 @@ public:
     // image format we read, or a header that does not parse. A source that
     // opens may still fail to decode. The file is opened once (see
     // SourceFile); every later read is of that same file.
-    static std::unique_ptr<ImageSource> open(const QString& path, QString* error);
+    static std::unique_ptr<ImageSource> open(const std::filesystem::path& path, QString* error);
     ~ImageSource();
     ImageSource(const ImageSource&) = delete;
     ImageSource& operator=(const ImageSource&) = delete;
 
-    QString path() const;
+    const std::filesystem::path& path() const;
     // The file as opened, for whoever reads it after the decoder.
     std::shared_ptr<const SourceFile> file() const;
     // The stored pixel size of image 0 as the header gives it.

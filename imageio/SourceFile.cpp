@@ -60,12 +60,12 @@ QString kindOf(mode_t mode)
 
 } // namespace
 
-std::shared_ptr<const SourceFile> SourceFile::open(const QString& path, QString* error)
+std::shared_ptr<const SourceFile> SourceFile::open(const std::filesystem::path& path,
+                                                   QString* error)
 {
-    const QByteArray name = QFile::encodeName(path);
     // O_NONBLOCK: opening a FIFO waits for a writer otherwise. Regular files
     // ignore the flag for reads.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT) {
@@ -97,7 +97,8 @@ std::shared_ptr<const SourceFile> SourceFile::open(const QString& path, QString*
         return nullptr;
     }
     file->mPath = path;
-    file->mReadPath = procMounted() ? QStringLiteral("/proc/self/fd/%1").arg(fd) : path;
+    file->mReadPath = procMounted() ? QStringLiteral("/proc/self/fd/%1").arg(fd)
+                                    : QFile::decodeName(QByteArray::fromStdString(path.native()));
     file->mSize = st.st_size;
     file->mModified = nanoseconds(st.st_mtim);
     return file;

@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <filesystem>
 #include <memory>
 
 namespace kalvio
@@ -29,13 +30,14 @@ public:
 
     // Null, with the reason in *error, when `path` is missing, not a regular
     // file, unreadable, empty or larger than kMaxSourceBytes.
-    static std::shared_ptr<const SourceFile> open(const QString& path, QString* error);
+    static std::shared_ptr<const SourceFile> open(const std::filesystem::path& path,
+                                                  QString* error);
     ~SourceFile();
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;
 
-    // The name it was opened under.
-    const QString& path() const { return mPath; }
+    // The name it was opened under, as the file system's bytes.
+    const std::filesystem::path& path() const { return mPath; }
     // A name that opens this same file (its /proc/self/fd entry), or path()
     // where /proc is not mounted.
     const QString& readPath() const { return mReadPath; }
@@ -54,7 +56,7 @@ public:
 private:
     SourceFile() = default;
 
-    QString mPath;
+    std::filesystem::path mPath;
     QString mReadPath;
     qint64 mSize = 0;
     qint64 mModified = 0; // ns

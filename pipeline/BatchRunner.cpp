@@ -37,7 +37,7 @@ bool isEarlierOutputName(const QString& name)
 
 // A photo on its way through the pipeline.
 struct InFlight {
-    QString source;
+    std::filesystem::path source;
     qint64 before = 0;
     QElapsedTimer clock;
     RenderResult rendered; // its bitmap holds `filtered` until the JPEG is written
@@ -47,7 +47,7 @@ struct InFlight {
     std::optional<engine::LookEncoding> encoded;
 };
 
-InFlight renderPhoto(const QString& source, bool debug, bool makePreview)
+InFlight renderPhoto(const std::filesystem::path& source, bool debug, bool makePreview)
 {
     InFlight item;
     item.clock.start();
@@ -57,7 +57,7 @@ InFlight renderPhoto(const QString& source, bool debug, bool makePreview)
         SourceRenderer::flattenOntoWhite(item.rendered.bitmap);
     }
     // The bytes measured are the bytes decoded: the size of the file as opened.
-    item.before = item.rendered.file ? item.rendered.file->size() : QFileInfo(source).size();
+    item.before = item.rendered.file ? item.rendered.file->size() : 0;
     if (makePreview && !item.rendered.bitmap.isNull()) {
         item.preview = SourceRenderer::previewOf(item.rendered.bitmap);
     }
@@ -87,11 +87,12 @@ QString systemError(int error)
 }
 
 // The written output (the JPEG, or the copy that kept the source) is measured.
-void measureOutput(PhotoOutcome& outcome, const QString& output, PhotoOutcome::Status status)
+void measureOutput(PhotoOutcome& outcome, const std::filesystem::path& output,
+                   PhotoOutcome::Status status)
 {
     struct stat st {
     };
-    if (::stat(QFile::encodeName(output).constData(), &st) != 0) {
+    if (::stat(output.c_str(), &st) != 0) {
         outcome.failure = PhotoOutcome::Failure::OutputUnreadable;
         outcome.reason = systemError(errno);
         return;
@@ -102,6 +103,15 @@ void measureOutput(PhotoOutcome& outcome, const QString& output, PhotoOutcome::S
     if (status == PhotoOutcome::Status::Optimized) {
         outcome.savingPercent = savingPercent(outcome.before, outcome.after);
     }
+}
+
+// Something other than a folder has the name (a dry run's folder is never
+// made, so a missing one is fine).
+bool isNonFolder(const std::filesystem::path& path)
+{
+    struct stat st {
+    };
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 void failNotWritten(PhotoOutcome& outcome, const engine::Error& error)
@@ -130,9 +140,9 @@ void writeOutput(PhotoOutcome& outcome, std::vector<uint8_t> jpeg, const QSize& 
     // the writer words it.
     if (!isJpeg || bytes < outcome.before ||
         !engine::isUsableOutputFolder(settings.outputFolder
-                                          ? std::optional(settings.outputFolder->toStdString())
+                                          ? std::optional(settings.outputFolder->native())
                                           : std::nullopt)) {
-        const engine::Result<QString> written = publish();
+        const engine::Result<std::filesystem::path> written = publish();
         if (!written) {
             failNotWritten(outcome, written.error());
             return;
@@ -168,8 +178,8 @@ void failIfChanged(PhotoOutcome& outcome, const SourceFile& source)
     if (outcome.failed() || source.unchanged(&reason)) {
         return;
     }
-    if (!outcome.output.isEmpty()) {
-        QFile::remove(outcome.output);
+    if (!outcome.output.empty()) {
+        ::unlink(outcome.output.c_str());
     }
     outcome.output.clear();
     outcome.after = 0;
@@ -252,22 +262,19 @@ int savingPercent(qint64 sourceSize, qint64 outputSize)
 namespace
 {
 
-const QString kNotUtf8Name = QStringLiteral(
-    "the file name is not valid UTF-8, so it cannot be opened by name; rename the file");
-
 // Walks `folder` (bytes as the file system has them) for photos, depth
 // first, names sorted within each folder. A folder that cannot be read and a
 // photo's name that is no regular file are reported, never passed over.
-void walkFolder(const std::filesystem::path& folder, QStringList& found,
+void walkFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>& found,
                 QList<RefusedInput>& refused, QStringList* skipped)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) {
-        refused.push_back({QFile::decodeName(QByteArray::fromStdString(folder.string())),
-                           QStringLiteral("the folder cannot be read: %1")
-                               .arg(QString::fromLocal8Bit(ec.message().c_str()))});
+        refused.push_back(
+            {displayPath(folder), QStringLiteral("the folder cannot be read: %1")
+                                      .arg(QString::fromLocal8Bit(ec.message().c_str()))});
         return;
     }
     std::vector<fs::directory_entry> entries;
@@ -295,79 +302,51 @@ void walkFolder(const std::filesystem::path& folder, QStringList& found,
         }
         if (isEarlierOutputName(text)) {
             if (skipped != nullptr) {
-                skipped->push_back(
-                    readableFileName(QByteArray::fromStdString(entry.path().string())));
+                skipped->push_back(displayPath(entry.path()));
             }
             continue;
         }
-        const QByteArray bytes = QByteArray::fromStdString(entry.path().string());
-        const QString path = readableFileName(bytes);
-        QString reason;
-        if (!isTextFileName(bytes)) {
-            refused.push_back({path, kNotUtf8Name});
-        } else if (!fs::is_regular_file(status)) {
+        if (!fs::is_regular_file(status)) {
             // Why, in the words the photo's own turn would give.
-            SourceFile::open(path, &reason);
-            refused.push_back({path, reason});
+            QString reason;
+            SourceFile::open(entry.path(), &reason);
+            refused.push_back({displayPath(entry.path()), reason});
         } else {
-            found << path;
+            found.push_back(entry.path());
         }
     }
 }
 
 } // namespace
 
-bool isTextFileName(const QByteArray& bytes)
+std::vector<std::filesystem::path> collectPhotos(const std::vector<std::filesystem::path>& inputs,
+                                                 QList<RefusedInput>& refused,
+                                                 QStringList* skippedOutputs)
 {
-    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
-}
-
-QString readableFileName(const QByteArray& bytes)
-{
-    if (isTextFileName(bytes)) {
-        return QFile::decodeName(bytes);
-    }
-    QString shown;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        shown += byte < 0x80 ? QString(QLatin1Char(c))
-                             : QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
-    }
-    return shown;
-}
-
-QStringList collectPhotos(const QList<QByteArray>& inputs, QList<RefusedInput>& refused,
-                          QStringList* skippedOutputs)
-{
-    QStringList photos;
-    for (const QByteArray& input : inputs) {
+    std::vector<std::filesystem::path> photos;
+    for (const std::filesystem::path& input : inputs) {
         struct stat st {
         };
-        if (::stat(input.constData(), &st) != 0) {
-            refused.push_back(
-                {readableFileName(input), QString::fromLocal8Bit(std::strerror(errno))});
-        } else if (!isTextFileName(input)) {
-            refused.push_back({readableFileName(input), kNotUtf8Name});
+        if (::stat(input.c_str(), &st) != 0) {
+            refused.push_back({displayPath(input), QString::fromLocal8Bit(std::strerror(errno))});
         } else if (!S_ISDIR(st.st_mode)) {
-            photos << QFile::decodeName(input);
+            photos.push_back(input);
         } else {
-            // Walked as bytes: a name that is not UTF-8 would otherwise turn
-            // into text that names no file, and the photo would vanish from
-            // the batch without a word.
-            walkFolder(input.toStdString(), photos, refused, skippedOutputs);
+            walkFolder(input, photos, refused, skippedOutputs);
         }
     }
     return photos;
 }
 
-PhotoOutcome BatchRunner::optimizePhoto(const QString& source, const OptimizeSettings& settings)
+PhotoOutcome BatchRunner::optimizePhoto(const std::filesystem::path& source,
+                                        const OptimizeSettings& settings)
 {
     InFlight item = renderPhoto(source, false, false);
     preparePhoto(item, settings);
     return writePhoto(std::move(item), settings);
 }
 
-BatchSummary BatchRunner::run(const QStringList& photos, const Hooks& hooks)
+BatchSummary BatchRunner::run(const std::vector<std::filesystem::path>& photos, const Hooks& hooks)
 {
     QElapsedTimer clock;
     clock.start();
@@ -432,15 +411,14 @@ BatchSummary BatchRunner::run(const QStringList& photos, const Hooks& hooks)
     return summary;
 }
 
-BatchSummary BatchRunner::plan(const QStringList& photos, const Hooks& hooks)
+BatchSummary BatchRunner::plan(const std::vector<std::filesystem::path>& photos, const Hooks& hooks)
 {
     BatchSummary summary;
     summary.planned = true;
     const int total = static_cast<int>(photos.size());
-    const std::optional<QString>& folder = mSettings.outputFolder;
-    const QByteArray folderBytes = folder ? QFile::encodeName(*folder) : QByteArray();
+    const std::optional<std::filesystem::path>& folder = mSettings.outputFolder;
     engine::OutputPlace place;
-    place.folder = folderBytes.toStdString();
+    place.folder = folder ? folder->native() : std::string();
     // The names planned so far are as good as taken: the run would number
     // a.jpg, a.JPG and a.png apart.
     std::set<std::string> planned;
@@ -448,7 +426,7 @@ BatchSummary BatchRunner::plan(const QStringList& photos, const Hooks& hooks)
         return planned.count(name) != 0;
     };
     for (int i = 0; i < total; ++i) {
-        const QString& photo = photos[i];
+        const std::filesystem::path& photo = photos[i];
         PhotoOutcome outcome;
         outcome.source = photo;
         outcome.status = PhotoOutcome::Status::Planned;
@@ -459,16 +437,15 @@ BatchSummary BatchRunner::plan(const QStringList& photos, const Hooks& hooks)
             outcome.failure = PhotoOutcome::Failure::Unreadable;
             outcome.reason = refusal;
         } else if (outcome.before = file->size();
-                   !folder || (!folderBytes.isEmpty() && !QFileInfo(*folder).isDir() &&
-                               QFileInfo::exists(*folder))) {
+                   !folder || (!folder->empty() && isNonFolder(*folder))) {
             outcome.status = PhotoOutcome::Status::Failed;
             outcome.failure = PhotoOutcome::Failure::NotWritten;
             outcome.engineText = FixedTexts::kBadExportPath;
         } else {
-            place.source = QFile::encodeName(photo).toStdString();
+            place.source = photo.native();
             const std::string path = engine::optimizedPath(place, ".jpg", isPlanned);
             planned.insert(path);
-            outcome.output = QFile::decodeName(QByteArray::fromStdString(path));
+            outcome.output = path;
             // Whether the JPEG of a source that is no JPEG will be smaller is
             // known only once it is encoded: the name its kept copy would
             // take is planned as well, and said.
@@ -476,7 +453,7 @@ BatchSummary BatchRunner::plan(const QStringList& photos, const Hooks& hooks)
             if (kept != ".jpg") {
                 const std::string copy = engine::optimizedPath(place, kept, isPlanned);
                 planned.insert(copy);
-                outcome.outputIfKept = QFile::decodeName(QByteArray::fromStdString(copy));
+                outcome.outputIfKept = copy;
             }
         }
         addUp(summary, outcome);

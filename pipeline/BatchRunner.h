@@ -13,13 +13,14 @@
 #include "pipeline/PhotoOutcome.h"
 #include "pipeline/PhotoPipeline.h"
 #include "pipeline/SourceRenderer.h"
+#include "platform/FilePath.h"
 
-#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -31,7 +32,7 @@ namespace kalvio
 struct OptimizeSettings {
     // Null: no folder setting at all (every photo fails with the engine's
     // "Error: Bad Export Path!"); empty: next to each source.
-    std::optional<QString> outputFolder;
+    std::optional<std::filesystem::path> outputFolder;
     // Outputs take the source's access and modification times and permission bits.
     bool keepDates = false;
     PhotoPipeline::CameraData cameraData;
@@ -42,7 +43,7 @@ struct OptimizeSettings {
 
 // A photo's render, handed over when its turn comes.
 struct RenderedPhoto {
-    QString source;
+    std::filesystem::path source;
     const RenderResult& render; // its bitmap is about to be filtered in place
     QImage preview;             // a small copy for the compare view, when asked for
 };
@@ -65,21 +66,16 @@ struct RefusedInput {
     QString reason;
 };
 
-// The photos named by `inputs` (names as bytes, as a command line gives
-// them): files as given, folders walked recursively for the types Kalvio
-// reads (hidden files skipped, linked folders not followed), in a stable
-// order. Earlier outputs of Kalvio met in a folder (name_optimized[N] with
-// any extension) are passed over and listed in `skippedOutputs`. Inputs that
-// do not exist, names that cannot be opened again from text (bytes that are
-// not UTF-8), folders that cannot be read and photo names that are no
-// regular file come back in `refused`, with the reason.
-QStringList collectPhotos(const QList<QByteArray>& inputs, QList<RefusedInput>& refused,
-                          QStringList* skippedOutputs = nullptr);
-
-// Whether the name's bytes come back unchanged through text (UTF-8).
-bool isTextFileName(const QByteArray& bytes);
-// A file name as a user can read it: bytes that are not UTF-8 as \xNN.
-QString readableFileName(const QByteArray& bytes);
+// The photos named by `inputs`: files as given, folders walked recursively
+// for the types Kalvio reads (hidden files skipped, linked folders not
+// followed), in a stable order. Earlier outputs of Kalvio met in a folder
+// (name_optimized[N] with any extension) are passed over and listed in
+// `skippedOutputs`. Inputs that do not exist, folders that cannot be read and
+// photo names that are no regular file come back in `refused`, with the
+// reason.
+std::vector<std::filesystem::path> collectPhotos(const std::vector<std::filesystem::path>& inputs,
+                                                 QList<RefusedInput>& refused,
+                                                 QStringList* skippedOutputs = nullptr);
 
 class BatchRunner
 {
@@ -104,14 +100,15 @@ public:
     // each photo not yet started is reported as Stopped. Must outlive run().
     void setStopFlag(const std::atomic<bool>* stop) { mStop = stop; }
 
-    BatchSummary run(const QStringList& photos, const Hooks& hooks);
+    BatchSummary run(const std::vector<std::filesystem::path>& photos, const Hooks& hooks);
     // What run() would write, writing nothing: the names it would take
     // (numbered apart as the run numbers them), and the inputs it would
     // refuse before decoding them.
-    BatchSummary plan(const QStringList& photos, const Hooks& hooks);
+    BatchSummary plan(const std::vector<std::filesystem::path>& photos, const Hooks& hooks);
 
     // One photo, start to end, on the calling thread.
-    static PhotoOutcome optimizePhoto(const QString& source, const OptimizeSettings& settings);
+    static PhotoOutcome optimizePhoto(const std::filesystem::path& source,
+                                      const OptimizeSettings& settings);
 
 private:
     OptimizeSettings mSettings;

@@ -3,7 +3,6 @@
 
 #include "platform/Paths.h"
 
-#include <QFile>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -11,14 +10,15 @@
 namespace kalvio
 {
 
-engine::Status prepareOutputFolder(const std::optional<QString>& folder, FolderCreation creation)
+engine::Status prepareOutputFolder(const std::optional<std::filesystem::path>& folder,
+                                   FolderCreation creation)
 {
-    if (!folder || folder->isEmpty()) {
+    if (!folder || folder->empty()) {
         return engine::done();
     }
     struct stat st {
     };
-    if (::stat(QFile::encodeName(*folder).constData(), &st) == 0) {
+    if (::stat(folder->c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             return engine::done();
         }

@@ -6,7 +6,7 @@
 
 #include "engine/Result.h"
 
-#include <QString>
+#include <filesystem>
 #include <optional>
 
 namespace kalvio
@@ -27,7 +27,7 @@ enum class FolderCreation {
 // (next to each source) need nothing. Otherwise an existing folder is used as
 // it is and a missing one is made; a file of that name, or a folder that
 // cannot be made, is a BadOutputFolder error.
-engine::Status prepareOutputFolder(const std::optional<QString>& folder,
+engine::Status prepareOutputFolder(const std::optional<std::filesystem::path>& folder,
                                    FolderCreation creation = FolderCreation::Make);
 
 } // namespace kalvio

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <filesystem>
 #include <optional>
 
 namespace kalvio
@@ -27,8 +28,8 @@ struct PhotoOutcome {
         CopyFailed,       // the JPEG was not smaller and the source could not be copied
     };
 
-    QString source;
-    QString output; // the output file; empty when failed
+    std::filesystem::path source;
+    std::filesystem::path output; // the output file; empty when failed
     Status status = Status::Failed;
     Failure failure = Failure::None;
     qint64 before = 0; // the source's bytes, as read
@@ -55,7 +56,7 @@ struct PhotoOutcome {
     // A dry run's name for a source that is no JPEG, should its JPEG turn out
     // not smaller: the run then keeps a copy under this name instead of
     // `output` (and names after it may shift). Empty otherwise.
-    QString outputIfKept;
+    std::filesystem::path outputIfKept;
 
     bool failed() const { return status == Status::Failed; }
     // Bytes saved; nothing for a failure, a copy or a larger JPEG.

@@ -7,6 +7,7 @@
 #include "imageio/ExifProperties.h"
 #include "imageio/IccProfile.h"
 #include "imageio/SourceFile.h"
+#include "platform/FilePath.h"
 #include "platform/SystemLog.h"
 
 #include <QDir>
@@ -44,7 +45,7 @@ cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect, const engine::FilterOpt
     return image;
 }
 
-engine::JpegMetadata cameraMetadata(const QString& sourcePath, const CameraData& choice,
+engine::JpegMetadata cameraMetadata(const QString& readPath, const CameraData& choice,
                                     const QSize& pixelSize)
 {
     engine::JpegMetadata metadata;
@@ -54,7 +55,7 @@ engine::JpegMetadata cameraMetadata(const QString& sourcePath, const CameraData&
     const QByteArray profile = kalvio::IccProfile::srgb();
     metadata.iccProfile.assign(profile.begin(), profile.end());
 
-    const kalvio::ExifProperties exif(sourcePath);
+    const kalvio::ExifProperties exif(readPath);
     kalvio::ExifProperties::BlockOptions options;
     options.uprightOrientation = true;
     options.keepMakerNotes = true;
@@ -68,13 +69,13 @@ engine::JpegMetadata cameraMetadata(const QString& sourcePath, const CameraData&
         if (size_t(smaller.size()) <= engine::kMaxJpegExifBlock) {
             systemLog(QStringLiteral("EXIF of %1 has %2 bytes with its maker notes, more than a "
                                      "JPEG segment holds: written without them")
-                          .arg(sourcePath)
+                          .arg(readPath)
                           .arg(block.size()));
             block = smaller;
         } else {
             systemLog(
                 QStringLiteral("EXIF of %1 has %2 bytes, more than a JPEG segment holds: left out")
-                    .arg(sourcePath)
+                    .arg(readPath)
                     .arg(smaller.size()));
             block.clear();
         }
@@ -83,10 +84,10 @@ engine::JpegMetadata cameraMetadata(const QString& sourcePath, const CameraData&
     return metadata;
 }
 
-engine::Result<QString> writeFiltered(const cv::Mat& image, const QString& sourcePath,
-                                      const std::optional<QString>& outputFolder,
-                                      const CameraData& cameraData, bool keepDates,
-                                      const SourceFile* source)
+engine::Result<std::filesystem::path>
+writeFiltered(const cv::Mat& image, const std::filesystem::path& sourcePath,
+              const std::optional<std::filesystem::path>& outputFolder,
+              const CameraData& cameraData, bool keepDates, const SourceFile* source)
 {
     return writeEncoded(encodeFiltered(image), QSize(image.cols, image.rows), sourcePath,
                         outputFolder, cameraData, keepDates, source);
@@ -111,13 +112,15 @@ std::optional<engine::LookEncoding> encodeForLook(const QImage& bitmap, const QR
     }
 }
 
-engine::Result<QString> writeEncoded(std::vector<uint8_t> jpeg, const QSize& pixelSize,
-                                     const QString& sourcePath,
-                                     const std::optional<QString>& outputFolder,
-                                     const CameraData& cameraData, bool keepDates,
-                                     const SourceFile* source)
+engine::Result<std::filesystem::path>
+writeEncoded(std::vector<uint8_t> jpeg, const QSize& pixelSize,
+             const std::filesystem::path& sourcePath,
+             const std::optional<std::filesystem::path>& outputFolder, const CameraData& cameraData,
+             bool keepDates, const SourceFile* source)
 {
-    const QString readPath = source != nullptr ? source->readPath() : sourcePath;
+    const QString readPath =
+        source != nullptr ? source->readPath()
+                          : QFile::decodeName(QByteArray::fromStdString(sourcePath.native()));
     return publishJpeg(std::move(jpeg), cameraMetadata(readPath, cameraData, pixelSize), sourcePath,
                        outputFolder, keepDates, source);
 }
@@ -133,19 +136,19 @@ std::vector<uint8_t> encodeFiltered(const cv::Mat& image)
     return bytes;
 }
 
-engine::Result<QString> publishJpeg(std::vector<uint8_t> jpeg, const engine::JpegMetadata& metadata,
-                                    const QString& sourcePath,
-                                    const std::optional<QString>& outputFolder, bool keepDates,
-                                    const SourceFile* source)
+engine::Result<std::filesystem::path>
+publishJpeg(std::vector<uint8_t> jpeg, const engine::JpegMetadata& metadata,
+            const std::filesystem::path& sourcePath,
+            const std::optional<std::filesystem::path>& outputFolder, bool keepDates,
+            const SourceFile* source)
 {
     engine::OutputPlace place;
-    place.source = sourcePath.toUtf8().toStdString();
-    place.folder =
-        outputFolder ? std::optional(outputFolder->toUtf8().toStdString()) : std::nullopt;
+    place.source = sourcePath.native();
+    place.folder = outputFolder ? std::optional(outputFolder->native()) : std::nullopt;
     engine::JpegFileOptions options;
     options.keepSourceTimes = keepDates;
-    options.attributesFrom =
-        QFile::encodeName(source != nullptr ? source->readPath() : sourcePath).toStdString();
+    options.attributesFrom = source != nullptr ? QFile::encodeName(source->readPath()).toStdString()
+                                               : sourcePath.native();
     options.diagnostics = [](std::string_view line) {
         systemLog(QString::fromUtf8(line.data(), qsizetype(line.size())));
     };
@@ -154,7 +157,7 @@ engine::Result<QString> publishJpeg(std::vector<uint8_t> jpeg, const engine::Jpe
     if (!written) {
         return written.error();
     }
-    return QString::fromUtf8(written.value());
+    return std::filesystem::path(written.value());
 }
 
 int percentOfSource(qint64 sourceSize, qint64 outputSize)
@@ -181,14 +184,13 @@ engine::Error copyFailed(const QString& reason)
 // permission bits: a JPEG source's copy name_optimized.jpg, any other its own
 // extension (a PNG is never named .jpg). The copy's name, or CopyFailed with
 // the reason.
-engine::Result<QString>
-publishCopy(const SourceFile& source, const std::optional<QString>& outputFolder,
+engine::Result<std::filesystem::path>
+publishCopy(const SourceFile& source, const std::optional<std::filesystem::path>& outputFolder,
             const std::function<QString(engine::ExclusiveNewFile& copy)>& fill)
 {
     engine::OutputPlace place;
-    place.source = QFile::encodeName(source.path()).toStdString();
-    place.folder =
-        outputFolder ? std::optional(QFile::encodeName(*outputFolder).toStdString()) : std::nullopt;
+    place.source = source.path().native();
+    place.folder = outputFolder ? std::optional(outputFolder->native()) : std::nullopt;
     const std::string extension = keptExtension(source);
     const std::string first = engine::optimizedPath(place, extension);
     const size_t slash = first.find_last_of('/');
@@ -219,7 +221,7 @@ publishCopy(const SourceFile& source, const std::optional<QString>& outputFolder
         const std::string name = attempt == 0 ? first : engine::optimizedPath(place, extension);
         switch (copy.publishAs(name)) {
         case engine::ExclusiveNewFile::Publish::Done:
-            return QFile::decodeName(QByteArray::fromStdString(name));
+            return std::filesystem::path(name);
         case engine::ExclusiveNewFile::Publish::NameTaken:
             continue;
         case engine::ExclusiveNewFile::Publish::Failed:
@@ -253,18 +255,17 @@ std::string keptExtension(const SourceFile& source)
     if (isJpegSource(source)) {
         return ".jpg";
     }
-    const QString suffix = QFileInfo(source.path()).suffix();
-    // Built by appending: GCC 12 warns wrongly (-Wrestrict) about "." + string.
-    std::string extension;
-    if (!suffix.isEmpty()) {
-        extension.push_back('.');
-        extension.append(QFile::encodeName(suffix).toStdString());
+    // What follows the name's last dot, its bytes as they are.
+    const std::string name = source.path().filename().native();
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot + 1 == name.size()) {
+        return {};
     }
-    return extension;
+    return name.substr(dot);
 }
 
-engine::Result<QString> copySource(const SourceFile& source,
-                                   const std::optional<QString>& outputFolder)
+engine::Result<std::filesystem::path>
+copySource(const SourceFile& source, const std::optional<std::filesystem::path>& outputFolder)
 {
     return publishCopy(source, outputFolder, [&source](engine::ExclusiveNewFile& copy) {
         char buffer[1 << 16];
@@ -282,12 +283,13 @@ engine::Result<QString> copySource(const SourceFile& source,
     });
 }
 
-engine::Result<KeptOutput> keepSmaller(const SourceFile& source,
-                                       const std::optional<QString>& outputFolder,
-                                       const CameraData& cameraData,
-                                       const std::function<engine::Result<QString>()>& publishJpeg)
+engine::Result<KeptOutput>
+keepSmaller(const SourceFile& source, const std::optional<std::filesystem::path>& outputFolder,
+            const CameraData& cameraData,
+            const std::function<engine::Result<std::filesystem::path>()>& publishJpeg)
 {
-    auto keptAs = [](Kept kept, engine::Result<QString> copied) -> engine::Result<KeptOutput> {
+    auto keptAs = [](Kept kept,
+                     engine::Result<std::filesystem::path> copied) -> engine::Result<KeptOutput> {
         if (!copied) {
             return copied.error();
         }
@@ -330,7 +332,7 @@ engine::Result<KeptOutput> keepSmaller(const SourceFile& source,
     }
     systemLog(QStringLiteral("kept the JPEG of %1, not smaller than the source: a copy of the "
                              "source cannot be written without its location")
-                  .arg(source.path()));
+                  .arg(displayPath(source.path())));
     return keptAs(Kept::Jpeg, publishJpeg());
 }
 

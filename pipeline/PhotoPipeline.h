@@ -14,6 +14,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <filesystem>
 #include <functional>
 #include <opencv2/core.hpp>
 #include <optional>
@@ -37,11 +38,11 @@ struct CameraData {
     bool removeLocation = false;
 };
 
-// The metadata for the JPEG of `sourcePath` whose upright pixels are
+// The metadata for the JPEG of the source read at `readPath` whose upright pixels are
 // `pixelSize`: nothing unless `choice.keep`. An EXIF block too large for a
 // JPEG segment loses its maker notes, and then, if still too large, is left
 // out; either is logged. Any thread.
-engine::JpegMetadata cameraMetadata(const QString& sourcePath, const CameraData& choice,
+engine::JpegMetadata cameraMetadata(const QString& readPath, const CameraData& choice,
                                     const QSize& pixelSize);
 
 // Wraps `bitmap` (RGBA8888 premultiplied, packed rows) without copying and
@@ -55,10 +56,11 @@ cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect, const engine::FilterOpt
 // JPEG also takes the source's access and modification times. `source`, when
 // given, is the file as it was read: its camera data and attributes come from
 // there, not from whatever has the name by now.
-engine::Result<QString> writeFiltered(const cv::Mat& image, const QString& sourcePath,
-                                      const std::optional<QString>& outputFolder,
-                                      const CameraData& cameraData = {}, bool keepDates = false,
-                                      const SourceFile* source = nullptr);
+engine::Result<std::filesystem::path>
+writeFiltered(const cv::Mat& image, const std::filesystem::path& sourcePath,
+              const std::optional<std::filesystem::path>& outputFolder,
+              const CameraData& cameraData = {}, bool keepDates = false,
+              const SourceFile* source = nullptr);
 
 // "Same look, smallest file": the smallest JPEG of the bitmap's `rect`
 // (RGBA8888 premultiplied, opaque) whose look stays at `target`. Nothing when
@@ -67,11 +69,10 @@ std::optional<engine::LookEncoding> encodeForLook(const QImage& bitmap, const QR
                                                   double target);
 // Writes a JPEG encoded already, as writeFiltered writes the filtered image;
 // `pixelSize` is its size, for the camera data.
-engine::Result<QString> writeEncoded(std::vector<uint8_t> jpeg, const QSize& pixelSize,
-                                     const QString& sourcePath,
-                                     const std::optional<QString>& outputFolder,
-                                     const CameraData& cameraData = {}, bool keepDates = false,
-                                     const SourceFile* source = nullptr);
+engine::Result<std::filesystem::path> writeEncoded(
+    std::vector<uint8_t> jpeg, const QSize& pixelSize, const std::filesystem::path& sourcePath,
+    const std::optional<std::filesystem::path>& outputFolder, const CameraData& cameraData = {},
+    bool keepDates = false, const SourceFile* source = nullptr);
 
 // p = (outputSize / sourceSize) * 100 in double precision, division first,
 // truncated toward zero; the saving shown is 100 - p.
@@ -91,10 +92,11 @@ std::vector<uint8_t> encodeFiltered(const cv::Mat& image);
 
 // Writes `jpeg`, with `metadata`, under the output's name, as writeEncoded
 // does (same checks, same errors).
-engine::Result<QString> publishJpeg(std::vector<uint8_t> jpeg, const engine::JpegMetadata& metadata,
-                                    const QString& sourcePath,
-                                    const std::optional<QString>& outputFolder, bool keepDates,
-                                    const SourceFile* source);
+engine::Result<std::filesystem::path>
+publishJpeg(std::vector<uint8_t> jpeg, const engine::JpegMetadata& metadata,
+            const std::filesystem::path& sourcePath,
+            const std::optional<std::filesystem::path>& outputFolder, bool keepDates,
+            const SourceFile* source);
 
 // A byte-for-byte copy of `source`, the file as it was read, under the
 // output's name in `outputFolder` (empty: next to the source): a JPEG
@@ -102,8 +104,8 @@ engine::Result<QString> publishJpeg(std::vector<uint8_t> jpeg, const engine::Jpe
 // (name_optimized.png). The copy is complete and has the source's dates and
 // bits before it gets the name; a source that changed since it was opened
 // fails it. The copy's name, or CopyFailed with the reason.
-engine::Result<QString> copySource(const SourceFile& source,
-                                   const std::optional<QString>& outputFolder);
+engine::Result<std::filesystem::path>
+copySource(const SourceFile& source, const std::optional<std::filesystem::path>& outputFolder);
 
 // What the output of a photo holds after keepSmaller.
 enum class Kept {
@@ -121,12 +123,12 @@ enum class Kept {
 // and where, or the error (CopyFailed, or the JPEG's).
 struct KeptOutput {
     Kept kept = Kept::Source;
-    QString path;
+    std::filesystem::path path;
 };
-engine::Result<KeptOutput> keepSmaller(const SourceFile& source,
-                                       const std::optional<QString>& outputFolder,
-                                       const CameraData& cameraData,
-                                       const std::function<engine::Result<QString>()>& publishJpeg);
+engine::Result<KeptOutput>
+keepSmaller(const SourceFile& source, const std::optional<std::filesystem::path>& outputFolder,
+            const CameraData& cameraData,
+            const std::function<engine::Result<std::filesystem::path>()>& publishJpeg);
 
 } // namespace PhotoPipeline
 

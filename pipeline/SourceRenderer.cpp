@@ -195,7 +195,7 @@ QImage SourceRenderer::previewOf(const QImage& bitmap)
     return bitmap.scaled(kPreviewEdge, kPreviewEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage SourceRenderer::decodeUpright(const QString& path)
+QImage SourceRenderer::decodeUpright(const std::filesystem::path& path)
 {
     QString error;
     std::unique_ptr<kalvio::ImageSource> source = kalvio::ImageSource::open(path, &error);
@@ -208,7 +208,7 @@ QImage SourceRenderer::decodeUpright(const QString& path)
                    orientation(&properties));
 }
 
-RenderResult SourceRenderer::render(const QString& path, bool debug)
+RenderResult SourceRenderer::render(const std::filesystem::path& path, bool debug)
 {
     RenderResult result;
     QString error;

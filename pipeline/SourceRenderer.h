@@ -13,6 +13,7 @@
 
 #include "imageio/DecodedImage.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace kalvio
@@ -90,10 +91,10 @@ public:
     // The picture of the file at `path` in sRGB, turned upright by its
     // orientation: how a viewer shows an output (ours carry no orientation; a
     // kept copy is turned like its source). Null when it cannot be decoded.
-    static QImage decodeUpright(const QString& path);
+    static QImage decodeUpright(const std::filesystem::path& path);
 
     // Opens, decodes and draws `path`.
-    static RenderResult render(const QString& path, bool debug);
+    static RenderResult render(const std::filesystem::path& path, bool debug);
 };
 
 } // namespace kalvio

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/DropRules.h"
 
+#include "platform/FilePath.h"
+
 #include <QDir>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -26,16 +28,20 @@ bool DropRules::acceptsDrop(const QMimeData* data)
     });
 }
 
-QStringList DropRules::droppedPaths(const QMimeData* data)
+std::vector<std::filesystem::path> DropRules::droppedPaths(const QMimeData* data)
 {
-    QStringList paths;
+    std::vector<std::filesystem::path> paths;
     if (data == nullptr || !data->hasUrls()) {
         return paths;
     }
     for (const QUrl& url : data->urls()) {
-        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
-        if (!path.isEmpty()) {
-            paths << QDir::cleanPath(path);
+        std::filesystem::path path = pathFromUrl(url).lexically_normal();
+        // A dropped folder's URL may end in '/': the folder, not a file in it.
+        if (!path.has_filename() && path.has_relative_path()) {
+            path = path.parent_path();
+        }
+        if (!path.empty()) {
+            paths.push_back(std::move(path));
         }
     }
     return paths;

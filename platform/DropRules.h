@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QStringList>
+#include <filesystem>
+#include <vector>
 
 class QMimeData;
 
@@ -30,7 +32,7 @@ public:
     // Every local file or folder of the drop, in order, normalised; nothing is
     // filtered by type (the worker reports what it can't use). Non-file URLs
     // are left out.
-    static QStringList droppedPaths(const QMimeData* data);
+    static std::vector<std::filesystem::path> droppedPaths(const QMimeData* data);
     // True when the file's content is a JPEG or PNG picture.
     static bool isOfferedType(const QString& path);
 };

@@ -3,7 +3,8 @@
 // reveal() may be called from any thread and returns at once.
 #pragma once
 
-#include <QStringList>
+#include <filesystem>
+#include <vector>
 
 namespace kalvio
 {
@@ -12,7 +13,7 @@ class FileManagerReveal
 {
 public:
     virtual ~FileManagerReveal() = default;
-    virtual void reveal(const QStringList& paths) = 0;
+    virtual void reveal(const std::vector<std::filesystem::path>& paths) = 0;
 };
 
 } // namespace kalvio

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileManagerRevealDBus.h"
+
+#include "platform/FilePath.h"
 #include "platform/MainThreadCall.h"
 
 #include <QDBusMessage>
@@ -22,40 +24,39 @@ FileManagerRevealDBus::FileManagerRevealDBus(const QDBusConnection& connection, 
 {
 }
 
-void FileManagerRevealDBus::reveal(const QStringList& given)
+void FileManagerRevealDBus::reveal(const std::vector<std::filesystem::path>& given)
 {
-    // A failed row holds an error text or "-" where its output would be; only
-    // absolute paths name files, so such texts never point the file manager
-    // at the working folder.
-    QStringList paths;
-    for (const QString& path : given) {
-        if (QFileInfo(path).isAbsolute()) {
-            paths << path;
+    // Only absolute paths name files: nothing else ever points the file
+    // manager at the working folder.
+    std::vector<std::filesystem::path> paths;
+    for (const std::filesystem::path& path : given) {
+        if (path.is_absolute()) {
+            paths.push_back(path.lexically_normal());
         }
     }
-    if (paths.isEmpty()) {
+    if (paths.empty()) {
         return;
     }
     MainThreadCall::post(mContext.get(), [this, paths] { revealOnMainThread(paths); });
 }
 
-QUrl FileManagerRevealDBus::fallbackFolder(const QStringList& paths)
+QUrl FileManagerRevealDBus::fallbackFolder(const std::vector<std::filesystem::path>& paths)
 {
-    if (paths.isEmpty()) {
+    if (paths.empty()) {
         return {};
     }
-    return QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath());
+    return urlFromPath(paths.front().parent_path());
 }
 
-void FileManagerRevealDBus::revealOnMainThread(const QStringList& paths)
+void FileManagerRevealDBus::revealOnMainThread(const std::vector<std::filesystem::path>& paths)
 {
     if (!mConnection.isConnected()) {
         mOpener(fallbackFolder(paths));
         return;
     }
     QStringList uris;
-    for (const QString& path : paths) {
-        uris << QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
+    for (const std::filesystem::path& path : paths) {
+        uris << urlFromPath(path).toString(QUrl::FullyEncoded);
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"),

@@ -32,13 +32,13 @@ public:
     FileManagerRevealDBus(const QDBusConnection& connection, FolderOpener opener,
                           int timeoutMs = DefaultTimeoutMs);
 
-    void reveal(const QStringList& paths) override;
+    void reveal(const std::vector<std::filesystem::path>& paths) override;
 
     // The folder the fallback opens for these paths (that of the first one).
-    static QUrl fallbackFolder(const QStringList& paths);
+    static QUrl fallbackFolder(const std::vector<std::filesystem::path>& paths);
 
 private:
-    void revealOnMainThread(const QStringList& paths);
+    void revealOnMainThread(const std::vector<std::filesystem::path>& paths);
 
     QDBusConnection mConnection;
     FolderOpener mOpener;

@@ -45,7 +45,7 @@ QString Paths::archivedLogPath(const QString& logPath, const QDateTime& moment)
         .arg(stem, moment.toString(QStringLiteral("yyyy.MM.dd HH.mm.ss")));
 }
 
-bool Paths::makeFolders(const QString& path, QString* error)
+bool Paths::makeFolders(const std::filesystem::path& path, QString* error)
 {
     const auto failed = [error](int code) {
         if (error != nullptr) {
@@ -53,10 +53,10 @@ bool Paths::makeFolders(const QString& path, QString* error)
         }
         return false;
     };
-    if (path.isEmpty()) {
+    if (path.empty()) {
         return failed(ENOENT);
     }
-    const QByteArray bytes = QFile::encodeName(path);
+    const QByteArray bytes = QByteArray::fromStdString(path.native());
     // Every prefix that ends before a '/', then the whole path; one that
     // exists already answers EEXIST, whatever it is (checked at the end).
     for (qsizetype end = 1; end <= bytes.size(); ++end) {

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <filesystem>
 
 namespace kalvio
 {
@@ -33,7 +34,7 @@ public:
     // True when it exists as a folder afterwards; otherwise false with the
     // system's reason in *error ("No such file or directory" for an empty
     // path, "File exists" when a file has a folder's name, ...).
-    static bool makeFolders(const QString& path, QString* error);
+    static bool makeFolders(const std::filesystem::path& path, QString* error);
 };
 
 } // namespace kalvio

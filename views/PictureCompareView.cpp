@@ -302,7 +302,7 @@ bool PictureCompareView::acceptsDrop(const QMimeData* data)
     return DropRules::acceptsDrop(data);
 }
 
-QStringList PictureCompareView::droppedPaths(const QMimeData* data)
+PathList PictureCompareView::droppedPaths(const QMimeData* data)
 {
     return DropRules::droppedPaths(data);
 }
@@ -331,8 +331,8 @@ void PictureCompareView::dragMoveEvent(QDragMoveEvent* event)
 void PictureCompareView::dropEvent(QDropEvent* event)
 {
     mDropAcceptable = false;
-    const QStringList paths = droppedPaths(event->mimeData());
-    if (paths.isEmpty()) {
+    const PathList paths = droppedPaths(event->mimeData());
+    if (paths.empty()) {
         event->ignore();
         return;
     }

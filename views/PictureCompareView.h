@@ -8,6 +8,8 @@
 // started) and hands it over here.
 #pragma once
 
+#include "platform/FilePath.h"
+
 #include "views/DisplayImage.h"
 
 #include <QImage>
@@ -103,12 +105,12 @@ public:
     // Drop rules. A drag is accepted when at least one of its local files is a
     // JPEG or PNG by content; a drop then hands on every local file it carries.
     static bool acceptsDrop(const QMimeData* data);
-    static QStringList droppedPaths(const QMimeData* data);
+    static PathList droppedPaths(const QMimeData* data);
 
 signals:
     // Files dropped on the view, in drop order, for the application's
     // open-files entry.
-    void filesDropped(const QStringList& paths);
+    void filesDropped(const PathList& paths);
     // The view went to 100 % (true) or back to fit: a zoomed view wants the
     // full-size pictures.
     void zoomChanged(bool zoomed);

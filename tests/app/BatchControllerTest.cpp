@@ -103,7 +103,7 @@ TEST_F(WorkerFixture, OptimizesPhotosAndWalksFolders)
 
     QStringList taken;
     for (const PhotoRow& row : rows()) {
-        taken << row.path;
+        taken << displayPath(row.path);
     }
     EXPECT_EQ(taken,
               (QStringList{q(kalvio::test::photo("canon_eos_50d_adobe_rgb.jpg")),
@@ -114,7 +114,8 @@ TEST_F(WorkerFixture, OptimizesPhotosAndWalksFolders)
 
     const PhotoRow row = rows()[4];
     EXPECT_EQ(row.name(), QStringLiteral("nikon_d750_small.jpg"));
-    EXPECT_EQ(row.output(), outDir() + QStringLiteral("/nikon_d750_small_optimized.jpg"));
+    EXPECT_EQ(displayPath(row.output()),
+              outDir() + QStringLiteral("/nikon_d750_small_optimized.jpg"));
     EXPECT_EQ(RowTexts::icon(row), RowTexts::Icon::Check);
     EXPECT_EQ(FileTableModel::progressState(row), FileTableModel::ProgressHidden);
     EXPECT_TRUE(RowTexts::timeText(row).endsWith(QStringLiteral(" sec")));
@@ -139,8 +140,8 @@ TEST_F(WorkerFixture, StoppedPhotosWaitForTheNextBatch)
         photos << copy;
     }
     BatchProbe probe;
-    probe.turnBegins = [](PhotoBatch& batch, const QString& source) {
-        if (source.endsWith(QLatin1String("p0.jpg"))) {
+    probe.turnBegins = [](PhotoBatch& batch, const std::filesystem::path& source) {
+        if (source.filename() == "p0.jpg") {
             batch.stop();
         }
     };
@@ -213,7 +214,7 @@ TEST_F(WorkerFixture, KeepsTheSourceWhenTheJpegIsNotSmaller)
     SystemLogCapture log;
     run({png});
     const PhotoRow row = rows().at(0);
-    const QString output = row.output();
+    const QString output = displayPath(row.output());
     // A PNG kept as it is stays a PNG by name too.
     EXPECT_EQ(output, outDir() + QStringLiteral("/flat_optimized.png"));
     EXPECT_EQ(readAll(output), readAll(png));
@@ -233,8 +234,8 @@ TEST_F(WorkerFixture, ASourceThatChangesDuringItsTurnFailsTheRow)
     ASSERT_FALSE(png.isEmpty());
     SystemLogCapture log;
     BatchProbe probe;
-    probe.turnBegins = [](PhotoBatch&, const QString& source) {
-        QFile::resize(source, 10);
+    probe.turnBegins = [](PhotoBatch&, const std::filesystem::path& source) {
+        std::filesystem::resize_file(source, 10);
     };
     mApp.app().batches().setProbe(probe);
     run({png});
@@ -304,7 +305,7 @@ TEST_F(WorkerFixture, ADamagedSourceIsWrittenWithAWarning)
     EXPECT_EQ(RowTexts::icon(row), RowTexts::Icon::Warning);
     EXPECT_TRUE(RowTexts::warningWords(row).contains(QStringLiteral("extraneous bytes")))
         << RowTexts::warningWords(row).toStdString();
-    EXPECT_TRUE(QFileInfo::exists(row.output()));
+    EXPECT_TRUE(std::filesystem::exists(row.output()));
 }
 
 // With "same look" chosen, the row carries the look its JPEG was measured
@@ -349,7 +350,7 @@ TEST_F(WorkerFixture, UnreadableSourceFailsWithErrorTwo)
     EXPECT_EQ(RowTexts::savingsText(row), QStringLiteral("Error! 2"));
     EXPECT_EQ(RowTexts::outputSizeText(row), QStringLiteral("-"));
     EXPECT_EQ(RowTexts::failureLine(row), failure);
-    EXPECT_TRUE(row.output().isEmpty()) << "a failure is no output";
+    EXPECT_TRUE(row.output().empty()) << "a failure is no output";
     EXPECT_EQ(RowTexts::icon(row), RowTexts::Icon::Error);
     EXPECT_TRUE(log.contains(failure));
     ASSERT_FALSE(mNotifier.notices().isEmpty());
@@ -385,13 +386,40 @@ TEST_F(WorkerFixture, OutputFolderThatIsAFileFailsEveryRow)
     EXPECT_EQ(status(), QStringLiteral("File: nikon_d750_small.jpg\n\tError: Bad Export Path!"));
 }
 
+// Names are the file system's bytes from the drop to the output: a photo
+// from an old archive whose name is Latin-1, alone and in a dropped folder,
+// is optimized like any other, shown readably, and its output keeps the bytes.
+TEST_F(WorkerFixture, NamesThatAreNotUtf8AreOptimizedAndKeepTheirBytes)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    const fs::path folder = mTmp.path() / "archiv\xe9";
+    fs::create_directories(folder);
+    fs::copy_file(kalvio::test::photo("orientation_3.jpg"), mTmp.path() / "caf\xe9.jpg");
+    fs::copy_file(kalvio::test::photo("orientation_6.jpg"), folder / "f\xfcr.jpg");
+    mApp.app().openFiles({mTmp.path() / "caf\xe9.jpg", folder});
+    mApp.app().batches().waitUntilIdle();
+
+    const std::vector<PhotoRow> all = rows();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].name(), QStringLiteral("caf\\xe9.jpg"));
+    EXPECT_EQ(all[1].name(), QStringLiteral("f\\xfcr.jpg"));
+    const fs::path out = pathFromText(outDir());
+    EXPECT_EQ(all[0].output(), out / "caf\xe9_optimized.jpg");
+    EXPECT_EQ(all[1].output(), out / "f\xfcr_optimized.jpg");
+    for (const PhotoRow& row : all) {
+        EXPECT_EQ(RowTexts::icon(row), RowTexts::Icon::Check)
+            << RowTexts::reasonLine(row).toStdString();
+        EXPECT_GT(fs::file_size(row.output()), 0u);
+    }
+}
+
 TEST_F(WorkerFixture, TwoBatchesStartedTogetherRunOneAfterTheOther)
 {
     KALVIO_REQUIRE_PHOTOS();
     const QString a = q(kalvio::test::photo("orientation_3.jpg"));
     const QString b = q(kalvio::test::photo("orientation_6.jpg"));
-    mApp.app().openFiles({a});
-    mApp.app().openFiles({b, a});
+    mApp.app().openFiles(kalvio::test::pathsOf({a}));
+    mApp.app().openFiles(kalvio::test::pathsOf({b, a}));
     mApp.app().batches().waitUntilIdle();
     const std::vector<PhotoRow> all = rows();
     ASSERT_EQ(all.size(), 3u);
@@ -475,7 +503,7 @@ TEST_F(WorkerFixture, HostileInputsEachEndAsARowOfTheirOwn)
         const QString reason = RowTexts::reasonLine(row);
         if (input.outcome == kalvio::test::Outcome::Optimized) {
             EXPECT_EQ(RowTexts::icon(row), RowTexts::Icon::Check) << reason.toStdString();
-            EXPECT_TRUE(row.output().startsWith(outDir() + QLatin1Char('/')));
+            EXPECT_TRUE(displayPath(row.output()).startsWith(outDir() + QLatin1Char('/')));
             continue;
         }
         EXPECT_EQ(RowTexts::icon(row), RowTexts::Icon::Error);
@@ -523,7 +551,7 @@ TEST_F(WorkerFixture, CameraDataSettingsReachTheOutputs)
         run({photo});
         const PhotoRow row = rows().back();
         ASSERT_EQ(RowTexts::icon(row), RowTexts::Icon::Check);
-        const std::string output = row.output().toStdString();
+        const std::string output = row.output().string();
         ASSERT_LT(fs::file_size(output), fs::file_size(photo.toStdString())) << "not a kept copy";
         const auto exif = kalvio::test::readExif(output);
         EXPECT_EQ(exif.count("Exif.Image.Model") == 1, c.camera);

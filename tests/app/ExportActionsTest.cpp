@@ -18,10 +18,10 @@ TEST(ExportActions, ZipRequestComesFromTheRowAndTheSettings)
     prefs.setZipBaseName("Holiday");
     prefs.setZipStartNumber("20");
     PhotoRow row;
-    row.path = QStringLiteral("/photos/a.jpg");
+    row.path = "/photos/a.jpg";
     row.state = PhotoRow::State::Done;
     row.outcome.status = PhotoOutcome::Status::Optimized;
-    row.outcome.output = QStringLiteral("/out/a_optimized.jpg");
+    row.outcome.output = "/out/a_optimized.jpg";
 
     const ZipRequest request = ExportActions::zipRequestFor(row, prefs);
 
@@ -30,7 +30,7 @@ TEST(ExportActions, ZipRequestComesFromTheRowAndTheSettings)
     EXPECT_EQ(request.baseName, "Holiday");
     EXPECT_EQ(request.startNumber, "20");
     PhotoRow waiting;
-    waiting.path = QStringLiteral("/photos/b.jpg");
+    waiting.path = "/photos/b.jpg";
     EXPECT_TRUE(ExportActions::zipRequestFor(waiting, prefs).filePath.isEmpty())
         << "a row not processed yet has no output";
     PhotoRow failed = row;

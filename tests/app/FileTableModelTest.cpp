@@ -36,7 +36,7 @@ PhotoOutcome written(const QString& output)
 {
     PhotoOutcome outcome;
     outcome.status = PhotoOutcome::Status::Optimized;
-    outcome.output = output;
+    outcome.output = pathFromText(output);
     outcome.before = kSourceSize;
     outcome.after = 1024 * 1024;
     outcome.savingPercent = 67;
@@ -131,7 +131,11 @@ protected:
     // New waiting rows; their ids.
     std::vector<quint64> add(const QStringList& paths)
     {
-        return mModel.appendRows(paths, std::vector<qint64>(size_t(paths.size()), kSourceSize));
+        PathList list;
+        for (const QString& path : paths) {
+            list.push_back(pathFromText(path));
+        }
+        return mModel.appendRows(list, std::vector<qint64>(size_t(paths.size()), kSourceSize));
     }
     quint64 add(const QString& path) { return add(QStringList{path}).at(0); }
     quint64 addFinished(const QString& path, const PhotoOutcome& outcome)
@@ -247,10 +251,10 @@ TEST_F(FileTableModelTest, AppendRowsAddsAtTheEndInOrderWithNewIds)
     ASSERT_EQ(batch.size(), 2u);
     EXPECT_NE(batch[0], first);
     EXPECT_NE(batch[0], batch[1]);
-    EXPECT_EQ(mModel.rowAt(1)->path, QStringLiteral("/p/2.jpg"));
+    EXPECT_EQ(mModel.rowAt(1)->path, "/p/2.jpg");
     EXPECT_EQ(mModel.rowAt(1)->size, kSourceSize);
     EXPECT_EQ(mModel.rowOf(batch[1]), 2);
-    EXPECT_EQ(mModel.rowById(batch[1])->path, QStringLiteral("/p/3.jpg"));
+    EXPECT_EQ(mModel.rowById(batch[1])->path, "/p/3.jpg");
     EXPECT_EQ(mModel.rowAt(3), nullptr);
     EXPECT_EQ(mModel.rowAt(-1), nullptr);
 }
@@ -284,7 +288,7 @@ TEST_F(FileTableModelTest, DragOutCarriesTheOutputWhenItExistsElseTheSource)
     kept.status = PhotoOutcome::Status::Kept;
     PhotoOutcome unreadable;
     unreadable.failure = PhotoOutcome::Failure::Unreadable;
-    unreadable.output = output; // a failure never offers a file, whatever it says
+    unreadable.output = pathFromText(output); // a failure never offers a file
     const std::vector<DragOutCase> cases = {
         {"output exists", written(output), true},
         {"source kept as the output", kept, true},
@@ -319,9 +323,9 @@ TEST_F(FileTableModelTest, DragOutOfSeveralRowsListsEachOnceInRowOrder)
 
 TEST_F(FileTableModelTest, DropsGoToOpenFilesButNotFromTheTableItself)
 {
-    QStringList opened;
+    PathList opened;
     int calls = 0;
-    mModel.setOpenFiles([&](const QStringList& paths) {
+    mModel.setOpenFiles([&](const PathList& paths) {
         opened = paths;
         ++calls;
     });
@@ -333,7 +337,7 @@ TEST_F(FileTableModelTest, DropsGoToOpenFilesButNotFromTheTableItself)
     EXPECT_FALSE(mModel.canDropMimeData(&external, Qt::MoveAction, -1, -1, {}));
     EXPECT_TRUE(mModel.canDropMimeData(&external, Qt::CopyAction, 0, 3, {}));
     EXPECT_TRUE(mModel.dropMimeData(&external, Qt::CopyAction, -1, -1, {}));
-    EXPECT_EQ(opened, QStringList({png, text}));
+    EXPECT_EQ(opened, PathList({pathFromText(png), pathFromText(text)}));
 
     add(png);
     const std::unique_ptr<QMimeData> own(mModel.mimeData(wholeRow(0)));
@@ -432,8 +436,8 @@ TEST_F(StatusCellTest, SpinnerTurnsFromFrameToFrameAndIconsReplaceIt)
 TEST_F(StatusCellTest, TableAnswersDropsWithACopyWhateverIsProposed)
 {
     mView.setDataSource(&mModel);
-    QStringList opened;
-    mModel.setOpenFiles([&](const QStringList& paths) { opened = paths; });
+    PathList opened;
+    mModel.setOpenFiles([&](const PathList& paths) { opened = paths; });
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(writePng("in.png"))});
     const QPoint where(10, 10);
@@ -450,14 +454,14 @@ TEST_F(StatusCellTest, TableAnswersDropsWithACopyWhateverIsProposed)
     QCoreApplication::sendEvent(mView.viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
-    EXPECT_EQ(opened, QStringList{file("in.png")});
+    EXPECT_EQ(opened, PathList{pathFromText(file("in.png"))});
 }
 
 TEST_F(StatusCellTest, TableRefusesItsOwnRows)
 {
     mView.setDataSource(&mModel);
     bool opened = false;
-    mModel.setOpenFiles([&](const QStringList&) { opened = true; });
+    mModel.setOpenFiles([&](const PathList&) { opened = true; });
     add(writePng("row.png"));
     const std::unique_ptr<QMimeData> own(mModel.mimeData(wholeRow(0)));
 

@@ -54,8 +54,8 @@ QString q(const std::string& s)
 SelectionLoader::Request load(const QString& source, const QString& optimized)
 {
     SelectionLoader::Request request;
-    request.source = source;
-    request.optimized = optimized;
+    request.source = pathFromText(source);
+    request.optimized = pathFromText(optimized);
     return request;
 }
 
@@ -95,7 +95,7 @@ protected:
 
     void runBatch(const QStringList& paths)
     {
-        mDelegate->openFiles(paths);
+        mDelegate->openFiles(kalvio::test::pathsOf(paths));
         ASSERT_TRUE(spinUntil([this] { return !mDelegate->batches().busy(); }));
         // The queued hand-offs of the batch's end select the last row, which
         // starts the selection loader.
@@ -530,7 +530,7 @@ TEST_F(MainWindowFixture, RowsOfferTheirResultAndLeaveTheListOnRequest)
               q(kalvio::test::photo("orientation_3.jpg"))});
     FileTableModel* model = &mDelegate->rows();
     ASSERT_EQ(model->rowCount(), 3);
-    const QString result = model->rowAt(0)->output();
+    const QString result = displayPath(model->rowAt(0)->output());
 
     // The menu of a done row offers everything; a failed row has no result.
     for (const int row : {0, 1}) {
@@ -564,15 +564,15 @@ TEST_F(MainWindowFixture, RowsOfferTheirResultAndLeaveTheListOnRequest)
     kalvio::test::parts(mWindow).fileTable()->selectRow(1);
     QTest::keyClick(kalvio::test::parts(mWindow).fileTable(), Qt::Key_Delete);
     ASSERT_EQ(model->rowCount(), 2);
-    EXPECT_EQ(model->rowAt(0)->path, q(kalvio::test::photo("orientation_1.jpg")));
-    EXPECT_EQ(model->rowAt(1)->path, q(kalvio::test::photo("orientation_3.jpg")));
+    EXPECT_EQ(model->rowAt(0)->path, kalvio::test::photo("orientation_1.jpg"));
+    EXPECT_EQ(model->rowAt(1)->path, kalvio::test::photo("orientation_3.jpg"));
     EXPECT_TRUE(QFile::exists(letter));
 
     // A new photo, not yet processed, stays when the finished ones go.
-    model->appendRows({letter}, {11});
+    model->appendRows({pathFromText(letter)}, {11});
     mDelegate->rowCommands().clearFinished();
     ASSERT_EQ(model->rowCount(), 1);
-    EXPECT_EQ(model->rowAt(0)->path, letter);
+    EXPECT_EQ(model->rowAt(0)->path, pathFromText(letter));
     EXPECT_TRUE(QFile::exists(result)) << "outputs are never touched";
 }
 

@@ -17,12 +17,12 @@ using Status = PhotoOutcome::Status;
 PhotoOutcome outcome(Status status, Failure failure = Failure::None)
 {
     PhotoOutcome o;
-    o.source = QStringLiteral("/p/a.jpg");
+    o.source = "/p/a.jpg";
     o.status = status;
     o.failure = failure;
     o.before = 3 << 20;
     if (status == Status::Optimized || status == Status::Kept) {
-        o.output = QStringLiteral("/o/a_optimized.jpg");
+        o.output = "/o/a_optimized.jpg";
         o.after = 1 << 20;
         o.savingPercent = status == Status::Optimized ? 67 : 0;
         o.seconds = 0.5;
@@ -125,7 +125,7 @@ TEST(RowTexts, EveryOutcomeShowsItsOwnTexts)
                                                                     : RowTexts::failureWords(row);
         EXPECT_EQ(words, QString::fromUtf8(c.words));
         // A failure never offers a file, whatever the outcome's fields say.
-        EXPECT_EQ(row.output().isEmpty(), !c.hasOutput);
+        EXPECT_EQ(row.output().empty(), !c.hasOutput);
         EXPECT_EQ(row.processed(), c.outcome.status != Status::Stopped);
     }
 }
@@ -142,7 +142,7 @@ TEST(RowTexts, TheStatusTipNamesTheOutputOrTheFailureWithItsReason)
                              "/p/a.jpg: No space left on device"));
     EXPECT_TRUE(RowTexts::statusToolTip(rowWith(all[10].outcome)).isEmpty());
     PhotoRow waiting;
-    waiting.path = QStringLiteral("/p/b.jpg");
+    waiting.path = "/p/b.jpg";
     EXPECT_TRUE(RowTexts::statusToolTip(waiting).isEmpty());
     EXPECT_EQ(RowTexts::savingsText(waiting), QStringLiteral("-"));
     EXPECT_EQ(RowTexts::timeText(waiting), QStringLiteral("\u2026"));

@@ -75,7 +75,7 @@ TEST(SingleInstance, TheSocketFolderIsCheckedBeforeUse)
     SingleInstance none(QStringLiteral("kalvio-test"), QString());
     EXPECT_TRUE(none.socketPath().isEmpty());
     EXPECT_FALSE(none.listen());
-    EXPECT_FALSE(none.handToRunning({QStringLiteral("/a.jpg")}));
+    EXPECT_FALSE(none.handToRunning({"/a.jpg"}));
 }
 
 // A second launch's files reach the first through the private folder.
@@ -85,19 +85,20 @@ TEST(SingleInstance, ASecondLaunchHandsItsFilesToTheFirst)
     const QString folder = makeFolder(tmp, "runtime", 0700);
     SingleInstance first(QStringLiteral("kalvio-test"), folder);
     ASSERT_TRUE(first.listen());
-    QStringList received;
+    kalvio::PathList received;
     bool done = false;
-    QObject::connect(&first, &SingleInstance::filesReceived, [&](const QStringList& paths) {
+    QObject::connect(&first, &SingleInstance::filesReceived, [&](const kalvio::PathList& paths) {
         received = paths;
         done = true;
     });
     SingleInstance second(QStringLiteral("kalvio-test"), folder);
     EXPECT_EQ(second.socketPath(), first.socketPath());
-    ASSERT_TRUE(second.handToRunning({QStringLiteral("/photos/a b.jpg")}));
+    // A name that is not UTF-8 arrives with its bytes.
+    ASSERT_TRUE(second.handToRunning({"/photos/a b.jpg", "/photos/caf\xe9.jpg"}));
     QElapsedTimer clock;
     clock.start();
     while (!done && clock.elapsed() < 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    EXPECT_EQ(received, QStringList{QStringLiteral("/photos/a b.jpg")});
+    EXPECT_EQ(received, kalvio::PathList({"/photos/a b.jpg", "/photos/caf\xe9.jpg"}));
 }

@@ -390,8 +390,7 @@ TEST(GermanTexts, TheWindowAfterABatchShowsTheGermanSummaryWhole)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(s(kalvio::test::parts(&window).status()->text()), "Dateien oben ablegen");
 
-    delegate.openFiles(
-        {QString::fromStdString(kalvio::test::photo("canon_eos_50d_adobe_rgb.jpg"))});
+    delegate.openFiles({kalvio::test::photo("canon_eos_50d_adobe_rgb.jpg")});
     QElapsedTimer clock;
     clock.start();
     // A generous limit: a hang fails, it is no speed check.

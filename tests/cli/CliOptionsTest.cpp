@@ -30,22 +30,28 @@ TEST(CliOptions, ParsesWhatItShould)
     struct Case {
         std::vector<std::string> args;
         CliAction action;
-        std::optional<QByteArray> output;
-        QList<QByteArray> inputs;
+        std::optional<std::filesystem::path> output;
+        std::vector<std::filesystem::path> inputs;
     };
-    const QByteArray empty("");
+    const std::filesystem::path empty;
     const std::vector<Case> cases = {
         {{"a.jpg"}, CliAction::Run, std::nullopt, {"a.jpg"}},
-        {{"-o", "out", "a.jpg", "dir"}, CliAction::Run, QByteArray("out"), {"a.jpg", "dir"}},
-        {{"a.jpg", "-o", "out"}, CliAction::Run, QByteArray("out"), {"a.jpg"}},
-        {{"-oout", "a.jpg"}, CliAction::Run, QByteArray("out"), {"a.jpg"}},
-        {{"--output=out", "a.jpg"}, CliAction::Run, QByteArray("out"), {"a.jpg"}},
-        {{"--output", "out", "a.jpg"}, CliAction::Run, QByteArray("out"), {"a.jpg"}},
+        {{"-o", "out", "a.jpg", "dir"},
+         CliAction::Run,
+         std::filesystem::path("out"),
+         {"a.jpg", "dir"}},
+        {{"a.jpg", "-o", "out"}, CliAction::Run, std::filesystem::path("out"), {"a.jpg"}},
+        {{"-oout", "a.jpg"}, CliAction::Run, std::filesystem::path("out"), {"a.jpg"}},
+        {{"--output=out", "a.jpg"}, CliAction::Run, std::filesystem::path("out"), {"a.jpg"}},
+        {{"--output", "out", "a.jpg"}, CliAction::Run, std::filesystem::path("out"), {"a.jpg"}},
         {{"--next-to-source", "a.jpg"}, CliAction::Run, empty, {"a.jpg"}},
         {{"--", "-weird.jpg"}, CliAction::Run, std::nullopt, {"-weird.jpg"}},
         {{"-"}, CliAction::Run, std::nullopt, {"-"}},
         // Names are the bytes given, text or not.
-        {{"-o", "out\xff", "caf\xe9.jpg"}, CliAction::Run, QByteArray("out\xff"), {"caf\xe9.jpg"}},
+        {{"-o", "out\xff", "caf\xe9.jpg"},
+         CliAction::Run,
+         std::filesystem::path("out\xff"),
+         {"caf\xe9.jpg"}},
         {{"--help", "a.jpg"}, CliAction::Help, std::nullopt, {}},
         {{"-h"}, CliAction::Help, std::nullopt, {}},
         {{"--version"}, CliAction::Version, std::nullopt, {}},

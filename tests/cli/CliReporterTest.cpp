@@ -15,7 +15,7 @@ namespace
 PhotoOutcome failure(PhotoOutcome::Failure kind, const QString& reason)
 {
     PhotoOutcome o;
-    o.source = QStringLiteral("/photos/a.jpg");
+    o.source = "/photos/a.jpg";
     o.before = 1000;
     o.failure = kind;
     o.reason = reason;
@@ -62,8 +62,8 @@ TEST(CliReporter, EveryFailureIsReportedAsFailedWithItsReason)
 TEST(CliReporter, TheTextLineShowsTheOutcomesSaving)
 {
     PhotoOutcome o;
-    o.source = QStringLiteral("/photos/big.jpg");
-    o.output = QStringLiteral("/out/big_optimized.jpg");
+    o.source = "/photos/big.jpg";
+    o.output = "/out/big_optimized.jpg";
     o.status = PhotoOutcome::Status::Optimized;
     o.before = 2270597;
     o.after = 1262087;

@@ -2,6 +2,7 @@
 // The command-line tool as a user runs it: a separate process, its exit code,
 // its standard output and error, and what it leaves on disk.
 #include "imageio/IccProfile.h"
+#include "platform/FilePath.h"
 #include "support/BadInputs.h"
 #include "support/ExifFixture.h"
 #include "support/FolderListing.h"
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 
 using namespace kalvio;
@@ -331,20 +333,28 @@ TEST(KalvioOptimize, HostileInputsEachEndAsAResultOrAClearError)
             break;
         }
     }
-    // A name that is not UTF-8 cannot be opened by a Qt path: said, not lost.
-    EXPECT_TRUE(err.contains(QStringLiteral("not valid UTF-8"))) << err.toStdString();
+    // Names are bytes: one that is not UTF-8 is read and written like any other.
+    EXPECT_FALSE(err.contains(QStringLiteral("UTF-8"))) << err.toStdString();
 
     EXPECT_EQ(kalvio::test::snapshotFolder(in), before) << "an input was changed";
     EXPECT_EQ(kalvio::test::listFolder(tmp.path()), (std::vector<std::string>{"in", "out"}));
     // Only the outputs reported are there; the JPEGs are whole (a kept
     // output is a copy of its source).
+    // The report shows names as text (bytes that are not UTF-8 as \xNN):
+    // each is matched with the file that has it.
+    std::map<std::string, fs::path> written;
+    for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
+        written[kalvio::readableFileName(QByteArray::fromStdString(entry.path().native()))
+                    .toStdString()] = entry.path();
+    }
     std::vector<std::string> reported;
     for (const auto& [name, r] : results) {
         const QString output = r[QStringLiteral("output")].toString();
         if (output.isEmpty()) {
             continue;
         }
-        const fs::path path(output.toStdString());
+        ASSERT_TRUE(written.count(output.toStdString())) << output.toStdString();
+        const fs::path path = written.at(output.toStdString());
         reported.push_back(path.filename().string());
         if (r[QStringLiteral("status")].toString() == QStringLiteral("optimized")) {
             SCOPED_TRACE(path.string());
@@ -566,7 +576,7 @@ TEST(KalvioOptimize, EveryInputGetsItsLineAndObject)
     };
     const Case cases[] = {
         {"missing.jpg", "failed", "No such file or directory"},
-        {"caf\\xe9.jpg", "failed", "not valid UTF-8"},
+        {"caf\\xe9.jpg", "optimized", ""},
         {"gone\\xe9.jpg", "failed", "No such file or directory"},
         {"pipe.jpg", "failed", "this is a pipe (FIFO), not an image file"},
         {"walk/pipe2.jpg", "failed", "this is a pipe (FIFO), not an image file"},
@@ -581,7 +591,12 @@ TEST(KalvioOptimize, EveryInputGetsItsLineAndObject)
             << line[QStringLiteral("error")].toString().toStdString();
     }
     EXPECT_EQ(lines[6][QStringLiteral("files")].toInt(), 6);
-    EXPECT_EQ(lines[6][QStringLiteral("failures")].toInt(), 5);
+    EXPECT_EQ(lines[6][QStringLiteral("failures")].toInt(), 4);
+    // A name that is not UTF-8 is a photo like any other; its output's name
+    // keeps the source's bytes.
+    EXPECT_EQ(bySource[QStringLiteral("caf\\xe9.jpg")][QStringLiteral("output")].toString(),
+              QStringLiteral("out/caf\\xe9_optimized.jpg"));
+    EXPECT_GT(fs::file_size(work.path() / "out" / "caf\xe9_optimized.jpg"), 0u);
 }
 
 // What makes a run pointless is refused before any photo is decoded, with exit
@@ -598,8 +613,6 @@ TEST(KalvioOptimize, RefusesAtOnceWhatCannotWork)
         const char* error; // a part of standard error
     };
     const Case cases[] = {
-        {"exec \"$TOOL\" -o \"$(printf 'out\\377')\" a.jpg", 2,
-         "the output folder's name is not valid UTF-8"},
         {"exec env -u HOME \"$TOOL\" a.jpg", 2, "HOME is not set"},
         {"exec \"$TOOL\" --json -o out a.jpg > /dev/full", 1, "the report cannot be written"},
         {"exec \"$TOOL\" -o out a.jpg > /dev/full", 1, "the report cannot be written"},

@@ -150,7 +150,7 @@ std::vector<double> cellMeans(const QImage& picture)
 
 RenderResult renderSource(const QString& path)
 {
-    return SourceRenderer::render(path, false);
+    return SourceRenderer::render(path.toStdString(), false);
 }
 
 QString q(const fs::path& path)

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// For tests: keeps the paths of every reveal. Thread-safe.
+// For tests: keeps the paths of every reveal, as text. Thread-safe.
 #pragma once
 
 #include "platform/FileManagerReveal.h"
+#include "platform/FilePath.h"
 
 #include <QList>
+#include <QStringList>
 #include <mutex>
 
 namespace kalvio
@@ -13,10 +15,14 @@ namespace kalvio
 class FileManagerRevealFake : public FileManagerReveal
 {
 public:
-    void reveal(const QStringList& paths) override
+    void reveal(const PathList& paths) override
     {
+        QStringList texts;
+        for (const std::filesystem::path& path : paths) {
+            texts << displayPath(path);
+        }
         std::lock_guard lock(mMutex);
-        mReveals.append(paths);
+        mReveals.append(texts);
     }
     QList<QStringList> reveals() const
     {

@@ -99,7 +99,7 @@ void expectRefused(const QString& path, const BadCase& c)
 {
     SCOPED_TRACE(c.name);
     QString error;
-    auto source = ImageSource::open(path, &error);
+    auto source = ImageSource::open(path.toStdString(), &error);
     if (!c.opens) {
         EXPECT_EQ(source, nullptr);
         EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
@@ -166,7 +166,7 @@ TEST(ImageSourceBadInput, PathsThatAreNoFilesAreRefused)
     };
     for (const auto& [path, reason] : cases) {
         QString error;
-        EXPECT_EQ(ImageSource::open(path, &error), nullptr);
+        EXPECT_EQ(ImageSource::open(path.toStdString(), &error), nullptr);
         EXPECT_TRUE(error.contains(QLatin1String(reason))) << error.toStdString();
     }
 }
@@ -175,7 +175,7 @@ TEST(ImageSourceBadInput, TheHugeHeaderStillGivesItsPropertiesAndSize)
 {
     test::TempDir dir;
     const QString path = writeFile(dir, "huge.png", hugePng(100000, 100000));
-    auto source = ImageSource::open(path, nullptr);
+    auto source = ImageSource::open(path.toStdString(), nullptr);
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->properties().value("PixelWidth").toInt(), 100000);
     EXPECT_EQ(source->pixelSize(), QSize(100000, 100000));
@@ -261,7 +261,7 @@ TEST(ImageSourceBadInput, NoPictureFailsAndDamagedDataWarns)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QString error;
-        auto source = ImageSource::open(QString::fromStdString(dir.file(c.name)), &error);
+        auto source = ImageSource::open(dir.file(c.name), &error);
         ASSERT_TRUE(source) << error.toStdString();
         DecodedImage decoded;
         EXPECT_EQ(source->decode(decoded, &error), c.decodes);
@@ -307,7 +307,7 @@ TEST(ImageSourceBadInput, APngsDecodeWorkIsBoundedByItsPixels)
     for (const auto& [name, decodes] : {std::pair{"honest.png", true}, {"bomb.png", false}}) {
         SCOPED_TRACE(name);
         QString error;
-        auto source = ImageSource::open(QString::fromStdString(dir.file(name)), &error);
+        auto source = ImageSource::open(dir.file(name), &error);
         ASSERT_TRUE(source) << error.toStdString();
         DecodedImage decoded;
         EXPECT_EQ(source->decode(decoded, &error), decodes) << error.toStdString();

@@ -168,7 +168,7 @@ QVariantMap reopenWithExif(const test::TempDir& dir, const QByteArray& block)
     file.write(jpegWithExif(block));
     file.close();
     QString error;
-    auto source = ImageSource::open(path, &error);
+    auto source = ImageSource::open(path.toStdString(), &error);
     EXPECT_NE(source, nullptr) << error.toStdString();
     return source ? source->properties() : QVariantMap();
 }

@@ -21,7 +21,7 @@ inline QString photoPath(const std::string& name)
 inline std::unique_ptr<ImageSource> openPhoto(const std::string& name)
 {
     QString error;
-    auto source = ImageSource::open(photoPath(name), &error);
+    auto source = ImageSource::open(photoPath(name).toStdString(), &error);
     EXPECT_NE(source, nullptr) << name << ": " << error.toStdString();
     return source;
 }

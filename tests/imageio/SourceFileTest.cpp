@@ -78,11 +78,11 @@ TEST(SourceFile, RefusesWhatIsNotARegularFileOfAPhotosSize)
         QElapsedTimer clock;
         clock.start();
         QString error;
-        EXPECT_EQ(SourceFile::open(q(c.path), &error), nullptr);
+        EXPECT_EQ(SourceFile::open(c.path, &error), nullptr);
         EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.reason))) << error.toStdString();
         // The same through the image source every decoder sits behind.
         QString sourceError;
-        EXPECT_EQ(ImageSource::open(q(c.path), &sourceError), nullptr);
+        EXPECT_EQ(ImageSource::open(c.path, &sourceError), nullptr);
         EXPECT_EQ(sourceError, error);
         EXPECT_LT(clock.elapsed(), 10'000) << "refusing must not wait for the file";
     }
@@ -97,7 +97,7 @@ TEST(SourceFile, ReadsTheFileAsOpenedAndNoticesChanges)
     const fs::path path = tmp.path() / "photo.jpg";
     writeBytes(path, QByteArray("first bytes"));
     QString error;
-    const auto file = SourceFile::open(q(path), &error);
+    const auto file = SourceFile::open(path, &error);
     ASSERT_TRUE(file) << error.toStdString();
     EXPECT_EQ(file->size(), 11);
 
@@ -130,7 +130,7 @@ TEST(SourceFile, ARewriteOfTheSameSizeIsAChange)
     const timespec past[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
     QString error;
-    const auto file = SourceFile::open(q(path), &error);
+    const auto file = SourceFile::open(path, &error);
     ASSERT_TRUE(file) << error.toStdString();
     {
         // In place: the same file, the same size, other bytes, now's time.

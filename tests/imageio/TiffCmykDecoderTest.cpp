@@ -108,7 +108,7 @@ TEST(TiffCmykDecoder, EveryLayoutGivesTheSamplesAndProfileOfTheJpeg)
         SCOPED_TRACE(layout.name);
         const QString path = QString::fromStdString(dir.file(std::string(layout.name) + ".tif"));
         ASSERT_TRUE(writeCmykTiff(path, jpeg.image, jpeg.iccProfile, layout));
-        auto source = ImageSource::open(path, &error);
+        auto source = ImageSource::open(path.toStdString(), &error);
         ASSERT_NE(source, nullptr) << error.toStdString();
         DecodedImage tiff;
         ASSERT_TRUE(source->decode(tiff, &error)) << error.toStdString();
@@ -150,7 +150,7 @@ TEST(TiffCmykDecoder, BrokenDataFailsAndOtherTiffsAreNotTaken)
     file.write(bytes);
     file.close();
     QString error;
-    auto source = ImageSource::open(path, &error);
+    auto source = ImageSource::open(path.toStdString(), &error);
     ASSERT_NE(source, nullptr) << error.toStdString();
     DecodedImage decoded;
     EXPECT_FALSE(source->decode(decoded, &error));
@@ -161,7 +161,7 @@ TEST(TiffCmykDecoder, BrokenDataFailsAndOtherTiffsAreNotTaken)
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     ASSERT_TRUE(picture.save(rgb, "TIFF"));
-    source = ImageSource::open(rgb, &error);
+    source = ImageSource::open(rgb.toStdString(), &error);
     ASSERT_NE(source, nullptr) << error.toStdString();
     DecodedImage rgbDecoded;
     ASSERT_TRUE(source->decode(rgbDecoded, &error));

@@ -75,7 +75,7 @@ TEST(TiffLabDecoder, LabComesBackAsTheColoursItWasMadeFrom)
     ASSERT_TRUE(writeLabTiff(path, original));
 
     QString error;
-    auto source = ImageSource::open(QString::fromStdString(path), &error);
+    auto source = ImageSource::open(path, &error);
     ASSERT_TRUE(source) << error.toStdString();
     DecodedImage decoded;
     ASSERT_TRUE(source->decode(decoded, &error)) << error.toStdString();

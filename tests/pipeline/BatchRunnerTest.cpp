@@ -32,26 +32,26 @@ QString q(const fs::path& p)
 
 // A tiny flat PNG: a JPEG of it, headers and tables included, is larger, so
 // the source is what gets kept.
-QString writeFlatPng(const fs::path& path)
+fs::path writeFlatPng(const fs::path& path)
 {
     QImage flat(16, 16, QImage::Format_RGB32);
     flat.fill(Qt::darkCyan);
     flat.save(q(path), "PNG");
-    return q(path);
+    return path;
 }
 
-QString writeText(const fs::path& path)
+fs::path writeText(const fs::path& path)
 {
     QFile file(q(path));
     file.open(QIODevice::WriteOnly);
     file.write("not a photo at all");
-    return q(path);
+    return path;
 }
 
 OptimizeSettings into(const fs::path& folder)
 {
     OptimizeSettings settings;
-    settings.outputFolder = q(folder);
+    settings.outputFolder = folder;
     return settings;
 }
 
@@ -78,20 +78,20 @@ TEST(BatchRunner, EveryKindOfOutcomeInTheOrderGiven)
     TempDir tmp;
     fs::create_directories(tmp.path() / "in");
     fs::create_directories(tmp.path() / "out");
-    const QString camera = q(kalvio::test::photo("nikon_d750_small.jpg"));
-    const QString tiny = writeFlatPng(tmp.path() / "in" / "flat.png");
-    const QString text = writeText(tmp.path() / "in" / "text.jpg");
-    const QString orientation = q(kalvio::test::photo("orientation_6.jpg"));
-    const QStringList photos = {camera, tiny, text, orientation};
+    const fs::path camera = kalvio::test::photo("nikon_d750_small.jpg");
+    const fs::path tiny = writeFlatPng(tmp.path() / "in" / "flat.png");
+    const fs::path text = writeText(tmp.path() / "in" / "text.jpg");
+    const fs::path orientation = kalvio::test::photo("orientation_6.jpg");
+    const std::vector<fs::path> photos = {camera, tiny, text, orientation};
 
     BatchRunner runner(into(tmp.path() / "out"));
     runner.setMakePreviews(true);
-    QStringList started;
+    std::vector<fs::path> started;
     std::vector<PhotoOutcome> outcomes;
     BatchRunner::Hooks hooks;
     hooks.started = [&](int index, const RenderedPhoto& photo) {
-        EXPECT_EQ(index, started.size());
-        started << photo.source;
+        EXPECT_EQ(size_t(index), started.size());
+        started.push_back(photo.source);
         // A preview only for what rendered, never larger than the view needs.
         EXPECT_EQ(photo.preview.isNull(), photo.render.bitmap.isNull());
         EXPECT_LE(std::max(photo.preview.width(), photo.preview.height()),
@@ -108,12 +108,12 @@ TEST(BatchRunner, EveryKindOfOutcomeInTheOrderGiven)
     EXPECT_EQ(started, photos);
     ASSERT_EQ(outcomes.size(), 4u);
     for (size_t i = 0; i < outcomes.size(); ++i) {
-        EXPECT_EQ(outcomes[i].source, photos[static_cast<int>(i)]);
+        EXPECT_EQ(outcomes[i].source, photos[i]);
     }
     const PhotoOutcome& optimized = outcomes[0];
     EXPECT_EQ(optimized.status, PhotoOutcome::Status::Optimized);
     EXPECT_EQ(optimized.before, QFile(camera).size());
-    EXPECT_EQ(optimized.after, QFile(optimized.output).size());
+    EXPECT_EQ(optimized.after, qint64(fs::file_size(optimized.output)));
     EXPECT_EQ(optimized.savingPercent, savingPercent(optimized.before, optimized.after));
     EXPECT_GT(optimized.saving(), 0);
 
@@ -121,15 +121,14 @@ TEST(BatchRunner, EveryKindOfOutcomeInTheOrderGiven)
     EXPECT_EQ(kept.status, PhotoOutcome::Status::Kept);
     EXPECT_EQ(kept.savingPercent, 0);
     EXPECT_EQ(kept.saving(), 0);
-    EXPECT_EQ(kalvio::test::readFile(fs::path(kept.output.toStdString())),
-              kalvio::test::readFile(fs::path(tiny.toStdString())))
+    EXPECT_EQ(kalvio::test::readFile(kept.output), kalvio::test::readFile(tiny))
         << "a kept output is the source, byte for byte";
 
     const PhotoOutcome& unreadable = outcomes[2];
     EXPECT_TRUE(unreadable.failed());
     EXPECT_EQ(unreadable.failure, PhotoOutcome::Failure::Unreadable);
     EXPECT_FALSE(unreadable.reason.isEmpty());
-    EXPECT_TRUE(unreadable.output.isEmpty());
+    EXPECT_TRUE(unreadable.output.empty());
 
     EXPECT_EQ(outcomes[3].status, PhotoOutcome::Status::Optimized);
 
@@ -143,7 +142,7 @@ TEST(BatchRunner, NoFolderSettingFailsEveryPhotoWithTheEnginesText)
 {
     KALVIO_REQUIRE_PHOTOS();
     const PhotoOutcome outcome =
-        BatchRunner::optimizePhoto(q(kalvio::test::photo("orientation_1.jpg")), OptimizeSettings{});
+        BatchRunner::optimizePhoto(kalvio::test::photo("orientation_1.jpg"), OptimizeSettings{});
     EXPECT_EQ(outcome.failure, PhotoOutcome::Failure::NotWritten);
     EXPECT_EQ(outcome.engineText, QStringLiteral("Error: Bad Export Path!"));
 }
@@ -157,13 +156,13 @@ TEST(BatchRunner, ASourceThatChangesDuringItsTurnFailsWithoutOutput)
 {
     TempDir tmp;
     fs::create_directories(tmp.path() / "out");
-    const QString tiny = writeFlatPng(tmp.path() / "flat.png");
+    const fs::path tiny = writeFlatPng(tmp.path() / "flat.png");
 
     BatchRunner runner(into(tmp.path() / "out"));
     std::vector<PhotoOutcome> outcomes;
     BatchRunner::Hooks hooks;
     hooks.started = [](int, const RenderedPhoto& photo) {
-        fs::resize_file(photo.source.toStdString(), 10);
+        fs::resize_file(photo.source, 10);
     };
     hooks.finished = [&](int, const PhotoOutcome& outcome, int, int) {
         outcomes.push_back(outcome);
@@ -175,7 +174,7 @@ TEST(BatchRunner, ASourceThatChangesDuringItsTurnFailsWithoutOutput)
     EXPECT_EQ(outcomes[0].failure, PhotoOutcome::Failure::Unreadable);
     EXPECT_TRUE(outcomes[0].reason.contains(QStringLiteral("changed while Kalvio was reading it")))
         << outcomes[0].reason.toStdString();
-    EXPECT_TRUE(outcomes[0].output.isEmpty());
+    EXPECT_TRUE(outcomes[0].output.empty());
     EXPECT_EQ(summary.failures, 1);
     EXPECT_TRUE(kalvio::test::listFolder(tmp.path() / "out").empty())
         << "an output larger than its source was left";
@@ -217,13 +216,13 @@ TEST(BatchRunner, OutputsTakeNoMorePermissionThanTheirSource)
         for (bool keepDates : {false, true}) {
             OptimizeSettings settings = into(tmp.path() / "out");
             settings.keepDates = keepDates;
-            const PhotoOutcome outcome = BatchRunner::optimizePhoto(q(source), settings);
+            const PhotoOutcome outcome = BatchRunner::optimizePhoto(source, settings);
             ASSERT_FALSE(outcome.failed()) << outcome.reason.toStdString();
             EXPECT_EQ(outcome.status,
                       c.kept ? PhotoOutcome::Status::Kept : PhotoOutcome::Status::Optimized);
             struct stat out {
             };
-            ASSERT_EQ(::stat(outcome.output.toLocal8Bit().constData(), &out), 0);
+            ASSERT_EQ(::stat(outcome.output.c_str(), &out), 0);
             EXPECT_EQ(out.st_mode & 07777, c.expected) << std::oct << (out.st_mode & 07777);
             // A kept copy always takes the source's dates; a JPEG when asked.
             const bool pastDate = out.st_mtim.tv_sec == 1000000000;
@@ -244,7 +243,7 @@ TEST(BatchRunner, OnlyTheFileThatStaysEverHasTheOutputsName)
 {
     TempDir tmp;
     fs::create_directories(tmp.path() / "out");
-    const QString source = writeFlatPng(tmp.path() / "flat.png");
+    const fs::path source = writeFlatPng(tmp.path() / "flat.png");
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, (tmp.path() / "out").c_str(), IN_CREATE | IN_MOVED_TO), 0);
@@ -266,7 +265,7 @@ TEST(BatchRunner, OnlyTheFileThatStaysEverHasTheOutputsName)
     ::close(watch);
     EXPECT_EQ(named, std::vector<std::string>{"flat_optimized.png"})
         << "a JPEG larger than its source had a name for a moment";
-    QFile kept(outcome.output);
+    QFile kept(q(outcome.output));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     QFile original(source);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
@@ -287,10 +286,10 @@ TEST(BatchRunner, DefaultOutputsStayByteForByte)
         SCOPED_TRACE(name);
         TempDir tmp;
         const PhotoOutcome outcome =
-            BatchRunner::optimizePhoto(q(kalvio::test::photo(name)), into(tmp.path()));
+            BatchRunner::optimizePhoto(kalvio::test::photo(name), into(tmp.path()));
         ASSERT_EQ(outcome.status, PhotoOutcome::Status::Optimized);
         EXPECT_FALSE(outcome.look.has_value());
-        QFile file(outcome.output);
+        QFile file(q(outcome.output));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex(),
                   QByteArray(digest));
@@ -307,7 +306,7 @@ TEST(BatchRunner, SameLookWritesAJpegAtTheTarget)
     OptimizeSettings settings = into(tmp.path());
     settings.targetLook = 1.2;
     settings.cameraData.keep = true;
-    const QString source = q(kalvio::test::photo("orientation_6.jpg"));
+    const fs::path source = kalvio::test::photo("orientation_6.jpg");
     const PhotoOutcome outcome = BatchRunner::optimizePhoto(source, settings);
     ASSERT_EQ(outcome.status, PhotoOutcome::Status::Optimized) << outcome.reason.toStdString();
     ASSERT_TRUE(outcome.look.has_value());
@@ -326,7 +325,7 @@ TEST(BatchRunner, SameLookWritesAJpegAtTheTarget)
         engine::ButteraugliScorer().score(asMat(reference), asMat(written));
     ASSERT_TRUE(score.has_value());
     EXPECT_NEAR(score->norm3, *outcome.look, 0.02);
-    QFile file(outcome.output);
+    QFile file(q(outcome.output));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(64 * 1024).contains(QByteArray("Exif\0\0", 6)));
 
@@ -345,10 +344,10 @@ TEST(BatchRunner, TransparentPartsComeOutWhite)
         const std::string source = kalvio::test::photo("png_rgba_cutout_car.png");
         OptimizeSettings settings = into(tmp.path());
         settings.targetLook = look;
-        const PhotoOutcome outcome = BatchRunner::optimizePhoto(q(source), settings);
+        const PhotoOutcome outcome = BatchRunner::optimizePhoto(source, settings);
         ASSERT_FALSE(outcome.failed()) << outcome.reason.toStdString();
         const QImage original(q(source));
-        const QImage written(outcome.output);
+        const QImage written(q(outcome.output));
         ASSERT_EQ(written.size(), original.size());
         int transparent = 0;
         for (int y = 0; y < original.height(); y += 7) {
@@ -377,13 +376,13 @@ TEST(BatchRunner, StopEndsTheBatchAfterThePhotoInProgress)
     TempDir tmp;
     fs::create_directories(tmp.path() / "in");
     fs::create_directories(tmp.path() / "out");
-    QStringList photos;
+    std::vector<fs::path> photos;
     for (int i = 0; i < 5; ++i) {
         // Appended rather than "p" + ...: GCC 12 warns wrongly (-Wrestrict) at -O2.
         const fs::path copy =
             tmp.path() / "in" / std::string("p").append(std::to_string(i)).append(".jpg");
         fs::copy_file(kalvio::test::photo("orientation_1.jpg"), copy);
-        photos << q(copy);
+        photos.push_back(copy);
     }
     std::atomic<bool> stop{false};
     BatchRunner runner(into(tmp.path() / "out"));

@@ -42,7 +42,7 @@ struct Filtered {
 
 Filtered filtered(const std::string& source)
 {
-    Filtered f{SourceRenderer::render(q(source), false), {}};
+    Filtered f{SourceRenderer::render(source, false), {}};
     EXPECT_FALSE(f.rendered.bitmap.isNull()) << f.rendered.error.toStdString();
     if (!f.rendered.bitmap.isNull()) {
         f.image = PhotoPipeline::filterBitmap(f.rendered.bitmap, f.rendered.rect);
@@ -53,11 +53,11 @@ Filtered filtered(const std::string& source)
 std::string write(const Filtered& f, const std::string& source, const TempDir& out,
                   const std::optional<PhotoPipeline::CameraData>& cameraData)
 {
-    const kalvio::engine::Result<QString> result =
-        cameraData ? PhotoPipeline::writeFiltered(f.image, q(source), q(out.str()), *cameraData)
-                   : PhotoPipeline::writeFiltered(f.image, q(source), q(out.str()));
+    const kalvio::engine::Result<fs::path> result =
+        cameraData ? PhotoPipeline::writeFiltered(f.image, source, out.str(), *cameraData)
+                   : PhotoPipeline::writeFiltered(f.image, source, out.str());
     EXPECT_TRUE(result.ok()) << (result ? std::string() : result.error().message);
-    return result ? result.value().toStdString() : std::string();
+    return result ? result.value().string() : std::string();
 }
 
 cv::Mat decoded(const std::string& jpeg)
@@ -362,25 +362,25 @@ TEST(PhotoPipelineCameraData, AKeptSourceLosesItsLocationOnlyWhenAsked)
         const std::string jpeg(fs::file_size(c.source) + 1000, 'j');
         const std::string jpegPath = out.file("the_jpeg.jpg");
         int published = 0;
-        const auto publishJpeg = [&]() -> kalvio::engine::Result<QString> {
+        const auto publishJpeg = [&]() -> kalvio::engine::Result<fs::path> {
             ++published;
             QFile file(q(jpegPath));
             if (!file.open(QIODevice::WriteOnly)) {
                 return kalvio::engine::Error{};
             }
             file.write(jpeg.data(), qint64(jpeg.size()));
-            return q(jpegPath);
+            return fs::path(jpegPath);
         };
         SystemLogCapture log;
         QString error;
-        const auto source = kalvio::SourceFile::open(q(c.source), &error);
+        const auto source = kalvio::SourceFile::open(c.source, &error);
         ASSERT_TRUE(source) << error.toStdString();
         const auto result =
-            PhotoPipeline::keepSmaller(*source, q(out.str()), c.cameraData, publishJpeg);
+            PhotoPipeline::keepSmaller(*source, out.path(), c.cameraData, publishJpeg);
         ASSERT_TRUE(result.ok()) << result.error().reason;
         EXPECT_EQ(result->kept, c.kept);
         EXPECT_EQ(published, c.kept == Kept::Jpeg ? 1 : 0);
-        const QString keptPath = result->path;
+        const std::string keptPath = result->path.string();
         // A copy is named after its source; one of a source that is no JPEG
         // keeps its extension. Nothing else is in the folder.
         const std::string base = fs::path(c.source).stem().string();
@@ -388,21 +388,20 @@ TEST(PhotoPipelineCameraData, AKeptSourceLosesItsLocationOnlyWhenAsked)
             c.kept == Kept::Jpeg
                 ? std::string("the_jpeg.jpg")
                 : base + "_optimized" + (c.source.ends_with(".jpg") ? ".jpg" : ".heic");
-        EXPECT_EQ(fs::path(keptPath.toStdString()).filename().string(), expectedName);
+        EXPECT_EQ(fs::path(keptPath).filename().string(), expectedName);
         EXPECT_EQ(kalvio::test::listFolder(out.path()), std::vector<std::string>{expectedName});
-        const std::string bytes = readFile(keptPath.toStdString());
+        const std::string bytes = readFile(keptPath);
         switch (c.kept) {
         case Kept::Source:
             EXPECT_EQ(bytes, readFile(c.source));
             break;
         case Kept::SourceWithoutLocation: {
             EXPECT_LT(bytes.size(), fs::file_size(c.source));
-            const auto exif = kalvio::test::readExif(keptPath.toStdString());
+            const auto exif = kalvio::test::readExif(keptPath);
             EXPECT_TRUE(withPrefix(exif, "Exif.GPSInfo.").empty());
             EXPECT_EQ(exif.at("Exif.Image.Model"), "Kestrel K7");
             EXPECT_EQ(exif.at("Exif.Image.Orientation"), "6") << "the source's own, unturned";
-            EXPECT_EQ(cv::norm(decoded(keptPath.toStdString()), decoded(c.source), cv::NORM_INF),
-                      0.0);
+            EXPECT_EQ(cv::norm(decoded(keptPath), decoded(c.source), cv::NORM_INF), 0.0);
             break;
         }
         case Kept::Jpeg:

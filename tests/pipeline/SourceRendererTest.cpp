@@ -67,15 +67,14 @@ TEST(SourceRenderer, EveryOrientationComesOutUpright)
 {
     KALVIO_REQUIRE_PHOTOS();
     for (int o = 1; o <= 8; ++o) {
-        const QString path = QString::fromStdString(
-            kalvio::test::photo("orientation_" + std::to_string(o) + ".jpg"));
+        const std::string path = kalvio::test::photo("orientation_" + std::to_string(o) + ".jpg");
         const RenderResult result = SourceRenderer::render(path, false);
         ASSERT_FALSE(result.bitmap.isNull()) << o << ": " << result.error.toStdString();
         EXPECT_EQ(result.bitmap.format(), QImage::Format_RGBA8888_Premultiplied);
         EXPECT_EQ(result.bitmap.bytesPerLine(), result.bitmap.width() * 4);
         EXPECT_EQ(result.metadata.value(QStringLiteral("Orientation")).toInt(), o);
 
-        QImageReader reader(path);
+        QImageReader reader(QString::fromStdString(path));
         reader.setAutoTransform(true);
         QImage reference = reader.read().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
         ASSERT_EQ(result.bitmap.size(), reference.size()) << o;
@@ -102,7 +101,7 @@ TEST(SourceRenderer, WhatCannotBeReadGivesNoBitmap)
     std::fputs("not a photo", f);
     std::fclose(f);
     for (const std::string& path : {text, tmp.file("missing.jpg")}) {
-        const RenderResult result = SourceRenderer::render(QString::fromStdString(path), false);
+        const RenderResult result = SourceRenderer::render(path, false);
         EXPECT_TRUE(result.bitmap.isNull()) << path;
         EXPECT_FALSE(result.error.isEmpty()) << path;
     }

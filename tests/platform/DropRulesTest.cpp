@@ -2,6 +2,7 @@
 // Which drops are offered and which paths they hand on, decided by the files'
 // content on disk.
 #include "platform/DropRules.h"
+#include "platform/FilePath.h"
 #include "support/TestPhotos.h"
 
 #include <QDir>
@@ -88,9 +89,9 @@ TEST_F(DropRulesTest, OffersOnlyJpegOrPngContentAndHandsOnEveryLocalPath)
         SCOPED_TRACE(c.what);
         const auto data = drag(c.entries);
         EXPECT_EQ(DropRules::acceptsDrop(data.get()), c.accepted);
-        QStringList expected;
+        PathList expected;
         for (const QString& name : c.handedOn) {
-            expected << path(name);
+            expected.push_back(path(name).toStdString());
         }
         EXPECT_EQ(DropRules::droppedPaths(data.get()), expected);
     }
@@ -104,8 +105,19 @@ TEST_F(DropRulesTest, PathsComeNormalisedAndInDropOrder)
                   QUrl::fromLocalFile(dir() + QStringLiteral("//photo.png"))});
 
     EXPECT_EQ(DropRules::droppedPaths(&data),
-              QStringList({path("photo.jpg"), path("folder"), path("photo.png")}));
+              PathList({path("photo.jpg").toStdString(), path("folder").toStdString(),
+                        path("photo.png").toStdString()}));
     EXPECT_TRUE(DropRules::acceptsDrop(&data));
+}
+
+// A name from an old archive, Latin-1 rather than UTF-8: the file manager's
+// URL percent-encodes its bytes, and they must come through as they are, or
+// the photo opened would be another file, or none.
+TEST_F(DropRulesTest, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), "file:///photos/caf%E9%20%281%29.jpg\r\n");
+    EXPECT_EQ(DropRules::droppedPaths(&data), PathList{"/photos/caf\xe9 (1).jpg"});
 }
 
 // Rows dragged from our own table carry their outputs as file URLs; dropped
@@ -124,9 +136,9 @@ TEST_F(DropRulesTest, DataWithoutFileUrlsIsRefused)
     QMimeData text;
     text.setText(path("photo.png")); // a path as plain text is not a file drop
     EXPECT_FALSE(DropRules::acceptsDrop(&text));
-    EXPECT_TRUE(DropRules::droppedPaths(&text).isEmpty());
+    EXPECT_TRUE(DropRules::droppedPaths(&text).empty());
     EXPECT_FALSE(DropRules::acceptsDrop(nullptr));
-    EXPECT_TRUE(DropRules::droppedPaths(nullptr).isEmpty());
+    EXPECT_TRUE(DropRules::droppedPaths(nullptr).empty());
 }
 
 } // namespace

@@ -29,8 +29,7 @@ public slots:
     }
 };
 
-const QStringList kPaths{QStringLiteral("/out/Kalvio/a_optimized.jpg"),
-                         QStringLiteral("/out/Kalvio/b_optimized.jpg")};
+const PathList kPaths{"/out/Kalvio/a_optimized.jpg", "/out/Kalvio/b_optimized.jpg"};
 
 } // namespace
 
@@ -86,8 +85,8 @@ TEST(FileManagerRevealDBus, NothingToRevealDoesNothing)
     FileManagerRevealDBus reveal(QDBusConnection(QStringLiteral("kalvio-test-none")),
                                  [&opened](const QUrl& folder) { opened << folder; });
     reveal.reveal({});
-    // What failed rows hold instead of an output path.
-    reveal.reveal({QStringLiteral("Error! 2"), QStringLiteral("-"), QString()});
+    // Relative names and empty paths name no file.
+    reveal.reveal({"Error! 2", "-", ""});
     QTest::qWait(50);
     EXPECT_TRUE(opened.isEmpty());
 }
@@ -96,7 +95,9 @@ TEST(FileManagerRevealFake, KeepsTheReveals)
 {
     FileManagerRevealFake fake;
     fake.reveal(kPaths);
-    EXPECT_EQ(fake.reveals(), QList<QStringList>{kPaths});
+    const QList<QStringList> expected{{QStringLiteral("/out/Kalvio/a_optimized.jpg"),
+                                       QStringLiteral("/out/Kalvio/b_optimized.jpg")}};
+    EXPECT_EQ(fake.reveals(), expected);
 }
 
 #include "FileManagerRevealDBusTest.moc"

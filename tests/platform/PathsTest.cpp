@@ -79,7 +79,7 @@ TEST(Paths, MakeFoldersCreatesEveryParentOrSaysWhyNot)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         QString error;
-        EXPECT_EQ(Paths::makeFolders(c.path, &error), c.made);
+        EXPECT_EQ(Paths::makeFolders(c.path.toStdString(), &error), c.made);
         EXPECT_EQ(error, QLatin1String(c.reason));
         if (c.made) {
             EXPECT_TRUE(QFileInfo(c.path).isDir());

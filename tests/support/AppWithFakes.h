@@ -27,6 +27,16 @@
 namespace kalvio::test
 {
 
+// Test paths are written as text; these hold only UTF-8 names.
+inline PathList pathsOf(const QStringList& texts)
+{
+    PathList paths;
+    for (const QString& text : texts) {
+        paths.push_back(pathFromText(text));
+    }
+    return paths;
+}
+
 // The window's widgets, found by their object names as a test (or an
 // accessibility tool) finds them: the window itself hands none out.
 class WindowParts
@@ -106,7 +116,7 @@ public:
     // A batch for `paths`, run to its end (the event loop runs meanwhile).
     void runBatch(const QStringList& paths)
     {
-        mApp->openFiles(paths);
+        mApp->openFiles(pathsOf(paths));
         mApp->batches().waitUntilIdle();
     }
     // The file list's rows as they stand.

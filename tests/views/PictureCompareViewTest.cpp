@@ -397,12 +397,12 @@ protected:
         return data;
     }
 
-    QStringList localPaths(const std::vector<const char*>& files) const
+    kalvio::PathList localPaths(const std::vector<const char*>& files) const
     {
-        QStringList paths;
+        kalvio::PathList paths;
         for (const char* name : files) {
             if (!QString(name).startsWith("http")) {
-                paths.append(QString::fromStdString(mDir.file(name)));
+                paths.emplace_back(mDir.file(name));
             }
         }
         return paths;
@@ -431,7 +431,7 @@ TEST_P(DropRules, AcceptJpegOrPngAndPassEveryFile)
     QCoreApplication::sendEvent(&view, &drop);
     EXPECT_TRUE(drop.isAccepted());
     ASSERT_EQ(dropped.count(), 1);
-    EXPECT_EQ(dropped.at(0).at(0).toStringList(), localPaths(c.files));
+    EXPECT_EQ(dropped.at(0).at(0).value<kalvio::PathList>(), localPaths(c.files));
 }
 
 INSTANTIATE_TEST_SUITE_P(
