@@ -83,6 +83,7 @@ void BatchController::startNext()
         request.settings.outputFolder = pathFromText(*folder);
     }
     request.settings.keepDates = mPrefs.keepFileDates();
+    request.settings.animationsAsStills = mPrefs.animationsAsStills();
     request.settings.cameraData = {mPrefs.keepCameraData(), mPrefs.removeLocation()};
     if (mPrefs.sameLook()) {
         request.settings.targetLook = mPrefs.targetLook();

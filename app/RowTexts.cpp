@@ -192,6 +192,18 @@ QString RowTexts::warningWords(const PhotoRow& row)
     return tr("Written from a damaged photo: %1").arg(row.outcome.warning);
 }
 
+QString RowTexts::noteWords(const PhotoRow& row)
+{
+    if (!row.processed() || row.failed() || row.outcome.frames <= 1) {
+        return {};
+    }
+    if (row.outcome.status == PhotoOutcome::Status::Kept) {
+        return tr("An animation of %1 frames: kept as it is, since a JPEG holds one picture")
+            .arg(row.outcome.frames);
+    }
+    return tr("First frame only, of an animation of %1 frames").arg(row.outcome.frames);
+}
+
 QString RowTexts::lookWords(const PhotoRow& row)
 {
     if (row.failed() || !row.processed() || !row.outcome.look) {
@@ -211,9 +223,13 @@ QString RowTexts::statusToolTip(const PhotoRow& row)
         const QString reason = reasonLine(row);
         return reason.isEmpty() ? failureLine(row) : failureLine(row) + QLatin1Char('\n') + reason;
     }
-    const QString warning = warningWords(row);
-    const QString output = displayPath(row.outcome.output);
-    return warning.isEmpty() ? output : output + QLatin1Char('\n') + warning;
+    QString tip = displayPath(row.outcome.output);
+    for (const QString& words : {warningWords(row), noteWords(row)}) {
+        if (!words.isEmpty()) {
+            tip += QLatin1Char('\n') + words;
+        }
+    }
+    return tip;
 }
 
 } // namespace kalvio

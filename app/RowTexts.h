@@ -45,6 +45,9 @@ public:
     // Written from a damaged source: what the row says as long as it is
     // selected; empty otherwise.
     static QString warningWords(const PhotoRow& row);
+    // What the user should know of a written row that is fine: an animation
+    // kept as it is, or only its first frame written. Empty otherwise.
+    static QString noteWords(const PhotoRow& row);
     // How the output looks next to the source ("looks: 0.98", "≈" for a
     // tiled estimate), for a photo encoded for a look; empty otherwise.
     static QString lookWords(const PhotoRow& row);

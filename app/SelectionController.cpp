@@ -64,6 +64,8 @@ void SelectionController::show(const PhotoRow& row, bool fullSize)
     if (const QString warning = RowTexts::warningWords(row); !warning.isEmpty()) {
         // Written from a damaged photo: said as long as the row is selected.
         mStatus.showRowMessage(QStringLiteral("%1: %2").arg(row.name(), warning));
+    } else if (const QString note = RowTexts::noteWords(row); !note.isEmpty()) {
+        mStatus.showRowMessage(QStringLiteral("%1: %2").arg(row.name(), note));
     } else {
         mStatus.endRowMessage();
     }

@@ -33,6 +33,8 @@ QString cliUsage()
         "                     that looks the same: butteraugli distance at most 1.0\n"
         "      --target-look D  the same with the distance D (0.3 to 6; lower is\n"
         "                     closer to the source and larger)\n"
+        "      --first-frame  write an animation (GIF, WebP, PNG) as a JPEG of its first\n"
+        "                     frame; without it, an animation is kept as it is\n"
         "      --json         one JSON object per line for each file, then a summary\n"
         "  -q, --quiet        only failures and the summary\n"
         "  -v, --verbose      one line per file, also on a terminal, and diagnostics\n"
@@ -53,6 +55,7 @@ CliAction parseCliArguments(int argc, char** argv, CliOptions& options, QString&
         RemoveLocation,
         SameLook,
         TargetLook,
+        FirstFrame,
         Version,
     };
     static const option longOptions[] = {
@@ -67,6 +70,7 @@ CliAction parseCliArguments(int argc, char** argv, CliOptions& options, QString&
         {"remove-location", no_argument, nullptr, RemoveLocation},
         {"same-look", no_argument, nullptr, SameLook},
         {"target-look", required_argument, nullptr, TargetLook},
+        {"first-frame", no_argument, nullptr, FirstFrame},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, Version},
         {nullptr, 0, nullptr, 0},
@@ -106,6 +110,9 @@ CliAction parseCliArguments(int argc, char** argv, CliOptions& options, QString&
             break;
         case KeepDates:
             options.keepDates = true;
+            break;
+        case FirstFrame:
+            options.animationsAsStills = true;
             break;
         case KeepCameraData:
             options.keepCameraData = true;

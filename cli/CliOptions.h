@@ -21,6 +21,7 @@ struct CliOptions {
     bool quiet = false;
     bool verbose = false;
     bool keepDates = false;
+    bool animationsAsStills = false;
     bool keepCameraData = false;
     // Accepted alone, where it changes nothing: outputs without camera data
     // carry no location either.

@@ -134,11 +134,13 @@ int main(int argc, char** argv)
     for (const RefusedInput& input : refused) {
         reporter.refusedInput(input.path, input.reason);
     }
-    BatchRunner runner(
-        OptimizeSettings{folder,
-                         options.keepDates,
-                         {options.keepCameraData, options.keepCameraData && options.removeLocation},
-                         options.targetLook});
+    OptimizeSettings settings{
+        folder,
+        options.keepDates,
+        {options.keepCameraData, options.keepCameraData && options.removeLocation},
+        options.targetLook};
+    settings.animationsAsStills = options.animationsAsStills;
+    BatchRunner runner(settings);
     BatchRunner::Hooks hooks;
     hooks.finished = [&reporter](int, const PhotoOutcome& o, int done, int total) {
         reporter.fileDone(o, done, total);

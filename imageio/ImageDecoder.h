@@ -20,6 +20,7 @@ struct ImageHeader {
     bool hasAlpha = false;
     QByteArray iccProfile; // when the decoder itself reads it
     int orientation = 0;   // 0 = the EXIF data decides
+    int frames = 1;        // more for an animation (GIF, WebP, APNG); image 0 is its first
 };
 
 class ImageDecoder

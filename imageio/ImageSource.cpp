@@ -7,11 +7,13 @@
 #include "imageio/ImageDecoder.h"
 #include "imageio/ImageSourceFormat.h"
 #include "imageio/JpegDecoder.h"
+#include "imageio/PhotoFormats.h"
 #include "imageio/QtImageDecoder.h"
 #include "imageio/RawDecoder.h"
 #include "imageio/SourceFile.h"
 #include "imageio/TiffCmykDecoder.h"
 #include "imageio/TiffLabDecoder.h"
+#include "imageio/TiffRgbaDecoder.h"
 
 #include <QFile>
 #include <algorithm>
@@ -35,6 +37,9 @@ std::unique_ptr<ImageDecoder> makeDecoder(const ImageFormat& format, const QStri
         }
         if (format.qtFormat == "tiff" && TiffLabDecoder::handles(path)) {
             return std::make_unique<TiffLabDecoder>(path);
+        }
+        if (format.qtFormat == "tiff" && TiffRgbaDecoder::handles(path)) {
+            return std::make_unique<TiffRgbaDecoder>(path);
         }
         return std::make_unique<QtImageDecoder>(path, format.qtFormat);
     case ImageFormatKind::Raw:
@@ -129,8 +134,8 @@ bool ImageSource::readHeader(QString* error)
 {
     mImpl->decoder = makeDecoder(mImpl->format, mImpl->file->readPath());
     if (!mImpl->decoder) {
-        return fail(error, QStringLiteral("the file is not an image Kalvio can read (JPEG, PNG, "
-                                          "TIFF, WebP, BMP, GIF, HEIC or camera raw)"));
+        return fail(error, QStringLiteral("the file is not an image Kalvio can read (%1)")
+                               .arg(PhotoFormats::typesText()));
     }
     return mImpl->decoder->readHeader(mImpl->header, error);
 }
@@ -144,6 +149,9 @@ void ImageSource::buildProperties()
     p.insert(QStringLiteral("PixelHeight"), header.size.height());
     p.insert(QStringLiteral("Depth"), header.bitsPerSample);
     p.insert(QStringLiteral("HasAlpha"), header.hasAlpha);
+    if (header.frames > 1) {
+        p.insert(QStringLiteral("FrameCount"), header.frames);
+    }
     if (const char* model = modelName(header.model)) {
         p.insert(QStringLiteral("ColorModel"), QString::fromLatin1(model));
     }

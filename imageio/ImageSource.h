@@ -56,7 +56,8 @@ public:
     // turn the pixels decode() delivers, so HEIF, which libheif delivers
     // upright, says 1), "ColorModel" ("RGB", "Gray", "CMYK"), "ProfileName"
     // (the ICC profile's description) where known, "Depth" (bits per
-    // sample), "HasAlpha" (bool). Groups, where the file has them: "{TIFF}",
+    // sample), "HasAlpha" (bool), "FrameCount" (int, only for an animation).
+    // Groups, where the file has them: "{TIFF}",
     // "{Exif}", "{ExifAux}", "{GPS}" (see ExifProperties).
     QVariantMap properties() const;
 

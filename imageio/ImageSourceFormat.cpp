@@ -21,7 +21,9 @@ bool startsWith(const QByteArray& head, const char* magic, int length, int offse
 
 bool isTiffMagic(const QByteArray& head)
 {
-    return startsWith(head, "II*\0", 4) || startsWith(head, "MM\0*", 4);
+    // Classic TIFF (42) and BigTIFF (43).
+    return startsWith(head, "II*\0", 4) || startsWith(head, "MM\0*", 4) ||
+           startsWith(head, "II+\0", 4) || startsWith(head, "MM\0+", 4);
 }
 
 // Raw formats with a signature of their own (Minolta, Fuji, Olympus, Panasonic).

@@ -11,34 +11,58 @@ namespace
 
 struct PhotoFormat {
     const char* extension;
+    // The type's name as people know it; none for the camera raws, which are
+    // named together.
+    const char* name;
     // Further spellings of the same type.
     QStringList otherSpellings;
     bool raw = false;
-    // The open dialog lists the types it always did, in its own order
-    // (openDialogPosition, from 0); -1 is read when dropped or walked only.
+    // The open dialog lists the types it always did first, in their old order
+    // (openDialogPosition, from 0), then the rest (-1) in the table's order.
     int openDialogPosition = -1;
 };
 
 const QList<PhotoFormat>& formats()
 {
     static const QList<PhotoFormat> kFormats = {
-        {"jpg", {QStringLiteral("jpeg"), QStringLiteral("jpe")}, false, 0},
-        {"png", {}, false, 1},
-        {"tif", {QStringLiteral("tiff")}, false, 12},
-        {"webp", {}, false, -1},
-        {"bmp", {}, false, -1},
-        {"gif", {}, false, -1},
-        {"heic", {QStringLiteral("heif")}, false, -1},
-        {"nef", {}, true, 2},
-        {"dng", {}, true, 3},
-        {"cr2", {}, true, 4},
-        {"sr2", {}, true, 5},
-        {"pef", {}, true, 6},
-        {"mrw", {}, true, 7},
-        {"raw", {}, true, 8},
-        {"nrw", {}, true, 9},
-        {"erf", {}, true, 10},
-        {"mos", {}, true, 11},
+        {"jpg", "JPEG", {QStringLiteral("jpeg"), QStringLiteral("jpe")}, false, 0},
+        {"png", "PNG", {}, false, 1},
+        {"tif", "TIFF", {QStringLiteral("tiff")}, false, 12},
+        {"webp", "WebP", {}, false, -1},
+        {"bmp", "BMP", {}, false, -1},
+        {"gif", "GIF", {}, false, -1},
+        {"heic", "HEIC", {QStringLiteral("heif")}, false, -1},
+        {"avif", "AVIF", {}, false, -1},
+        {"nef", nullptr, {}, true, 2},
+        {"dng", nullptr, {}, true, 3},
+        {"cr2", nullptr, {}, true, 4},
+        {"sr2", nullptr, {}, true, 5},
+        {"pef", nullptr, {}, true, 6},
+        {"mrw", nullptr, {}, true, 7},
+        {"raw", nullptr, {}, true, 8},
+        {"nrw", nullptr, {}, true, 9},
+        {"erf", nullptr, {}, true, 10},
+        {"mos", nullptr, {}, true, 11},
+        // What LibRaw reads besides: Sony, Canon (CR3 since 2018, CRW before),
+        // Olympus, Panasonic, Fujifilm, Samsung, Hasselblad, Phase One,
+        // Kodak, Mamiya, Leica, Sigma, Epson, Pentax's older.
+        {"arw", nullptr, {}, true, -1},
+        {"srf", nullptr, {}, true, -1},
+        {"cr3", nullptr, {}, true, -1},
+        {"crw", nullptr, {}, true, -1},
+        {"orf", nullptr, {}, true, -1},
+        {"rw2", nullptr, {}, true, -1},
+        {"raf", nullptr, {}, true, -1},
+        {"srw", nullptr, {}, true, -1},
+        {"3fr", nullptr, {}, true, -1},
+        {"fff", nullptr, {}, true, -1},
+        {"iiq", nullptr, {}, true, -1},
+        {"kdc", nullptr, {}, true, -1},
+        {"dcr", nullptr, {}, true, -1},
+        {"mef", nullptr, {}, true, -1},
+        {"rwl", nullptr, {}, true, -1},
+        {"x3f", nullptr, {}, true, -1},
+        {"ptx", nullptr, {}, true, -1},
     };
     return kFormats;
 }
@@ -74,13 +98,15 @@ QStringList PhotoFormats::openDialogPatterns()
 {
     QList<const PhotoFormat*> offered;
     for (const PhotoFormat& format : formats()) {
-        if (format.openDialogPosition >= 0) {
-            offered << &format;
-        }
+        offered << &format;
     }
-    std::sort(offered.begin(), offered.end(), [](const PhotoFormat* a, const PhotoFormat* b) {
-        return a->openDialogPosition < b->openDialogPosition;
-    });
+    std::stable_sort(offered.begin(), offered.end(),
+                     [](const PhotoFormat* a, const PhotoFormat* b) {
+                         const auto rank = [](const PhotoFormat* f) {
+                             return f->openDialogPosition >= 0 ? f->openDialogPosition : INT32_MAX;
+                         };
+                         return rank(a) < rank(b);
+                     });
     // A desktop's file dialog may match patterns case-sensitively.
     QStringList patterns;
     for (const PhotoFormat* format : offered) {
@@ -91,6 +117,24 @@ QStringList PhotoFormats::openDialogPatterns()
         }
     }
     return patterns;
+}
+
+QString PhotoFormats::typesText(bool withRawExtensions)
+{
+    QStringList names;
+    QStringList raws;
+    for (const PhotoFormat& format : formats()) {
+        if (format.name != nullptr) {
+            names << QString::fromLatin1(format.name);
+        } else {
+            raws << QString::fromLatin1(format.extension).toUpper();
+        }
+    }
+    QString raw = QStringLiteral("camera raw");
+    if (withRawExtensions) {
+        raw += QStringLiteral(" (%1)").arg(raws.join(QStringLiteral(", ")));
+    }
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + raw;
 }
 
 } // namespace kalvio

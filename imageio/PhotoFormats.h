@@ -21,10 +21,14 @@ public:
     static bool isRawExtension(const QString& path);
     // True for a name with one of the extensions (any case).
     static bool hasPhotoExtension(const QString& name);
-    // The open dialog's name patterns: its types in their order, each in
+    // The open dialog's name patterns: every type, the long-offered ones first, each in
     // lower and upper case, with the other spellings of the extension
     // ("*.jpg *.JPG *.jpeg *.JPEG ...").
     static QStringList openDialogPatterns();
+    // The types as people name them, for texts: "JPEG, PNG, ..., AVIF or
+    // camera raw (NEF, DNG, ...)" with `withRawExtensions`, else "... or
+    // camera raw".
+    static QString typesText(bool withRawExtensions = false);
 };
 
 } // namespace kalvio

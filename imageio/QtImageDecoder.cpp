@@ -3,6 +3,7 @@
 
 #include <QColorSpace>
 #include <QFile>
+#include <algorithm>
 
 namespace kalvio
 {
@@ -28,6 +29,32 @@ quint32 bigEndian32(const uchar* p)
 }
 
 } // namespace
+
+int QtImageDecoder::pngFrames(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(8)) {
+        return 1;
+    }
+    // acTL comes before the first IDAT, if at all.
+    for (;;) {
+        uchar chunk[12];
+        if (file.read(reinterpret_cast<char*>(chunk), 8) != 8) {
+            return 1;
+        }
+        const quint32 length = bigEndian32(chunk);
+        const QByteArray type(reinterpret_cast<char*>(chunk + 4), 4);
+        if (type == "acTL" && length >= 8) {
+            if (file.read(reinterpret_cast<char*>(chunk), 4) != 4) {
+                return 1;
+            }
+            return int(std::clamp<quint32>(bigEndian32(chunk), 1, INT32_MAX));
+        }
+        if (type == "IDAT" || type == "IEND" || !file.seek(file.pos() + qint64(length) + 4)) {
+            return 1;
+        }
+    }
+}
 
 QString QtImageDecoder::pngWorkProblem(const QString& path)
 {
@@ -155,6 +182,11 @@ bool QtImageDecoder::readHeader(ImageHeader& header, QString* error)
     header.bitsPerSample = bitsOf(format);
     header.hasAlpha = format != QImage::Format_Invalid &&
                       QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
+    if (mReader.format() == "png") {
+        header.frames = pngFrames(mReader.fileName());
+    } else if (mReader.supportsAnimation()) {
+        header.frames = std::max(1, mReader.imageCount());
+    }
     return true;
 }
 

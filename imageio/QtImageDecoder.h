@@ -26,6 +26,8 @@ public:
     // compressed picture data than its pixels can need (work without bound
     // for a decoder); empty for any other file.
     static QString pngWorkProblem(const QString& path);
+    // The frames an animated PNG says it has (its acTL chunk), else 1.
+    static int pngFrames(const QString& path);
 
 private:
     static ColorModel modelOf(QImage::Format format);

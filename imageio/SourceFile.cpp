@@ -2,11 +2,14 @@
 #include "imageio/SourceFile.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kalvio
 {
@@ -58,6 +61,74 @@ QString kindOf(mode_t mode)
     return QStringLiteral("this is not a regular file");
 }
 
+const QString kChangedWhileRead =
+    QStringLiteral("the file changed while Kalvio was reading it; optimize it again once it is "
+                   "complete");
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+enum class Copied {
+    Done,
+    NoSealedMemory, // the system has none to give: the file is read where it is
+    ShortRead,      // the file ended before its size: it changed meanwhile
+    ReadFailed,     // errno says why
+};
+
+// Reads the `size` bytes of `fd` into sealed memory, whose bytes no one can
+// change any more: its descriptor in *memory when Done.
+Copied readIntoSealedMemory(int fd, qint64 size, int* memory)
+{
+    *memory = ::memfd_create("kalvio-source", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (*memory < 0) {
+        return Copied::NoSealedMemory;
+    }
+    const auto failed = [memory](Copied why) {
+        const int err = errno;
+        ::close(*memory);
+        *memory = -1;
+        errno = err;
+        return why;
+    };
+    std::vector<char> buffer(size_t(std::min<qint64>(size, qint64(1) << 20)));
+    for (qint64 offset = 0; offset < size;) {
+        const ssize_t n =
+            ::pread(fd, buffer.data(),
+                    size_t(std::min<qint64>(qint64(buffer.size()), size - offset)), off_t(offset));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n == 0) {
+            return failed(Copied::ShortRead);
+        }
+        if (n < 0) {
+            return failed(Copied::ReadFailed);
+        }
+        if (!writeAll(*memory, buffer.data(), size_t(n))) {
+            return failed(Copied::NoSealedMemory);
+        }
+        offset += n;
+    }
+    if (::fcntl(*memory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) !=
+        0) {
+        return failed(Copied::NoSealedMemory);
+    }
+    return Copied::Done;
+}
+
 } // namespace
 
 std::shared_ptr<const SourceFile> SourceFile::open(const std::filesystem::path& path,
@@ -97,15 +168,40 @@ std::shared_ptr<const SourceFile> SourceFile::open(const std::filesystem::path& 
         return nullptr;
     }
     file->mPath = path;
-    file->mReadPath = procMounted() ? QStringLiteral("/proc/self/fd/%1").arg(fd)
-                                    : QFile::decodeName(QByteArray::fromStdString(path.native()));
     file->mSize = st.st_size;
     file->mModified = nanoseconds(st.st_mtim);
+    const QString byName = QFile::decodeName(QByteArray::fromStdString(path.native()));
+    file->mAttributesPath = procMounted() ? QStringLiteral("/proc/self/fd/%1").arg(fd) : byName;
+    file->mReadPath = file->mAttributesPath;
+    if (!procMounted()) {
+        return file;
+    }
+    switch (readIntoSealedMemory(fd, st.st_size, &file->mContentFd)) {
+    case Copied::Done:
+        break;
+    case Copied::NoSealedMemory:
+        return file;
+    case Copied::ShortRead:
+        fail(error, kChangedWhileRead);
+        return nullptr;
+    case Copied::ReadFailed:
+        fail(error, QStringLiteral("the file cannot be read: %1").arg(systemError(errno)));
+        return nullptr;
+    }
+    // Changed while it was read: the bytes may be of neither version.
+    if (!file->unchanged(nullptr)) {
+        fail(error, kChangedWhileRead);
+        return nullptr;
+    }
+    file->mReadPath = QStringLiteral("/proc/self/fd/%1").arg(file->mContentFd);
     return file;
 }
 
 SourceFile::~SourceFile()
 {
+    if (mContentFd >= 0) {
+        ::close(mContentFd);
+    }
     if (mFd >= 0) {
         ::close(mFd);
     }
@@ -121,8 +217,7 @@ bool SourceFile::unchanged(QString* error) const
     // Not the change time: renaming, linking or a chmod changes that, and the
     // bytes stay the ones measured.
     if (st.st_size != mSize || nanoseconds(st.st_mtim) != mModified) {
-        return fail(error, QStringLiteral("the file changed while Kalvio was reading it; "
-                                          "optimize it again once it is complete"));
+        return fail(error, kChangedWhileRead);
     }
     return true;
 }
@@ -130,7 +225,8 @@ bool SourceFile::unchanged(QString* error) const
 bool SourceFile::readAt(qint64 offset, char* data, qint64 size) const
 {
     while (size > 0) {
-        const ssize_t n = ::pread(mFd, data, size_t(size), off_t(offset));
+        const ssize_t n =
+            ::pread(mContentFd >= 0 ? mContentFd : mFd, data, size_t(size), off_t(offset));
         if (n < 0 && errno == EINTR) {
             continue;
         }

@@ -3,12 +3,14 @@
 //
 // The file is opened once, without blocking (a FIFO named like a photo would
 // otherwise wait for a writer forever), and only a regular file of at most
-// kMaxSourceBytes is taken. Every reader of the photo's bytes (decoders,
-// exiv2, the copy of a kept source) then opens readPath(), which names the
-// very file opened here, not whatever has the name by then; and unchanged()
-// tells whether the file still holds what was measured when it was opened,
-// so that a photo that changes while it is read fails instead of giving a
-// wrong or empty output.
+// kMaxSourceBytes is taken. Its bytes are read once, into sealed memory that
+// nothing can change: every reader of the photo's bytes (decoders, exiv2, the
+// copy of a kept source) then opens readPath() or calls readAt(), and so sees
+// exactly the bytes that were read, whatever happens to the file meanwhile.
+// A file that changes while it is read is refused; unchanged() tells
+// whether the file still holds what was measured when it was opened, so that
+// a photo that changes during its turn fails instead of giving an output of
+// a file that no longer is.
 //
 // Threads: any thread; one object may be read from several threads at once.
 #pragma once
@@ -38,9 +40,13 @@ public:
 
     // The name it was opened under, as the file system's bytes.
     const std::filesystem::path& path() const { return mPath; }
-    // A name that opens this same file (its /proc/self/fd entry), or path()
-    // where /proc is not mounted.
+    // A name that opens the bytes read (the /proc/self/fd entry of their
+    // sealed copy), or path() where that cannot be had (no /proc, no
+    // memfd_create).
     const QString& readPath() const { return mReadPath; }
+    // A name that opens the source file itself, for its dates and permission
+    // bits (its /proc/self/fd entry), or path() where /proc is not mounted.
+    const QString& attributesPath() const { return mAttributesPath; }
     // The size when it was opened.
     qint64 size() const { return mSize; }
     int descriptor() const { return mFd; }
@@ -49,8 +55,8 @@ public:
     // else false with the reason in *error.
     bool unchanged(QString* error) const;
 
-    // Reads `size` bytes at `offset` into `data`, however many calls that
-    // takes; false at an error or when the file ends early.
+    // Reads `size` of the bytes read at open(), at `offset`, into `data`;
+    // false at an error or past their end.
     bool readAt(qint64 offset, char* data, qint64 size) const;
 
 private:
@@ -58,9 +64,11 @@ private:
 
     std::filesystem::path mPath;
     QString mReadPath;
+    QString mAttributesPath;
     qint64 mSize = 0;
     qint64 mModified = 0; // ns
     int mFd = -1;
+    int mContentFd = -1; // the sealed copy of the bytes read, or -1 (then mFd)
 };
 
 } // namespace kalvio

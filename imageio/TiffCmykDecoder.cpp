@@ -127,12 +127,7 @@ bool TiffCmykDecoder::readHeader(ImageHeader& header, QString* error)
     header.model = ColorModel::CMYK;
     header.bitsPerSample = layout.bits;
     header.hasAlpha = false;
-    uint32_t iccLength = 0;
-    void* icc = nullptr;
-    if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &iccLength, &icc) == 1 && icc != nullptr &&
-        iccLength > 0) {
-        header.iccProfile = QByteArray(static_cast<const char*>(icc), qsizetype(iccLength));
-    }
+    header.iccProfile = tiffIccProfile(tiff.get());
     mHeader = header;
     return true;
 }

@@ -17,4 +17,15 @@ TiffPtr openTiff(const QString& path)
     return TiffPtr(TIFFOpen(QFile::encodeName(path).constData(), "rm"));
 }
 
+QByteArray tiffIccProfile(TIFF* tiff)
+{
+    uint32_t length = 0;
+    void* icc = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &length, &icc) != 1 || icc == nullptr ||
+        length == 0) {
+        return {};
+    }
+    return QByteArray(static_cast<const char*>(icc), qsizetype(length));
+}
+
 } // namespace kalvio

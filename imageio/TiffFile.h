@@ -2,6 +2,7 @@
 // A TIFF file opened with libtiff, for the decoders that read one directly.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 #include <tiffio.h>
@@ -19,5 +20,8 @@ using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 // handlers silenced: their messages only repeat what our error texts say.
 // Null when it is no TIFF libtiff reads.
 TiffPtr openTiff(const QString& path);
+
+// The file's embedded ICC profile; empty for none.
+QByteArray tiffIccProfile(TIFF* tiff);
 
 } // namespace kalvio

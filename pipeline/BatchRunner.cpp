@@ -125,7 +125,7 @@ void failNotWritten(PhotoOutcome& outcome, const engine::Error& error)
 // the output is decided before either has the output's name, so a kill at any
 // moment never leaves a JPEG larger than its source under that name.
 void writeOutput(PhotoOutcome& outcome, std::vector<uint8_t> jpeg, const QSize& pixelSize,
-                 const SourceFile& source, const OptimizeSettings& settings)
+                 const SourceFile& source, const OptimizeSettings& settings, bool keepSource)
 {
     const engine::JpegMetadata metadata =
         PhotoPipeline::cameraMetadata(source.readPath(), settings.cameraData, pixelSize);
@@ -138,7 +138,7 @@ void writeOutput(PhotoOutcome& outcome, std::vector<uint8_t> jpeg, const QSize& 
     };
     // What cannot be written at all (no JPEG, no usable folder) says so as
     // the writer words it.
-    if (!isJpeg || bytes < outcome.before ||
+    if ((!keepSource && (!isJpeg || bytes < outcome.before)) ||
         !engine::isUsableOutputFolder(settings.outputFolder
                                           ? std::optional(settings.outputFolder->native())
                                           : std::nullopt)) {
@@ -214,8 +214,20 @@ PhotoOutcome writePhoto(InFlight item, const OptimizeSettings& settings)
                                                  : PhotoPipeline::encodeFiltered(item.filtered);
         item.filtered.release();
         item.rendered.bitmap = QImage();
-        writeOutput(outcome, std::move(jpeg), pixelSize, *file, settings);
+        const int frames = item.rendered.metadata.value(QStringLiteral("FrameCount"), 1).toInt();
+        const bool animation = frames > 1;
+        outcome.frames = frames;
+        writeOutput(outcome, std::move(jpeg), pixelSize, *file, settings,
+                    animation && !settings.animationsAsStills);
         failIfChanged(outcome, *file);
+        if (animation && outcome.status == PhotoOutcome::Status::Kept) {
+            outcome.note = QStringLiteral("an animation of %1 frames: kept as it is, since a "
+                                          "JPEG holds one picture")
+                               .arg(frames);
+        } else if (animation && outcome.status == PhotoOutcome::Status::Optimized) {
+            outcome.note =
+                QStringLiteral("first frame only, of an animation of %1 frames").arg(frames);
+        }
         if (outcome.status != PhotoOutcome::Status::Optimized) {
             outcome.look.reset(); // a copy of the source, or nothing
         }

@@ -39,6 +39,9 @@ struct OptimizeSettings {
     // "Same look, smallest file" at this butteraugli 3-norm; none: the
     // default, the block filter at quality 75.
     std::optional<double> targetLook;
+    // An animation (GIF, WebP, APNG) becomes a JPEG of its first frame; by
+    // default it is kept as it is, since a JPEG holds one picture.
+    bool animationsAsStills = false;
 };
 
 // A photo's render, handed over when its turn comes.

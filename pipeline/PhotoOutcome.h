@@ -48,6 +48,11 @@ struct PhotoOutcome {
     // What was wrong with a source that was still written (damaged data the
     // decoder got past); empty for a clean one.
     QString warning;
+    // What a user should know of an output that is as it should be (an
+    // animation kept as it is, or its first frame only); empty otherwise.
+    QString note;
+    // The source's frames: more than 1 for an animation.
+    int frames = 1;
     // How the JPEG looks next to the source (butteraugli 3-norm, lower is
     // closer), when the photo was encoded for a look and it was measured.
     std::optional<double> look;

@@ -147,8 +147,9 @@ publishJpeg(std::vector<uint8_t> jpeg, const engine::JpegMetadata& metadata,
     place.folder = outputFolder ? std::optional(outputFolder->native()) : std::nullopt;
     engine::JpegFileOptions options;
     options.keepSourceTimes = keepDates;
-    options.attributesFrom = source != nullptr ? QFile::encodeName(source->readPath()).toStdString()
-                                               : sourcePath.native();
+    options.attributesFrom = source != nullptr
+                                 ? QFile::encodeName(source->attributesPath()).toStdString()
+                                 : sourcePath.native();
     options.diagnostics = [](std::string_view line) {
         systemLog(QString::fromUtf8(line.data(), qsizetype(line.size())));
     };
@@ -213,7 +214,8 @@ publishCopy(const SourceFile& source, const std::optional<std::filesystem::path>
     }
     // A copy of the source keeps the source's dates and permission bits (never
     // its set-id or sticky bits), set on the file before it has the name.
-    if (!copy.takeAttributesOf(QFile::encodeName(source.readPath()).constData(), 0777, true) ||
+    if (!copy.takeAttributesOf(QFile::encodeName(source.attributesPath()).constData(), 0777,
+                               true) ||
         !copy.finish()) {
         return copyFailed(copy.error());
     }

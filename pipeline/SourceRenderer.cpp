@@ -231,6 +231,11 @@ RenderResult SourceRenderer::render(const std::filesystem::path& path, bool debu
                       .arg(3));
     }
     result.metadata = source->properties();
+    // The header does not always tell: a palette with a transparent entry
+    // (PNG tRNS, GIF) or WebP's alpha shows only in the decoded pixels.
+    if (decoded && image.alphaInfo != kAlphaNone) {
+        result.metadata.insert(QStringLiteral("HasAlpha"), true);
+    }
     const int o = orientation(&result.metadata);
     result.rect = bitmapRect(QRectF(0, 0, 0, 0), false, 0, decoded ? image.width : 0,
                              decoded ? image.height : 0, o);

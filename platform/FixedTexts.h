@@ -27,6 +27,7 @@ inline const QString kKeepFileDatesKey = QStringLiteral("mShowOnCreationDate");
 inline const QString kKeepCameraDataKey = QStringLiteral("keepCameraData");
 inline const QString kRemoveLocationKey = QStringLiteral("removeLocation");
 inline const QString kSameLookKey = QStringLiteral("sameLook");
+inline const QString kAnimationsAsStillsKey = QStringLiteral("animationsAsStills");
 inline const QString kTargetLookKey = QStringLiteral("targetLook");
 inline const QString kDebugKey = QStringLiteral("mDebug");
 inline const QString kZipBaseNameKey = QStringLiteral("mZipFilePath");

@@ -29,7 +29,8 @@ using FixedTexts::kZipStartNumberKey, FixedTexts::kDebugKey, FixedTexts::kFileLi
     FixedTexts::kKeepCameraDataKey, FixedTexts::kLogEnabledKey, FixedTexts::kOutputPathKey,
     FixedTexts::kPlaySoundOnCompleteKey, FixedTexts::kRemoveLocationKey,
     FixedTexts::kKeepFileDatesKey, FixedTexts::kShowOutputOnCompleteKey, FixedTexts::kTotalSavedKey,
-    FixedTexts::kZipBaseNameKey, FixedTexts::kSameLookKey, FixedTexts::kTargetLookKey;
+    FixedTexts::kZipBaseNameKey, FixedTexts::kSameLookKey, FixedTexts::kTargetLookKey,
+    FixedTexts::kAnimationsAsStillsKey;
 
 QString describe(const QVariant& value)
 {
@@ -185,6 +186,8 @@ void Preferences::applyValue(const QString& key, const QVariant& value)
         setSameLook(toInteger(key, value) != 0);
     } else if (key == kTargetLookKey) {
         setTargetLook(toReal(key, value));
+    } else if (key == kAnimationsAsStillsKey) {
+        setAnimationsAsStills(toInteger(key, value) != 0);
     } else if (key == kDebugKey) {
         setDebug(toInteger(key, value) != 0);
     } else if (key == kTotalSavedKey) {
@@ -228,6 +231,7 @@ void Preferences::restoreDefaults()
     setRemoveLocation(false);
     setSameLook(false);
     setTargetLook(engine::kDefaultTargetLook);
+    setAnimationsAsStills(false);
     if (mColumnMover) {
         for (const auto& [identifier, position] : defaultColumnOrder()) {
             mColumnMover(identifier, position);
@@ -267,6 +271,7 @@ QVariantMap Preferences::storedValues() const
     dict.insert(kRemoveLocationKey, int(removeLocation()));
     dict.insert(kSameLookKey, int(sameLook()));
     dict.insert(kTargetLookKey, targetLook());
+    dict.insert(kAnimationsAsStillsKey, int(animationsAsStills()));
     return validEntries(dict, QStringLiteral("Prefs"));
 }
 

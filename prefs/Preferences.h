@@ -84,6 +84,9 @@ public:
     void setRemoveLocation(bool value) { mRemoveLocation = value; }
     // "Same look, smallest file" instead of the block filter, at the look
     // targetLook() (butteraugli 3-norm, kept within the encoder's range).
+    // An animation becomes a JPEG of its first frame instead of being kept.
+    bool animationsAsStills() const { return mAnimationsAsStills; }
+    void setAnimationsAsStills(bool value) { mAnimationsAsStills = value; }
     bool sameLook() const { return mSameLook; }
     void setSameLook(bool value) { mSameLook = value; }
     double targetLook() const { return mTargetLook; }
@@ -113,6 +116,7 @@ private:
     bool mRemoveLocation = false;
     bool mDebug = false;
     bool mSameLook = false;
+    bool mAnimationsAsStills = false;
     double mTargetLook = 1.0;
     int64_t mTotalSaved = 0;
 };

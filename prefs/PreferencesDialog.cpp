@@ -53,6 +53,7 @@ void PreferencesDialog::updateUI()
     mPlaySoundOnCompletionBox->setChecked(mPrefs->playSoundOnComplete());
     mShowOnCompletionBox->setChecked(mPrefs->showOutputOnComplete());
     mKeepFileDatesBox->setChecked(mPrefs->keepFileDates());
+    mAnimationsAsStillsBox->setChecked(mPrefs->animationsAsStills());
     mLogFileBox->setChecked(mPrefs->logEnabled());
     mKeepCameraDataBox->setChecked(mPrefs->keepCameraData());
     mRemoveLocationBox->setChecked(mPrefs->removeLocation());
@@ -80,6 +81,7 @@ void PreferencesDialog::savePrefsChanges()
     mPrefs->setPlaySoundOnComplete(mPlaySoundOnCompletionBox->isChecked());
     mPrefs->setShowOutputOnComplete(mShowOnCompletionBox->isChecked());
     mPrefs->setKeepFileDates(mKeepFileDatesBox->isChecked());
+    mPrefs->setAnimationsAsStills(mAnimationsAsStillsBox->isChecked());
     mPrefs->setLogEnabled(mLogFileBox->isChecked());
     mPrefs->setKeepCameraData(mKeepCameraDataBox->isChecked());
     mPrefs->setRemoveLocation(mRemoveLocationBox->isChecked());
@@ -257,6 +259,12 @@ QWidget* PreferencesDialog::buildEncodingSection()
     row->addStretch(1);
     layout->addLayout(row);
     connect(mSameLookButton, &QRadioButton::toggled, mTargetLookBox, &QWidget::setEnabled);
+    mAnimationsAsStillsBox =
+        new QCheckBox(tr("Write animations as a still of their first frame"), box);
+    mAnimationsAsStillsBox->setToolTip(
+        tr("A JPEG holds one picture: without this, an animated GIF, WebP or PNG is kept as "
+           "it is."));
+    layout->addWidget(mAnimationsAsStillsBox);
     return box;
 }
 

@@ -67,6 +67,7 @@ public:
     // smallest file at the distance of the spin box (enabled with its choice).
     QRadioButton* filterButton() const { return mFilterButton; }
     QRadioButton* sameLookButton() const { return mSameLookButton; }
+    QCheckBox* animationsAsStillsBox() const { return mAnimationsAsStillsBox; }
     QDoubleSpinBox* targetLookBox() const { return mTargetLookBox; }
     QLineEdit* outputPathField() const { return mOutputPathField; }
     QLineEdit* zipBaseNameField() const { return mZipBaseNameField; }
@@ -108,6 +109,7 @@ private:
     QCheckBox* mRemoveLocationBox = nullptr;
     QRadioButton* mFilterButton = nullptr;
     QRadioButton* mSameLookButton = nullptr;
+    QCheckBox* mAnimationsAsStillsBox = nullptr;
     QDoubleSpinBox* mTargetLookBox = nullptr;
     QLineEdit* mOutputPathField = nullptr;
     QLineEdit* mZipBaseNameField = nullptr;

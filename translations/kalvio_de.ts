@@ -426,6 +426,14 @@
         <translation>Feine Details filtern, Qualität 75</translation>
     </message>
     <message>
+        <source>Write animations as a still of their first frame</source>
+        <translation>Animationen als Standbild ihres ersten Bildes schreiben</translation>
+    </message>
+    <message>
+        <source>A JPEG holds one picture: without this, an animated GIF, WebP or PNG is kept as it is.</source>
+        <translation>Ein JPEG fasst nur ein Bild: ohne diese Einstellung bleibt ein animiertes GIF, WebP oder PNG, wie es ist.</translation>
+    </message>
+    <message>
         <source>Same look, smallest file</source>
         <translation>Gleiches Aussehen, kleinste Datei</translation>
     </message>
@@ -517,6 +525,14 @@
     <message>
         <source>The optimized photo could not be written: %1</source>
         <translation>Das optimierte Foto konnte nicht geschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>An animation of %1 frames: kept as it is, since a JPEG holds one picture</source>
+        <translation>Eine Animation aus %1 Bildern: unverändert behalten, da ein JPEG nur ein Bild fasst</translation>
+    </message>
+    <message>
+        <source>First frame only, of an animation of %1 frames</source>
+        <translation>Nur das erste Bild einer Animation aus %1 Bildern</translation>
     </message>
     <message>
         <source>Written from a damaged photo: %1</source>

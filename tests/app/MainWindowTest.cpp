@@ -309,12 +309,42 @@ TEST_F(MainWindowFixture, ClearingWhileAPhotoIsDrawnEndsEmpty)
 TEST(OpenDialog, EveryTypeInBothCasesWithItsOtherSpellings)
 {
     const QStringList patterns = PhotoFormats::openDialogPatterns();
-    for (const char* pattern : {"*.jpg",  "*.JPG",  "*.jpeg", "*.JPEG", "*.png", "*.PNG", "*.tif",
-                                "*.tiff", "*.TIFF", "*.nef",  "*.NEF",  "*.dng", "*.cr2", "*.sr2",
-                                "*.pef",  "*.mrw",  "*.raw",  "*.nrw",  "*.erf", "*.mos"}) {
+    for (const char* pattern :
+         {"*.jpg",  "*.JPG",  "*.jpeg", "*.JPEG", "*.png", "*.PNG", "*.tif",
+          "*.tiff", "*.TIFF", "*.nef",  "*.NEF",  "*.dng", "*.cr2", "*.sr2",
+          "*.pef",  "*.mrw",  "*.raw",  "*.nrw",  "*.erf", "*.mos", "*.heic",
+          "*.HEIF", "*.avif", "*.webp", "*.gif",  "*.bmp", "*.cr3", "*.ARW"}) {
         EXPECT_TRUE(patterns.contains(QLatin1String(pattern))) << pattern;
     }
-    EXPECT_FALSE(patterns.contains(QStringLiteral("*.heic")));
+    // The types offered before come first, in their old order.
+    EXPECT_EQ(patterns.mid(0, 2), QStringList({QStringLiteral("*.jpg"), QStringLiteral("*.JPG")}));
+    EXPECT_EQ(patterns.size(), PhotoFormats::extensions().size() * 2);
+}
+
+// The README and the manual page name every type Kalvio reads, raws by their
+// extension: the texts come from the one table of formats.
+TEST(PhotoFormats, TheDocumentsNameEveryType)
+{
+    const QString expected = PhotoFormats::typesText(true);
+    EXPECT_TRUE(expected.contains(QStringLiteral("AVIF")));
+    for (const char* document : {"/README.md", "/cli/kalvio-optimize.1"}) {
+        SCOPED_TRACE(document);
+        QFile file(QStringLiteral(KALVIO_SOURCE_DIR) + QLatin1String(document));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll()).simplified();
+        for (const QString& extension : PhotoFormats::extensions()) {
+            if (extension == QLatin1String("jpe") || extension == QLatin1String("jpeg") ||
+                extension == QLatin1String("tiff")) {
+                continue; // spellings of JPEG and TIFF, named as such
+            }
+            EXPECT_TRUE(
+                text.contains(extension, Qt::CaseInsensitive) ||
+                (extension == QLatin1String("jpg") && text.contains(QLatin1String("JPEG"))) ||
+                (extension == QLatin1String("tif") && text.contains(QLatin1String("TIFF"))) ||
+                (extension == QLatin1String("heif") && text.contains(QLatin1String("HEIF"))))
+                << extension.toStdString();
+        }
+    }
 }
 
 // The end of a batch stores the settings and the all-time total, so that a

@@ -81,11 +81,12 @@ TEST(CliOptions, ParsesWhatItShould)
     CliOptions flags;
     QString error;
     EXPECT_FALSE(flags.keepCameraData || flags.removeLocation) << "pixels only by default";
+    EXPECT_FALSE(flags.animationsAsStills) << "animations are kept by default";
     parse({"-n", "--json", "-q", "-v", "--keep-dates", "--keep-camera-data", "--remove-location",
-           "x"},
+           "--first-frame", "x"},
           flags, error);
     EXPECT_TRUE(flags.dryRun && flags.json && flags.quiet && flags.verbose && flags.keepDates &&
-                flags.keepCameraData && flags.removeLocation);
+                flags.keepCameraData && flags.removeLocation && flags.animationsAsStills);
     // Short options bundle as in any getopt tool.
     CliOptions bundled;
     EXPECT_EQ(parse({"-qvn", "x"}, bundled, error), CliAction::Run);

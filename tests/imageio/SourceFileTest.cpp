@@ -122,7 +122,9 @@ TEST(SourceFile, ReadsTheFileAsOpenedAndNoticesChanges)
 
 // Rewritten in place with the same size, the file's new modification time is
 // what tells: it counts as changed, and the photo is not kept as new bytes.
-TEST(SourceFile, ARewriteOfTheSameSizeIsAChange)
+// With that time put back nothing tells; but the bytes were read once, when
+// the file was opened, and every reader still gets those.
+TEST(SourceFile, ARewriteInPlaceIsSeenOrHarmless)
 {
     test::TempDir tmp;
     const fs::path path = tmp.path() / "photo.jpg";
@@ -140,4 +142,19 @@ TEST(SourceFile, ARewriteOfTheSameSizeIsAChange)
     }
     EXPECT_EQ(fs::file_size(path), 11u);
     EXPECT_FALSE(file->unchanged(&error));
+
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+    EXPECT_TRUE(file->unchanged(&error)) << "nothing tells the change";
+
+    char buffer[11] = {};
+    ASSERT_TRUE(file->readAt(0, buffer, 11));
+    EXPECT_EQ(QByteArray(buffer, 11), QByteArray("first bytes"));
+    QFile reopened(file->readPath());
+    ASSERT_TRUE(reopened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reopened.readAll(), QByteArray("first bytes"));
+    // Its dates and bits are still the file's own.
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(file->attributesPath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1'600'000'000);
 }

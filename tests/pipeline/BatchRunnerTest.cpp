@@ -180,6 +180,39 @@ TEST(BatchRunner, ASourceThatChangesDuringItsTurnFailsWithoutOutput)
         << "an output larger than its source was left";
 }
 
+// A source rewritten in place during its turn with the same size, its time
+// put back, cannot be told from the one decoded: the copy kept is of the bytes
+// that were decoded, never of bytes no one looked at.
+TEST(BatchRunner, AKeptCopyHoldsTheBytesThatWereDecoded)
+{
+    TempDir tmp;
+    fs::create_directories(tmp.path() / "out");
+    const fs::path tiny = writeFlatPng(tmp.path() / "flat.png");
+    const std::string decoded = kalvio::test::readFile(tiny);
+    const timespec past[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, tiny.c_str(), past, 0), 0);
+
+    BatchRunner runner(into(tmp.path() / "out"));
+    std::vector<PhotoOutcome> outcomes;
+    BatchRunner::Hooks hooks;
+    hooks.started = [&past](int, const RenderedPhoto& photo) {
+        const int fd = ::open(photo.source.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const std::string other(fs::file_size(photo.source), 'x');
+        EXPECT_EQ(::pwrite(fd, other.data(), other.size(), 0), ssize_t(other.size()));
+        ::futimens(fd, past);
+        ::close(fd);
+    };
+    hooks.finished = [&](int, const PhotoOutcome& outcome, int, int) {
+        outcomes.push_back(outcome);
+    };
+    runner.run({tiny}, hooks);
+
+    ASSERT_EQ(outcomes.size(), 1u);
+    ASSERT_EQ(outcomes[0].status, PhotoOutcome::Status::Kept) << outcomes[0].reason.toStdString();
+    EXPECT_EQ(kalvio::test::readFile(outcomes[0].output), decoded);
+}
+
 // An output is never readable by more people than its source, never carries
 // set-id or sticky bits, and takes the source's dates when asked; all of it
 // is set before the output has its name.

@@ -214,11 +214,15 @@ TEST_F(PrefsWindow, TheEncodingChoiceIsStoredOnClosingWithItsDistance)
     mWindow.sameLookButton()->click();
     EXPECT_TRUE(mWindow.targetLookBox()->isEnabled());
     mWindow.targetLookBox()->setValue(1.4);
+    EXPECT_FALSE(mWindow.animationsAsStillsBox()->isChecked()) << "animations are kept";
+    mWindow.animationsAsStillsBox()->click();
     EXPECT_FALSE(mPrefs.sameLook()) << "controls are only a view until closing";
     mWindow.close();
     EXPECT_TRUE(mPrefs.sameLook());
     EXPECT_DOUBLE_EQ(mPrefs.targetLook(), 1.4);
     EXPECT_EQ(storedPrefs().value("sameLook").toInt(), 1);
+    EXPECT_TRUE(mPrefs.animationsAsStills());
+    EXPECT_EQ(storedPrefs().value("animationsAsStills").toInt(), 1);
     EXPECT_DOUBLE_EQ(storedPrefs().value("targetLook").toDouble(), 1.4);
 
     // The spin box cannot go where the encoder does not search.
@@ -390,7 +394,7 @@ TEST_F(PrefsWindow, LaysOutEveryControlInsideTheWindowWithoutOverlap)
             controls << w;
         }
     }
-    ASSERT_EQ(controls.size(), 6 + 3 + 5 + 3);
+    ASSERT_EQ(controls.size(), 6 + 3 + 5 + 4);
     QList<QRect> rects;
     for (QWidget* w : controls) {
         EXPECT_TRUE(w->isVisible());

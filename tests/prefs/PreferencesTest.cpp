@@ -132,10 +132,11 @@ TEST(Preferences, TheStoredDictionaryHasNoStartNumberAndNoNulls)
     prefs.load();
     prefs.save();
     const QVariantMap stored = storedPrefsDict();
-    EXPECT_EQ(stored.keys(), QStringList({"keepCameraData", "mDebug", "mLogEnable", "mOutputPath",
-                                          "mPlaySoundOnComplete", "mShowOnCreationDate",
-                                          "mShowOutputOnComplete", "mTotalSaved", "mZipFilePath",
-                                          "removeLocation", "sameLook", "targetLook"}));
+    EXPECT_EQ(
+        stored.keys(),
+        QStringList({"animationsAsStills", "keepCameraData", "mDebug", "mLogEnable", "mOutputPath",
+                     "mPlaySoundOnComplete", "mShowOnCreationDate", "mShowOutputOnComplete",
+                     "mTotalSaved", "mZipFilePath", "removeLocation", "sameLook", "targetLook"}));
     for (const QVariant& value : stored) {
         EXPECT_TRUE(value.isValid() && !value.isNull());
     }
