@@ -3,7 +3,9 @@
 
 #include <QColorSpace>
 #include <QFile>
+#include <QtEndian>
 #include <algorithm>
+#include <limits>
 
 namespace kalvio
 {
@@ -123,9 +125,36 @@ QString QtImageDecoder::pngWorkProblem(const QString& path)
     return {};
 }
 
+QByteArray QtImageDecoder::bottomUpBmp(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QByteArray bytes = file.read(26);
+    if (bytes.size() < 26 || !bytes.startsWith("BM") ||
+        qFromLittleEndian<quint32>(bytes.constData() + 14) < 40) {
+        return {}; // the old OS/2 header's height has no sign
+    }
+    const qint32 height = qFromLittleEndian<qint32>(bytes.constData() + 22);
+    if (height >= 0 || height == std::numeric_limits<qint32>::min()) {
+        return {};
+    }
+    bytes += file.readAll();
+    qToLittleEndian<qint32>(-height, bytes.data() + 22);
+    return bytes;
+}
+
 QtImageDecoder::QtImageDecoder(const QString& path, const QByteArray& format)
     : mReader(path, format)
 {
+    if (format == "bmp") {
+        if (const QByteArray flipped = bottomUpBmp(path); !flipped.isEmpty()) {
+            mFlippedBmp.setData(flipped);
+            mReader.setDevice(&mFlippedBmp);
+            mReader.setFormat(format);
+        }
+    }
     mReader.setAutoTransform(false);
     mReader.setDecideFormatFromContent(true);
     mReader.setAllocationLimit(allocationLimitMegabytes());
@@ -227,6 +256,9 @@ bool QtImageDecoder::decode(DecodedImage& out, QString* error)
         return fail(error, QStringLiteral("the %1 data cannot be decoded (%2)")
                                .arg(QString::fromLatin1(mReader.format()).toUpper(),
                                     mReader.errorString()));
+    }
+    if (mReader.device() == &mFlippedBmp) {
+        image = image.mirrored(false, true);
     }
     if (image.colorSpace().isValid()) {
         out.iccProfile = image.colorSpace().iccProfile();

@@ -5,6 +5,7 @@
 
 #include "imageio/ImageDecoder.h"
 
+#include <QBuffer>
 #include <QImageReader>
 
 namespace kalvio
@@ -29,11 +30,19 @@ public:
     // The frames an animated PNG says it has (its acTL chunk), else 1.
     static int pngFrames(const QString& path);
 
+    // The bytes of the BMP at `path` with its rows said to be stored bottom
+    // up, when they are stored top down (a negative height, which Qt's
+    // reader refuses); empty for any other file.
+    static QByteArray bottomUpBmp(const QString& path);
+
 private:
     static ColorModel modelOf(QImage::Format format);
     static int bitsOf(QImage::Format format);
     static QImage normalised(QImage image);
 
+    // A top-down BMP is read from here, said to be bottom up, and its
+    // picture turned over after.
+    QBuffer mFlippedBmp;
     QImageReader mReader;
 };
 

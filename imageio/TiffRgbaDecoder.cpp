@@ -3,6 +3,7 @@
 
 #include "imageio/TiffFile.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kalvio
@@ -52,10 +53,48 @@ bool qtMisreads(const Layout& l)
            (l.bits != 1 && l.bits != 8 && l.bits != 16);
 }
 
+// 12-bit greyscale in strips (scanners, thermal and scientific cameras),
+// which libtiff's RGBA reader does not take: unpacked here.
+bool isGrey12(const Layout& l)
+{
+    return l.bits == 12 && l.samples == 1 && isGrey(l) && !l.tiled;
+}
+
 bool rgbaReadable(TIFF* tiff)
 {
     char message[1024] = {};
-    return TIFFRGBAImageOK(tiff, message) != 0;
+    return TIFFRGBAImageOK(tiff, message) != 0 || isGrey12(layoutOf(tiff));
+}
+
+// Samples packed most significant bit first, each row starting on a byte.
+bool readGrey12(TIFF* tiff, const Layout& l, QImage& image)
+{
+    uint32_t rowsPerStrip = l.height;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, l.height);
+    const size_t rowBytes = (size_t(l.width) * 12 + 7) / 8;
+    std::vector<uint8_t> strip(size_t(TIFFStripSize(tiff)));
+    const bool invert = l.photometric == PHOTOMETRIC_MINISWHITE;
+    for (uint32_t y0 = 0; y0 < l.height; y0 += rowsPerStrip) {
+        const tmsize_t got = TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y0, 0), strip.data(),
+                                                  tmsize_t(strip.size()));
+        const uint32_t rows = std::min(rowsPerStrip, l.height - y0);
+        if (got < 0 || size_t(got) < rowBytes * rows) {
+            return false;
+        }
+        for (uint32_t r = 0; r < rows; ++r) {
+            const uint8_t* in = strip.data() + rowBytes * r;
+            auto* out = reinterpret_cast<quint16*>(image.scanLine(int(y0 + r)));
+            for (uint32_t x = 0; x < l.width; ++x) {
+                const size_t bit = size_t(x) * 12;
+                const unsigned two = (unsigned(in[bit / 8]) << 8) | in[bit / 8 + 1];
+                const unsigned value = bit % 8 == 0 ? two >> 4 : two & 0xFFF;
+                const unsigned wide = (value << 4) | (value >> 8);
+                out[x] = quint16(invert ? 0xFFFF - wide : wide);
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -97,6 +136,24 @@ bool TiffRgbaDecoder::decode(DecodedImage& out, QString* error)
     const Layout l = layoutOf(tiff.get());
     if (!checkPixelCount(l.width, l.height, error)) {
         return false;
+    }
+    if (isGrey12(l)) {
+        QImage image(int(l.width), int(l.height), QImage::Format_Grayscale16);
+        if (image.isNull()) {
+            return fail(error, QStringLiteral("not enough memory for the image"));
+        }
+        if (!readGrey12(tiff.get(), l, image)) {
+            return fail(error, QStringLiteral("the TIFF data cannot be decoded (damaged or "
+                                              "truncated)"));
+        }
+        out.image = std::move(image);
+        out.model = ColorModel::Gray;
+        out.components = 1;
+        out.alphaInfo = kAlphaNone;
+        out.width = int(l.width);
+        out.height = int(l.height);
+        out.iccProfile = mIccProfile;
+        return true;
     }
     char message[1024] = {};
     TIFFRGBAImage reader{};

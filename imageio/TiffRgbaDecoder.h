@@ -3,7 +3,8 @@
 // reader: BigTIFF (what stitchers and scanners write past 4 GB of
 // addresses), colour planes stored apart (planar configuration 2), tiled
 // pictures (tiles may be larger than the picture), and depths other than 8
-// and 16 bits. Samples come down to 8 bits, which is what the JPEG keeps;
+// and 16 bits (12-bit greyscale is unpacked here). Samples come down to 8
+// bits (12-bit greyscale to 16), which is what the JPEG keeps;
 // the ICC profile goes on to the colour converter. CMYK and CIELab TIFFs have
 // decoders of their own; the plain ones stay with QtImageDecoder.
 #pragma once

@@ -37,6 +37,22 @@ inline DecodedImage decodePhoto(const std::string& name)
     return decoded;
 }
 
+// The file at `path` (not a shared photo) decoded as stored, in Format_RGB32,
+// after checking that its header gives `size`; null when it fails (said).
+inline QImage decodeFileRgb(const std::string& path, const QSize& size)
+{
+    QString error;
+    auto source = ImageSource::open(path, &error);
+    EXPECT_NE(source, nullptr) << error.toStdString();
+    DecodedImage decoded;
+    if (!source || !source->decode(decoded, &error)) {
+        ADD_FAILURE() << path << ": " << error.toStdString();
+        return {};
+    }
+    EXPECT_EQ(source->pixelSize(), size);
+    return decoded.image.convertToFormat(QImage::Format_RGB32);
+}
+
 inline QVariantMap group(const QVariantMap& properties, const char* name)
 {
     return properties.value(QString::fromLatin1(name)).toMap();

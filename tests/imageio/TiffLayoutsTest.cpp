@@ -122,13 +122,7 @@ TEST(TiffLayouts, EveryLayoutDecodesToThePixelsWritten)
         SCOPED_TRACE(l.name);
         const std::string path = tmp.file(std::string(l.name) + ".tif");
         ASSERT_TRUE(writeTiff(path, l));
-        QString error;
-        auto source = ImageSource::open(path, &error);
-        ASSERT_NE(source, nullptr) << error.toStdString();
-        EXPECT_EQ(source->pixelSize(), QSize(kWidth, kHeight));
-        DecodedImage decoded;
-        ASSERT_TRUE(source->decode(decoded, &error)) << error.toStdString();
-        const QImage rgb = decoded.image.convertToFormat(QImage::Format_RGB32);
+        const QImage rgb = test::decodeFileRgb(path, QSize(kWidth, kHeight));
         ASSERT_EQ(rgb.size(), QSize(kWidth, kHeight));
         int wrong = 0;
         for (uint32_t y = 0; y < kHeight; ++y) {
@@ -142,4 +136,61 @@ TEST(TiffLayouts, EveryLayoutDecodesToThePixelsWritten)
         }
         EXPECT_EQ(wrong, 0) << "samples off by more than one step";
     }
+}
+
+// 12-bit greyscale (scanners, thermal and scientific cameras): samples packed
+// across bytes, which neither Qt nor libtiff's RGBA reader unpacks.
+TEST(TiffLayouts, TwelveBitGreyDecodesToThePixelsWritten)
+{
+    test::TempDir tmp;
+    const std::string path = tmp.file("grey12.tif");
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 12);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 5);
+    const size_t rowBytes = (size_t(kWidth) * 12 + 7) / 8;
+    for (uint32_t y0 = 0; y0 < kHeight; y0 += 5) {
+        const uint32_t rows = std::min<uint32_t>(5, kHeight - y0);
+        std::vector<uint8_t> strip(rowBytes * rows, 0);
+        for (uint32_t r = 0; r < rows; ++r) {
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                // The 8-bit value widened to 12 bits, as a scanner would.
+                const int e = expected(x, y0 + r, 0);
+                const unsigned v = unsigned(e << 4 | e >> 4);
+                const size_t bit = size_t(x) * 12;
+                uint8_t* at = &strip[rowBytes * r + bit / 8];
+                if (bit % 8 == 0) {
+                    at[0] = uint8_t(v >> 4);
+                    at[1] = uint8_t((at[1] & 0x0F) | ((v & 0x0F) << 4));
+                } else {
+                    at[0] = uint8_t((at[0] & 0xF0) | (v >> 8));
+                    at[1] = uint8_t(v & 0xFF);
+                }
+            }
+        }
+        ASSERT_GE(TIFFWriteEncodedStrip(tiff, TIFFComputeStrip(tiff, y0, 0), strip.data(),
+                                        tmsize_t(strip.size())),
+                  0);
+    }
+    TIFFClose(tiff);
+
+    QString error;
+    auto source = ImageSource::open(path, &error);
+    ASSERT_NE(source, nullptr) << error.toStdString();
+    DecodedImage decoded;
+    ASSERT_TRUE(source->decode(decoded, &error)) << error.toStdString();
+    EXPECT_EQ(decoded.model, ColorModel::Gray);
+    const QImage grey = decoded.image.convertToFormat(QImage::Format_Grayscale8);
+    int wrong = 0;
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            wrong += std::abs(qGray(grey.pixel(int(x), int(y))) - expected(x, y, 0)) > 1 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
