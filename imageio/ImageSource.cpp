@@ -121,7 +121,7 @@ std::unique_ptr<ImageSource> ImageSource::open(const std::filesystem::path& path
     // The format from the bytes, and from the name the user gave where the
     // bytes cannot tell.
     source->mImpl->format = ImageSourceFormat::detect(
-        head, QFile::decodeName(QByteArray::fromStdString(path.native())));
+        head, QFile::decodeName(QByteArray::fromStdString(path.native())), file->readPath());
     if (!source->readHeader(error)) {
         return nullptr;
     }

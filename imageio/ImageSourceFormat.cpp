@@ -2,6 +2,7 @@
 #include "imageio/ImageSourceFormat.h"
 
 #include "imageio/PhotoFormats.h"
+#include "imageio/TiffFile.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -69,21 +70,41 @@ ImageFormat ImageSourceFormat::fromMagic(const QByteArray& head)
     return {};
 }
 
-ImageFormat ImageSourceFormat::detect(const QByteArray& head, const QString& path)
+bool ImageSourceFormat::isTiffShapedRaw(const QString& readPath)
 {
-    // TIFF-based raw files (NEF, DNG, CR2, PEF, ...) share the TIFF signature;
-    // only the extension tells them from a plain TIFF.
+    const TiffPtr tiff = openTiff(readPath);
+    if (!tiff) {
+        return false;
+    }
+    uint32_t subfileType = 0;
+    uint16_t subIfds = 0;
+    uint64_t* offsets = nullptr;
+    return (TIFFGetField(tiff.get(), TIFFTAG_SUBFILETYPE, &subfileType) == 1 &&
+            (subfileType & FILETYPE_REDUCEDIMAGE) != 0) ||
+           (TIFFGetField(tiff.get(), TIFFTAG_SUBIFD, &subIfds, &offsets) == 1 && subIfds > 0);
+}
+
+ImageFormat ImageSourceFormat::detect(const QByteArray& head, const QString& name,
+                                      const QString& readPath)
+{
+    // TIFF-based raw files (NEF, DNG, CR2, PEF, ...) share the TIFF signature:
+    // the extension, or else what the file holds, tells them from a plain
+    // TIFF. A raw read as a TIFF would give its small preview as the photo.
     if (isTiffMagic(head)) {
-        if (PhotoFormats::isRawExtension(path)) {
+        if (PhotoFormats::isRawExtension(name) || isTiffShapedRaw(readPath)) {
             return {ImageFormatKind::Raw, {}};
         }
         return {ImageFormatKind::Qt, "tiff"};
+    }
+    // Canon's CR3 (every Canon camera since 2018) is ISO media, like HEIF.
+    if (startsWith(head, "ftyp", 4, 4) && head.mid(8, 4) == "crx ") {
+        return {ImageFormatKind::Raw, {}};
     }
     const ImageFormat byContent = fromMagic(head);
     if (byContent.kind != ImageFormatKind::Unknown) {
         return byContent;
     }
-    if (PhotoFormats::isRawExtension(path) && head.size() >= 16) {
+    if (PhotoFormats::isRawExtension(name) && head.size() >= 16) {
         return {ImageFormatKind::Raw, {}};
     }
     return {};

@@ -19,8 +19,15 @@ struct ImageFormat {
 class ImageSourceFormat
 {
 public:
-    // head: at least the first 32 bytes of the file (fewer when it is shorter).
-    static ImageFormat detect(const QByteArray& head, const QString& path);
+    // head: at least the first 32 bytes of the file (fewer when it is shorter);
+    // name: the name the user gave it; readPath: where its bytes can be read
+    // (a TIFF is looked into: a camera raw is TIFF-shaped too).
+    static ImageFormat detect(const QByteArray& head, const QString& name, const QString& readPath);
+
+    // Whether the TIFF at `readPath` holds a camera's raw picture rather than a
+    // plain one: its first image is a reduced-size preview, or further images
+    // hang below it (SubIFDs), as DNG, NEF, ARW, CR2 and PEF store them.
+    static bool isTiffShapedRaw(const QString& readPath);
 
 private:
     static ImageFormat fromMagic(const QByteArray& head);

@@ -194,3 +194,26 @@ TEST(TiffLayouts, TwelveBitGreyDecodesToThePixelsWritten)
     }
     EXPECT_EQ(wrong, 0);
 }
+
+// A camera raw is TIFF-shaped with a small preview first: under a name that is
+// not a raw extension (a DNG renamed .tif) or an extension of another raw
+// (Sony's .arw), it is still read as the raw picture, not as its preview.
+TEST(TiffLayouts, ACameraRawUnderAnyNameIsReadWhole)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    const std::string dng = test::photo("dng_linear_canon_eos_6d.dng");
+    QString error;
+    auto asDng = ImageSource::open(dng, &error);
+    ASSERT_NE(asDng, nullptr) << error.toStdString();
+    const QSize whole = asDng->pixelSize();
+    ASSERT_GT(whole.width(), 1000);
+    test::TempDir tmp;
+    for (const char* name : {"renamed.tif", "renamed.arw", "renamed"}) {
+        SCOPED_TRACE(name);
+        const std::string copy = tmp.file(name);
+        std::filesystem::copy_file(dng, copy);
+        auto source = ImageSource::open(copy, &error);
+        ASSERT_NE(source, nullptr) << error.toStdString();
+        EXPECT_EQ(source->pixelSize(), whole);
+    }
+}

@@ -306,6 +306,24 @@ TEST(Animations, AreKeptAsTheyAreUnlessStillsAreAsked)
             EXPECT_EQ(animated.note, QStringLiteral("an animation of 3 frames: kept as it is, "
                                                     "since a JPEG holds one picture"));
         }
+        // An animated PNG says so in its acTL chunk, before the picture data.
+        {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(halfTransparent().save(&buffer, "PNG"));
+            QByteArray control(8, '\0');
+            qToBigEndian<quint32>(5, control.data()); // frames
+            const qsizetype afterHeader = 8 + 8 + 13 + 4;
+            png.insert(afterHeader, pngChunk("acTL", control));
+            const fs::path apng = tmp.path() / "wave.png";
+            ASSERT_TRUE(writeBytes(apng, png));
+            const PhotoOutcome outcome = BatchRunner::optimizePhoto(apng, settings);
+            ASSERT_FALSE(outcome.failed()) << outcome.reason.toStdString();
+            EXPECT_EQ(outcome.frames, 5);
+            EXPECT_EQ(outcome.status,
+                      stills ? PhotoOutcome::Status::Optimized : PhotoOutcome::Status::Kept);
+        }
         // One frame is a picture like any other.
         const PhotoOutcome single = BatchRunner::optimizePhoto(still, settings);
         EXPECT_EQ(single.frames, 1);
