@@ -13,32 +13,18 @@
 #include "platform/SystemLog.h"
 #include "prefs/Preferences.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
 namespace kalvio
 {
 
-namespace
-{
-
-// The exports read their files through Qt's file classes, which take text:
-// a name that is not UTF-8 does not survive it, and its export fails saying
-// the file cannot be found.
-QString exportName(const std::filesystem::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
-}
-
-} // namespace
-
 ExportActions::ExportActions(const Preferences& prefs, FileManagerReveal& reveal, QObject* parent)
     : QObject(parent), mPrefs(prefs), mReveal(reveal)
 {
     // On the converter's thread: nothing of the settings is read there.
     mHeifConverter = new HeifConverter(
-        [](const QString& path) { return SourceRenderer::render(pathFromText(path), false); },
+        [](const std::filesystem::path& path) { return SourceRenderer::render(path, false); },
         this);
     connect(mHeifConverter, &HeifConverter::finished, this, [this](const HeifResult& result) {
         emit heifBusyChanged(mHeifConverter->pending() > 0);
@@ -104,7 +90,7 @@ ExportActions::~ExportActions()
 
 ZipRequest ExportActions::zipRequestFor(const PhotoRow& row, const Preferences& prefs)
 {
-    return ZipRequest{exportName(row.output()), prefs.outputPath(), prefs.zipBaseName(),
+    return ZipRequest{row.output(), prefs.outputPath(), prefs.zipBaseName(),
                       prefs.zipStartNumber()};
 }
 
@@ -129,7 +115,7 @@ void ExportActions::convertToHeif(const PhotoRow* row)
     if (row == nullptr || !outputFolderReady()) {
         return;
     }
-    mHeifConverter->convert(exportName(row->path), mPrefs.outputPath(), mPrefs.removeLocation());
+    mHeifConverter->convert(row->path, mPrefs.outputPath(), mPrefs.removeLocation());
     emit heifBusyChanged(true);
 }
 

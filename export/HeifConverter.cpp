@@ -47,7 +47,7 @@ HeifConverter::~HeifConverter()
     mPool.waitForDone();
 }
 
-void HeifConverter::convert(const QString& sourcePath, const QString& outputFolder,
+void HeifConverter::convert(const std::filesystem::path& sourcePath, const QString& outputFolder,
                             bool removeLocation)
 {
     ++mPending;
@@ -68,8 +68,9 @@ void HeifConverter::waitForDone()
     mPool.waitForDone();
 }
 
-HeifResult HeifConverter::convertFile(const QString& sourcePath, const QString& outputFolder,
-                                      const Renderer& renderer, bool removeLocation)
+HeifResult HeifConverter::convertFile(const std::filesystem::path& sourcePath,
+                                      const QString& outputFolder, const Renderer& renderer,
+                                      bool removeLocation)
 {
     // Without an output folder "HEIF" would be relative to wherever the
     // program was started.
@@ -80,8 +81,9 @@ HeifResult HeifConverter::convertFile(const QString& sourcePath, const QString& 
     if (!ensureFolder(folder)) {
         return failure(sourcePath, kCannotCreateFolder, folder);
     }
-    if (sourcePath.isEmpty() || !QFileInfo::exists(sourcePath)) {
-        return failure(sourcePath, kSourceMissing, sourcePath);
+    std::error_code ec;
+    if (sourcePath.empty() || !std::filesystem::exists(sourcePath, ec)) {
+        return failure(sourcePath, kSourceMissing, displayPath(sourcePath));
     }
     const RenderResult render = renderer(sourcePath);
     if (render.bitmap.isNull()) {
@@ -89,7 +91,7 @@ HeifResult HeifConverter::convertFile(const QString& sourcePath, const QString& 
     }
     QString error;
     const std::unique_ptr<kalvio::ImageSource> source =
-        kalvio::ImageSource::open(pathFromText(sourcePath), &error);
+        kalvio::ImageSource::open(sourcePath, &error);
     ExifProperties::BlockOptions options;
     options.uprightOrientation = true;
     options.removeLocation = removeLocation;
@@ -106,17 +108,18 @@ QString HeifConverter::heifFolder(const QString& outputFolder)
     return QDir(QDir::cleanPath(Paths::expandTilde(outputFolder))).filePath(QStringLiteral("HEIF"));
 }
 
-QString HeifConverter::heifName(const QString& sourcePath, int copy)
+std::string HeifConverter::heifName(const std::filesystem::path& sourcePath, int copy)
 {
-    const QFileInfo info(sourcePath);
-    QString name = info.completeBaseName();
-    if (name.isEmpty()) {
-        name = info.fileName(); // ".jpg" has no extension to remove
-    }
+    const std::string file = sourcePath.filename().native();
+    const size_t dot = file.find_last_of('.');
+    // ".jpg" has no extension to remove.
+    std::string name = dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
     if (copy > 1) {
-        name += QStringLiteral(" %1").arg(copy);
+        name += ' ';
+        name += std::to_string(copy);
     }
-    return name + QStringLiteral(".heic");
+    name += ".heic";
+    return name;
 }
 
 // Parents are not created: a missing output folder is an error the user
@@ -134,7 +137,7 @@ bool HeifConverter::ensureFolder(const QString& folder)
 }
 
 HeifResult HeifConverter::publish(const QByteArray& bytes, const QString& folder,
-                                  const QString& sourcePath)
+                                  const std::filesystem::path& sourcePath)
 {
     engine::ExclusiveNewFile file(QFile::encodeName(folder).toStdString());
     if (!file.isOpen() || !file.writeAll(bytes.constData(), size_t(bytes.size()))) {
@@ -144,13 +147,14 @@ HeifResult HeifConverter::publish(const QByteArray& bytes, const QString& folder
     // replacing: the next conversion then takes the next free name.
     file.tag(kMadeByTag, kMadeByValue);
     // Never readable by more people than the photo it was made from.
-    if (!file.takeAttributesOf(QFile::encodeName(sourcePath).constData(), 0666, false) ||
-        !file.finish()) {
+    if (!file.takeAttributesOf(sourcePath.c_str(), 0666, false) || !file.finish()) {
         return failure(sourcePath, kCannotWrite, QString::fromStdString(file.error()));
     }
     for (int copy = 1; copy <= kMaxCopies; ++copy) {
-        const QString path = QDir(folder).filePath(heifName(sourcePath, copy));
-        const std::string name = QFile::encodeName(path).toStdString();
+        const std::string name = (std::filesystem::path(QFile::encodeName(folder).toStdString()) /
+                                  heifName(sourcePath, copy))
+                                     .native();
+        const QString path = displayPath(name);
         switch (file.publishAs(name)) {
         case engine::ExclusiveNewFile::Publish::Done:
             return HeifResult{sourcePath, true, path, {}};
@@ -169,7 +173,7 @@ HeifResult HeifConverter::publish(const QByteArray& bytes, const QString& folder
     return failure(sourcePath, kCannotWrite, QStringLiteral("no free name in %1").arg(folder));
 }
 
-HeifResult HeifConverter::failure(const QString& sourcePath, const QString& text,
+HeifResult HeifConverter::failure(const std::filesystem::path& sourcePath, const QString& text,
                                   const QString& reason)
 {
     systemLog(QStringLiteral("HeifSelectedFile: %1 (%2)").arg(text, reason));

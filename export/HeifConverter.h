@@ -23,13 +23,15 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <filesystem>
 #include <functional>
+#include <string>
 
 namespace kalvio
 {
 
 struct HeifResult {
-    QString sourcePath;
+    std::filesystem::path sourcePath;
     bool ok = false;
     QString heifPath; // the new file when ok
     QString error;    // the alert's text when not ok
@@ -39,7 +41,7 @@ class HeifConverter : public QObject
 {
     Q_OBJECT
 public:
-    using Renderer = std::function<RenderResult(const QString& path)>;
+    using Renderer = std::function<RenderResult(const std::filesystem::path& path)>;
 
     // English, as the system log gets them; the alert translates them when it
     // shows them.
@@ -59,7 +61,7 @@ public:
     // Queues the conversion of `sourcePath` into `outputFolder` (may begin
     // with "~") and returns at once; finished() follows. `removeLocation`:
     // the camera data goes into the HEIF without its location.
-    void convert(const QString& sourcePath, const QString& outputFolder,
+    void convert(const std::filesystem::path& sourcePath, const QString& outputFolder,
                  bool removeLocation = false);
     // Conversions queued or running.
     int pending() const { return mPending; }
@@ -68,13 +70,14 @@ public:
     void waitForDone();
 
     // The whole conversion on the calling thread.
-    static HeifResult convertFile(const QString& sourcePath, const QString& outputFolder,
-                                  const Renderer& renderer, bool removeLocation = false);
+    static HeifResult convertFile(const std::filesystem::path& sourcePath,
+                                  const QString& outputFolder, const Renderer& renderer,
+                                  bool removeLocation = false);
     // <outputFolder>/HEIF, "~" expanded.
     static QString heifFolder(const QString& outputFolder);
     // "<name>.heic" for copy 1, "<name> <copy>.heic" after; <name> is the
-    // source's file name without its last extension.
-    static QString heifName(const QString& sourcePath, int copy);
+    // source's file name without its last extension, its bytes as they are.
+    static std::string heifName(const std::filesystem::path& sourcePath, int copy);
 
 signals:
     void finished(const HeifResult& result);
@@ -82,8 +85,8 @@ signals:
 private:
     static bool ensureFolder(const QString& folder);
     static HeifResult publish(const QByteArray& bytes, const QString& folder,
-                              const QString& sourcePath);
-    static HeifResult failure(const QString& sourcePath, const QString& text,
+                              const std::filesystem::path& sourcePath);
+    static HeifResult failure(const std::filesystem::path& sourcePath, const QString& text,
                               const QString& reason);
 
     Renderer mRenderer;

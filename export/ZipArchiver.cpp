@@ -4,6 +4,7 @@
 #include "engine/ExclusiveNewFile.h"
 
 #include "export/ZipWriter.h"
+#include "platform/FilePath.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
 #include "prefs/StartNumberFormatter.h"
@@ -27,15 +28,14 @@ ZipResult ZipArchiver::zipFile(const ZipRequest& request)
     if (!file.isOpen()) {
         return failure(QString::fromStdString(file.error()));
     }
-    const QString entryName = QFileInfo(request.filePath).fileName();
     QString error;
     if (!ZipWriter::writeSingleFile(QFile::decodeName(file.tempPath().c_str()), request.filePath,
-                                    entryName, &error)) {
+                                    QByteArray::fromStdString(request.filePath.filename().native()),
+                                    &error)) {
         return failure(error);
     }
     // Never readable by more people than the file it packs.
-    if (!file.takeAttributesOf(QFile::encodeName(request.filePath).constData(), 0666, false) ||
-        !file.finish()) {
+    if (!file.takeAttributesOf(request.filePath.c_str(), 0666, false) || !file.finish()) {
         return failure(QString::fromStdString(file.error()));
     }
     return publish(file, folder, request);
@@ -56,8 +56,9 @@ qint64 ZipArchiver::startNumber(const QString& text)
 // name, so a "/" in it would place the archive outside the output folder.
 QString ZipArchiver::checkRequest(const ZipRequest& request, const QString& folder)
 {
-    if (request.filePath.isEmpty() || !QFileInfo(request.filePath).isAbsolute()) {
-        return QStringLiteral("no output file for the selected row (%1)").arg(request.filePath);
+    if (request.filePath.empty() || !request.filePath.is_absolute()) {
+        return QStringLiteral("no output file for the selected row (%1)")
+            .arg(displayPath(request.filePath));
     }
     if (request.baseName.contains(QLatin1Char('/')) || request.baseName.contains(QChar())) {
         return QStringLiteral("archive base name is not a file name: %1").arg(request.baseName);

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <filesystem>
 
 namespace kalvio
 {
@@ -21,10 +22,10 @@ class ExclusiveNewFile;
 }
 
 struct ZipRequest {
-    QString filePath;     // the row's "optimized" value: the file to pack
-    QString outputFolder; // may begin with "~"
-    QString baseName;     // archive names are "<baseName> <N>.zip"
-    QString startNumber;  // the first N, as typed (see ZipArchiver::startNumber)
+    std::filesystem::path filePath; // the row's output: the file to pack
+    QString outputFolder;           // may begin with "~"
+    QString baseName;               // archive names are "<baseName> <N>.zip"
+    QString startNumber;            // the first N, as typed (see ZipArchiver::startNumber)
 };
 
 struct ZipResult {

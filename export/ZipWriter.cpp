@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/ZipWriter.h"
 
+#include "platform/FilePath.h"
+
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -42,15 +44,15 @@ QString errnoText(const QString& what)
 
 // Opens without blocking, so a FIFO or device named like the file cannot stall
 // the caller, and accepts only a regular file.
-int openRegularFile(const QString& path, struct stat& st, QString* error)
+int openRegularFile(const std::filesystem::path& path, struct stat& st, QString* error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        *error = errnoText(QStringLiteral("cannot open %1").arg(path));
+        *error = errnoText(QStringLiteral("cannot open %1").arg(displayPath(path)));
         return -1;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *error = QStringLiteral("not a regular file: %1").arg(path);
+        *error = QStringLiteral("not a regular file: %1").arg(displayPath(path));
         ::close(fd);
         return -1;
     }
@@ -87,7 +89,7 @@ zip_fileinfo entryInfo(const struct stat& st)
     return info;
 }
 
-bool copyInto(zipFile zip, int fd, const QString& filePath, QString* error)
+bool copyInto(zipFile zip, int fd, const std::filesystem::path& filePath, QString* error)
 {
     auto buffer = std::make_unique<char[]>(kChunk);
     for (;;) {
@@ -96,7 +98,7 @@ bool copyInto(zipFile zip, int fd, const QString& filePath, QString* error)
             continue;
         }
         if (got < 0) {
-            *error = errnoText(QStringLiteral("cannot read %1").arg(filePath));
+            *error = errnoText(QStringLiteral("cannot read %1").arg(displayPath(filePath)));
             return false;
         }
         if (got == 0) {
@@ -109,16 +111,15 @@ bool copyInto(zipFile zip, int fd, const QString& filePath, QString* error)
     }
 }
 
-bool addEntry(zipFile zip, int fd, const struct stat& st, const QString& filePath,
-              const QString& entryName, QString* error)
+bool addEntry(zipFile zip, int fd, const struct stat& st, const std::filesystem::path& filePath,
+              const QByteArray& name, QString* error)
 {
     const zip_fileinfo info = entryInfo(st);
-    const QByteArray name = entryName.toUtf8();
     const int zip64 = st.st_size >= 0xFFFFFFFFLL ? 1 : 0;
     if (zipOpenNewFileInZip4_64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
                                 Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, kUtf8NameFlag,
-                                zip64) != ZIP_OK) {
+                                Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy,
+                                isTextFileName(name) ? kUtf8NameFlag : 0, zip64) != ZIP_OK) {
         *error = QStringLiteral("cannot start the archive entry");
         return false;
     }
@@ -132,8 +133,8 @@ bool addEntry(zipFile zip, int fd, const struct stat& st, const QString& filePat
 
 } // namespace
 
-bool ZipWriter::writeSingleFile(const QString& zipPath, const QString& filePath,
-                                const QString& entryName, QString* error)
+bool ZipWriter::writeSingleFile(const QString& zipPath, const std::filesystem::path& filePath,
+                                const QByteArray& entryName, QString* error)
 {
     struct stat st {
     };

@@ -7,7 +7,9 @@
 // Threads: stateless; any thread may call, separate calls may run at once.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <filesystem>
 
 namespace kalvio
 {
@@ -16,11 +18,12 @@ class ZipWriter
 {
 public:
     // Creates (truncates) the archive at `zipPath` holding the regular file
-    // `filePath` as the entry `entryName`. False, with the reason in *error,
-    // when the file is not a readable regular file or any write fails; the
-    // caller disposes of whatever was written at zipPath.
-    static bool writeSingleFile(const QString& zipPath, const QString& filePath,
-                                const QString& entryName, QString* error);
+    // `filePath` as the entry named by the bytes `entryName` (marked UTF-8
+    // when they are). False, with the reason in *error, when the file is not a
+    // readable regular file or any write fails; the caller disposes of
+    // whatever was written at zipPath.
+    static bool writeSingleFile(const QString& zipPath, const std::filesystem::path& filePath,
+                                const QByteArray& entryName, QString* error);
 };
 
 } // namespace kalvio

@@ -31,12 +31,12 @@ TEST(ExportActions, ZipRequestComesFromTheRowAndTheSettings)
     EXPECT_EQ(request.startNumber, "20");
     PhotoRow waiting;
     waiting.path = "/photos/b.jpg";
-    EXPECT_TRUE(ExportActions::zipRequestFor(waiting, prefs).filePath.isEmpty())
+    EXPECT_TRUE(ExportActions::zipRequestFor(waiting, prefs).filePath.empty())
         << "a row not processed yet has no output";
     PhotoRow failed = row;
     failed.state = PhotoRow::State::Failed;
     failed.outcome.status = PhotoOutcome::Status::Failed;
     failed.outcome.failure = PhotoOutcome::Failure::NotWritten;
-    EXPECT_TRUE(ExportActions::zipRequestFor(failed, prefs).filePath.isEmpty())
+    EXPECT_TRUE(ExportActions::zipRequestFor(failed, prefs).filePath.empty())
         << "a failed row has no output to pack";
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/HeifConverter.h"
+#include "platform/FilePath.h"
 
 #include "FileSizeLimit.h"
 #include "engine/ExclusiveNewFile.h"
@@ -148,9 +149,9 @@ std::vector<double> cellMeans(const QImage& picture)
     return means;
 }
 
-RenderResult renderSource(const QString& path)
+RenderResult renderSource(const std::filesystem::path& path)
 {
-    return SourceRenderer::render(path.toStdString(), false);
+    return SourceRenderer::render(path, false);
 }
 
 QString q(const fs::path& path)
@@ -167,16 +168,31 @@ struct OutputFolder {
 
 } // namespace
 
+// A photo whose name is not UTF-8 converts like any other; the HEIF's name
+// keeps the name's bytes.
+TEST(HeifConverter, ANameThatIsNotUtf8KeepsItsBytes)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    OutputFolder out;
+    const fs::path source = out.folder / "caf\xe9.jpg";
+    fs::copy_file(photo("orientation_1.jpg"), source);
+    const HeifResult result = HeifConverter::convertFile(source, q(out.folder), renderSource);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_TRUE(fs::is_regular_file(out.heif / "caf\xe9.heic"));
+    EXPECT_EQ(result.heifPath, q(out.heif) + QStringLiteral("/caf\\xe9.heic"));
+}
+
 TEST(HeifConverter, ConvertsThePhotoUprightWithItsExif)
 {
     KALVIO_REQUIRE_PHOTOS();
     OutputFolder out;
     const QString source = QString::fromStdString(photo("orientation_6.jpg"));
 
-    const HeifResult result = HeifConverter::convertFile(source, q(out.folder), renderSource);
+    const HeifResult result =
+        HeifConverter::convertFile(pathFromText(source), q(out.folder), renderSource);
 
     ASSERT_TRUE(result.ok) << result.error.toStdString();
-    EXPECT_EQ(result.sourcePath, source);
+    EXPECT_EQ(result.sourcePath, pathFromText(source));
     EXPECT_EQ(result.heifPath, q(out.heif / "orientation_6.heic"));
     const DecodedHeif heif = decodeHeif(result.heifPath);
     ASSERT_TRUE(heif.ok);
@@ -189,7 +205,7 @@ TEST(HeifConverter, ConvertsThePhotoUprightWithItsExif)
     // HEVC at the encoder's default quality with 4:2:0 chroma changes pixels,
     // but the mean over a sixteenth of the picture stays within a few levels;
     // a turned, mirrored or channel-swapped picture misses by far more.
-    const std::vector<double> expected = cellMeans(renderSource(source).bitmap);
+    const std::vector<double> expected = cellMeans(renderSource(pathFromText(source)).bitmap);
     const std::vector<double> actual = cellMeans(heif.pixels);
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i) {
@@ -210,8 +226,7 @@ TEST(HeifConverter, TheExportKeepsTheSourcesPrivacy)
         const fs::path source = out.dir.path() / "private.jpg";
         fs::copy_file(photo("orientation_1.jpg"), source);
         ASSERT_EQ(::chmod(source.c_str(), mode), 0);
-        const HeifResult result =
-            HeifConverter::convertFile(q(source), q(out.folder), renderSource);
+        const HeifResult result = HeifConverter::convertFile(source, q(out.folder), renderSource);
         ASSERT_TRUE(result.ok) << result.error.toStdString();
         struct stat st {
         };
@@ -224,8 +239,8 @@ TEST(HeifConverter, EmbedsTheCameraExifOfTheSource)
 {
     KALVIO_REQUIRE_PHOTOS();
     OutputFolder out;
-    const HeifResult result = HeifConverter::convertFile(
-        QString::fromStdString(photo("nikon_d750_small.jpg")), q(out.folder), renderSource);
+    const HeifResult result =
+        HeifConverter::convertFile(photo("nikon_d750_small.jpg"), q(out.folder), renderSource);
     ASSERT_TRUE(result.ok);
     const DecodedHeif heif = decodeHeif(result.heifPath);
     ASSERT_TRUE(heif.ok);
@@ -252,8 +267,8 @@ TEST(HeifConverter, TheCameraDataLeavesTheLocationOutWhenAsked)
     };
     for (const bool remove : {false, true}) {
         SCOPED_TRACE(remove);
-        const HeifResult result = HeifConverter::convertFile(QString::fromStdString(source),
-                                                             q(out.folder), renderSource, remove);
+        const HeifResult result =
+            HeifConverter::convertFile(source, q(out.folder), renderSource, remove);
         ASSERT_TRUE(result.ok) << result.error.toStdString();
         const DecodedHeif heif = decodeHeif(result.heifPath);
         ASSERT_TRUE(heif.ok);
@@ -267,10 +282,11 @@ TEST(HeifConverter, KeepsTransparency)
     KALVIO_REQUIRE_PHOTOS();
     OutputFolder out;
     const QString source = QString::fromStdString(photo("png_rgba_cutout_car.png"));
-    const RenderResult render = renderSource(source);
+    const RenderResult render = renderSource(pathFromText(source));
     ASSERT_TRUE(HeifEncoder::hasTransparency(render.bitmap));
 
-    const HeifResult result = HeifConverter::convertFile(source, q(out.folder), renderSource);
+    const HeifResult result =
+        HeifConverter::convertFile(pathFromText(source), q(out.folder), renderSource);
 
     ASSERT_TRUE(result.ok);
     const DecodedHeif heif = decodeHeif(result.heifPath);
@@ -291,7 +307,8 @@ TEST(HeifConverter, ReplacesItsOwnEarlierFileButNeverAUsersFile)
     KALVIO_REQUIRE_PHOTOS();
     OutputFolder out;
     const QString source = QString::fromStdString(photo("orientation_1.jpg"));
-    const HeifResult first = HeifConverter::convertFile(source, q(out.folder), renderSource);
+    const HeifResult first =
+        HeifConverter::convertFile(pathFromText(source), q(out.folder), renderSource);
     ASSERT_TRUE(first.ok) << first.error.toStdString();
     if (!kalvio::engine::ExclusiveNewFile::hasTag(first.heifPath.toStdString(), "user.kalvio.made",
                                                   "heif")) {
@@ -301,7 +318,7 @@ TEST(HeifConverter, ReplacesItsOwnEarlierFileButNeverAUsersFile)
     const TempDir other;
     const fs::path png = other.path() / "orientation_1.png";
     ASSERT_TRUE(QImage(32, 24, QImage::Format_RGB32).save(q(png)));
-    const HeifResult second = HeifConverter::convertFile(q(png), q(out.folder), renderSource);
+    const HeifResult second = HeifConverter::convertFile(png, q(out.folder), renderSource);
     ASSERT_TRUE(second.ok) << second.error.toStdString();
     EXPECT_EQ(second.heifPath, first.heifPath);
     EXPECT_EQ(listFolder(out.heif), std::vector<std::string>{"orientation_1.heic"});
@@ -310,8 +327,10 @@ TEST(HeifConverter, ReplacesItsOwnEarlierFileButNeverAUsersFile)
     // Now the name belongs to a file the user put there.
     fs::remove(out.heif / "orientation_1.heic");
     std::ofstream(out.heif / "orientation_1.heic") << "the user's own file";
-    const HeifResult third = HeifConverter::convertFile(source, q(out.folder), renderSource);
-    const HeifResult fourth = HeifConverter::convertFile(source, q(out.folder), renderSource);
+    const HeifResult third =
+        HeifConverter::convertFile(pathFromText(source), q(out.folder), renderSource);
+    const HeifResult fourth =
+        HeifConverter::convertFile(pathFromText(source), q(out.folder), renderSource);
     EXPECT_EQ(third.heifPath, q(out.heif / "orientation_1 2.heic"));
     EXPECT_EQ(fourth.heifPath, third.heifPath);
     EXPECT_EQ(readFile(out.heif / "orientation_1.heic"), "the user's own file");
@@ -337,7 +356,8 @@ class HeifName : public testing::TestWithParam<NameCase>
 
 TEST_P(HeifName, DropsOnlyTheLastExtension)
 {
-    EXPECT_EQ(HeifConverter::heifName(GetParam().source, GetParam().copy), GetParam().expected);
+    EXPECT_EQ(HeifConverter::heifName(pathFromText(GetParam().source), GetParam().copy),
+              GetParam().expected.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeifName,
@@ -381,7 +401,8 @@ TEST_P(HeifFailure, ReportsTheTextAndWritesNoHeif)
     const QString source = GetParam().prepare(out);
     const fs::path folder = GetParam().outputFolderMissing ? out.folder / "missing" : out.folder;
 
-    const HeifResult result = HeifConverter::convertFile(source, q(folder), renderSource);
+    const HeifResult result =
+        HeifConverter::convertFile(pathFromText(source), q(folder), renderSource);
 
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, GetParam().expected);
@@ -428,7 +449,7 @@ TEST(HeifConverter, NoOutputFolderWritesNothingInTheWorkingFolder)
     const QString saved = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(q(cwd.path())));
     const HeifResult result =
-        HeifConverter::convertFile(q(photo("orientation_1.jpg")), QString(), renderSource);
+        HeifConverter::convertFile(photo("orientation_1.jpg"), QString(), renderSource);
     QDir::setCurrent(saved);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "Cannot create HEIF directory");
@@ -443,7 +464,7 @@ TEST(HeifConverter, AHeifFileIsNeverLeftAsAStub)
     HeifResult result;
     {
         kalvio::test::FileSizeLimit limit(4096); // the HEIF of this photo is far larger
-        result = HeifConverter::convertFile(source, q(out.folder), renderSource);
+        result = HeifConverter::convertFile(pathFromText(source), q(out.folder), renderSource);
     }
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "Cannot write HEIF file");
@@ -455,7 +476,7 @@ TEST(HeifConverter, ConvertsOnAWorkerAndReportsOnTheMainThread)
     KALVIO_REQUIRE_PHOTOS();
     OutputFolder out;
     std::atomic<QThread*> renderThread = nullptr;
-    HeifConverter converter([&](const QString& path) {
+    HeifConverter converter([&](const std::filesystem::path& path) {
         renderThread = QThread::currentThread();
         return renderSource(path);
     });
@@ -466,8 +487,8 @@ TEST(HeifConverter, ConvertsOnAWorkerAndReportsOnTheMainThread)
     const QString a = QString::fromStdString(photo("orientation_1.jpg"));
     const QString b = QString::fromStdString(photo("orientation_8.jpg"));
 
-    converter.convert(a, q(out.folder));
-    converter.convert(b, q(out.folder));
+    converter.convert(pathFromText(a), q(out.folder));
+    converter.convert(pathFromText(b), q(out.folder));
     EXPECT_EQ(converter.pending(), 2);
     converter.waitForDone();
     QCoreApplication::processEvents();
@@ -475,9 +496,9 @@ TEST(HeifConverter, ConvertsOnAWorkerAndReportsOnTheMainThread)
     ASSERT_EQ(finished.count(), 2);
     const auto first = finished.at(0).at(0).value<HeifResult>();
     const auto second = finished.at(1).at(0).value<HeifResult>();
-    EXPECT_EQ(first.sourcePath, a);
+    EXPECT_EQ(first.sourcePath, pathFromText(a));
     EXPECT_TRUE(first.ok);
-    EXPECT_EQ(second.sourcePath, b);
+    EXPECT_EQ(second.sourcePath, pathFromText(b));
     EXPECT_EQ(second.heifPath, q(out.heif / "orientation_8.heic"));
     EXPECT_EQ(converter.pending(), 0);
     EXPECT_NE(renderThread.load(), QThread::currentThread());

@@ -111,7 +111,7 @@ struct OutputFolder {
     ZipRequest request(const QString& base = QStringLiteral("Kalvio Archive"),
                        const QString& start = QStringLiteral("11")) const
     {
-        return ZipRequest{q(file), q(folder), base, start};
+        return ZipRequest{file, q(folder), base, start};
     }
 };
 
@@ -174,18 +174,29 @@ TEST(ZipArchiver, TheArchiveKeepsThePackedFilesPrivacy)
     }
 }
 
-TEST(ZipArchiver, ANonAsciiNameIsStoredAsFlaggedUtf8)
+// An entry keeps its file's name bytes: flagged as UTF-8 when they are, and
+// unflagged (as other zip tools store them) when they are not, as in an old
+// archive's Latin-1 names.
+TEST(ZipArchiver, EntryNamesKeepTheirBytesFlaggedWhenUtf8)
 {
-    OutputFolder out;
-    const fs::path file = out.folder / "Ærø café_optimized.jpg";
-    writeFile(file, "bytes");
-    const ZipResult result =
-        ZipArchiver::zipFile(ZipRequest{q(file), q(out.folder), "Kalvio Archive", "11"});
-    ASSERT_TRUE(result.ok);
-    const std::vector<ZipEntry> entries = readZip(result.archivePath.toStdString());
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].name, "Ærø café_optimized.jpg");
-    EXPECT_EQ(entries[0].flag & (1u << 11), 1u << 11);
+    const struct {
+        const char* name;
+        bool utf8;
+    } cases[] = {{"Ærø café_optimized.jpg", true}, {"caf\xe9_optimized.jpg", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutputFolder out;
+        const fs::path file = out.folder / c.name;
+        writeFile(file, "bytes");
+        const ZipResult result =
+            ZipArchiver::zipFile(ZipRequest{file, q(out.folder), "Kalvio Archive", "11"});
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        const std::vector<ZipEntry> entries = readZip(result.archivePath.toStdString());
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].name, c.name);
+        EXPECT_EQ(entries[0].bytes, "bytes");
+        EXPECT_EQ(entries[0].flag & (1u << 11), c.utf8 ? 1u << 11 : 0u);
+    }
 }
 
 struct NumberingCase {
@@ -295,7 +306,7 @@ TEST(ZipArchiver, TheOutputFolderMayStartWithTilde)
     fs::create_directories(folder);
     writeFile(folder / "a_optimized.jpg", "jpeg");
     const ZipResult result = ZipArchiver::zipFile(
-        ZipRequest{q(folder / "a_optimized.jpg"), "~/Pictures/Kalvio/", "Kalvio Archive", "11"});
+        ZipRequest{folder / "a_optimized.jpg", "~/Pictures/Kalvio/", "Kalvio Archive", "11"});
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.archivePath, q(folder / "Kalvio Archive 11.zip"));
 }
@@ -366,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ZipFailureCase{"RowNotProcessed",
                                    [](const OutputFolder& o) {
                                        ZipRequest r = o.request();
-                                       r.filePath = QString();
+                                       r.filePath.clear();
                                        return r;
                                    }},
                     ZipFailureCase{"RowWithDash",
@@ -385,13 +396,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ZipFailureCase{"OutputFileGone",
                                    [](const OutputFolder& o) {
                                        ZipRequest r = o.request();
-                                       r.filePath = q(o.folder / "gone_optimized.jpg");
+                                       r.filePath = o.folder / "gone_optimized.jpg";
                                        return r;
                                    }},
                     ZipFailureCase{"OutputIsAFolder",
                                    [](const OutputFolder& o) {
                                        ZipRequest r = o.request();
-                                       r.filePath = q(o.dir.path());
+                                       r.filePath = o.dir.path();
                                        return r;
                                    }},
                     ZipFailureCase{"OutputFolderMissing",
@@ -422,7 +433,7 @@ TEST(ZipArchiver, AFifoNamedLikeTheOutputIsRefusedWithoutWaiting)
     const fs::path fifo = out.folder / "pipe_optimized.jpg";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const ZipResult result =
-        ZipArchiver::zipFile(ZipRequest{q(fifo), q(out.folder), "Kalvio Archive", "11"});
+        ZipArchiver::zipFile(ZipRequest{fifo, q(out.folder), "Kalvio Archive", "11"});
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(listFolder(out.folder),
               (std::vector<std::string>{"photo_optimized.jpg", "pipe_optimized.jpg"}));
