@@ -51,14 +51,36 @@ void emitMessage(j_common_ptr cinfo, int level)
 
 void outputMessage(j_common_ptr) {}
 
+// Each scan of a progressive JPEG is a pass over the whole picture, and the
+// format allows thousands of them in a small file: minutes of work for
+// nothing. Encoders write a handful (libjpeg's most thorough script has 10,
+// optimized scripts a few dozen); beyond this the file is refused.
+constexpr int kMaxScans = 500;
+
+void limitScans(j_common_ptr cinfo)
+{
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (decompress->input_scan_number <= kMaxScans) {
+        return;
+    }
+    auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::snprintf(manager->message, sizeof manager->message,
+                  "it has more than %d progressive scans, far more than an encoder writes; "
+                  "it is not decoded",
+                  kMaxScans);
+    std::longjmp(manager->jump, 1);
+}
+
 // One decompressor with its error manager, destroyed on every way out.
 struct Decompressor {
     jpeg_decompress_struct cinfo{};
     ErrorManager error{};
+    jpeg_progress_mgr progress{};
 
     Decompressor()
     {
         cinfo.err = jpeg_std_error(&error.pub);
+        progress.progress_monitor = limitScans;
         error.pub.error_exit = errorExit;
         error.pub.emit_message = emitMessage;
         error.pub.output_message = outputMessage;
@@ -92,6 +114,7 @@ bool readHeaderInto(Decompressor& d, const uchar* data, qint64 size, ImageHeader
         return false;
     }
     jpeg_create_decompress(&d.cinfo);
+    d.cinfo.progress = &d.progress; // creating the decompressor clears it
     jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
     jpeg_save_markers(&d.cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&d.cinfo, TRUE);
@@ -132,6 +155,7 @@ bool decodeInto(Decompressor& d, const uchar* data, qint64 size, QImage& image)
         return false;
     }
     jpeg_create_decompress(&d.cinfo);
+    d.cinfo.progress = &d.progress; // creating the decompressor clears it
     jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&d.cinfo, TRUE);
     const ColorModel model = modelOf(d.cinfo);
