@@ -137,7 +137,17 @@ bool ImageSource::readHeader(QString* error)
         return fail(error, QStringLiteral("the file is not an image Kalvio can read (%1)")
                                .arg(PhotoFormats::typesText()));
     }
-    return mImpl->decoder->readHeader(mImpl->header, error);
+    if (mImpl->decoder->readHeader(mImpl->header, error)) {
+        return true;
+    }
+    // Images below the first one are not only a camera's (microscopes and
+    // map tools store reduced copies so): what LibRaw does not take is a TIFF.
+    if (mImpl->format.tiffIfNoRaw) {
+        mImpl->format = {ImageFormatKind::Qt, "tiff"};
+        mImpl->header = {};
+        return readHeader(error);
+    }
+    return false;
 }
 
 void ImageSource::buildProperties()

@@ -91,8 +91,11 @@ ImageFormat ImageSourceFormat::detect(const QByteArray& head, const QString& nam
     // the extension, or else what the file holds, tells them from a plain
     // TIFF. A raw read as a TIFF would give its small preview as the photo.
     if (isTiffMagic(head)) {
-        if (PhotoFormats::isRawExtension(name) || isTiffShapedRaw(readPath)) {
+        if (PhotoFormats::isRawExtension(name)) {
             return {ImageFormatKind::Raw, {}};
+        }
+        if (isTiffShapedRaw(readPath)) {
+            return {ImageFormatKind::Raw, {}, true};
         }
         return {ImageFormatKind::Qt, "tiff"};
     }

@@ -14,6 +14,9 @@ enum class ImageFormatKind { Unknown, Jpeg, Qt, Raw, Heif };
 struct ImageFormat {
     ImageFormatKind kind = ImageFormatKind::Unknown;
     QByteArray qtFormat; // the QImageReader format name for kind Qt
+    // A TIFF taken for a camera raw by what it holds, not by its name: read
+    // as a TIFF after all when LibRaw does not take it.
+    bool tiffIfNoRaw = false;
 };
 
 class ImageSourceFormat

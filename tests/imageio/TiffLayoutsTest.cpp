@@ -24,6 +24,38 @@ int expected(uint32_t x, uint32_t y, int c)
     return int((x * 7 + y * 11 + uint32_t(c) * 83) % 256);
 }
 
+// Samples of the decoded file at `path` more than one step off those written.
+int wrongSamples(const std::string& path)
+{
+    const QImage rgb = test::decodeFileRgb(path, QSize(kWidth, kHeight));
+    if (rgb.size() != QSize(kWidth, kHeight)) {
+        return -1;
+    }
+    int wrong = 0;
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const QRgb p = rgb.pixel(int(x), int(y));
+            const int got[3] = {qRed(p), qGreen(p), qBlue(p)};
+            for (int c = 0; c < 3; ++c) {
+                wrong += std::abs(got[c] - expected(x, y, c)) > 1 ? 1 : 0;
+            }
+        }
+    }
+    return wrong;
+}
+
+// The tags every picture here has: contiguous samples, one image.
+void setPicture(TIFF* tiff, uint32_t width, uint32_t height, uint16_t samples, uint16_t bits,
+                uint16_t photometric)
+{
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+}
+
 struct Layout {
     const char* name;
     int bits;
@@ -38,13 +70,10 @@ bool writeTiff(const std::string& path, const Layout& l)
     if (tiff == nullptr) {
         return false;
     }
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, l.bits);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG,
-                 l.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    setPicture(tiff, kWidth, kHeight, 3, uint16_t(l.bits), PHOTOMETRIC_RGB);
+    if (l.planar) {
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    }
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
     const int bytes = l.bits / 8;
     // The samples of one block (a strip or a tile) of plane `plane` (-1:
@@ -122,19 +151,7 @@ TEST(TiffLayouts, EveryLayoutDecodesToThePixelsWritten)
         SCOPED_TRACE(l.name);
         const std::string path = tmp.file(std::string(l.name) + ".tif");
         ASSERT_TRUE(writeTiff(path, l));
-        const QImage rgb = test::decodeFileRgb(path, QSize(kWidth, kHeight));
-        ASSERT_EQ(rgb.size(), QSize(kWidth, kHeight));
-        int wrong = 0;
-        for (uint32_t y = 0; y < kHeight; ++y) {
-            for (uint32_t x = 0; x < kWidth; ++x) {
-                const QRgb p = rgb.pixel(int(x), int(y));
-                const int got[3] = {qRed(p), qGreen(p), qBlue(p)};
-                for (int c = 0; c < 3; ++c) {
-                    wrong += std::abs(got[c] - expected(x, y, c)) > 1 ? 1 : 0;
-                }
-            }
-        }
-        EXPECT_EQ(wrong, 0) << "samples off by more than one step";
+        EXPECT_EQ(wrongSamples(path), 0) << "samples off by more than one step";
     }
 }
 
@@ -146,12 +163,7 @@ TEST(TiffLayouts, TwelveBitGreyDecodesToThePixelsWritten)
     const std::string path = tmp.file("grey12.tif");
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tiff, nullptr);
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 12);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    setPicture(tiff, kWidth, kHeight, 1, 12, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 5);
     const size_t rowBytes = (size_t(kWidth) * 12 + 7) / 8;
     for (uint32_t y0 = 0; y0 < kHeight; y0 += 5) {
@@ -216,4 +228,38 @@ TEST(TiffLayouts, ACameraRawUnderAnyNameIsReadWhole)
         ASSERT_NE(source, nullptr) << error.toStdString();
         EXPECT_EQ(source->pixelSize(), whole);
     }
+}
+
+// Not every TIFF with images below its first one is a camera's: microscopes
+// and map tools store reduced copies so. Such a TIFF, which LibRaw does not
+// take, is read as the TIFF it is.
+TEST(TiffLayouts, ATiffWithReducedCopiesBelowIsStillATiff)
+{
+    test::TempDir tmp;
+    const std::string path = tmp.file("pyramid.tif");
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    const auto writeImage = [tiff](uint32_t width, uint32_t height) {
+        setPicture(tiff, width, height, 3, 8, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+        std::vector<uint8_t> data(size_t(width) * height * 3);
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    data[(size_t(y) * width + x) * 3 + size_t(c)] = uint8_t(expected(x, y, c));
+                }
+            }
+        }
+        return TIFFWriteEncodedStrip(tiff, 0, data.data(), tmsize_t(data.size())) >= 0;
+    };
+    uint64_t offsets[1] = {0};
+    TIFFSetField(tiff, TIFFTAG_SUBIFD, 1, offsets);
+    ASSERT_TRUE(writeImage(kWidth, kHeight));
+    ASSERT_TRUE(TIFFWriteDirectory(tiff));
+    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+    ASSERT_TRUE(writeImage(kWidth / 2, kHeight / 2));
+    ASSERT_TRUE(TIFFWriteDirectory(tiff));
+    TIFFClose(tiff);
+
+    EXPECT_EQ(wrongSamples(path), 0);
 }
