@@ -190,6 +190,10 @@ QString CliReporter::textLine(const PhotoOutcome& o)
             return QStringLiteral("%1 -> %2 (would write; %3 instead if the JPEG is not smaller)")
                 .arg(displayPath(o.source), displayPath(o.output), displayPath(o.outputIfKept));
         }
+        if (!o.note.isEmpty()) {
+            return QStringLiteral("%1 -> %2 (would write; %3)")
+                .arg(displayPath(o.source), displayPath(o.output), o.note);
+        }
         return QStringLiteral("%1 -> %2 (would write)")
             .arg(displayPath(o.source), displayPath(o.output));
     case PhotoOutcome::Status::Kept:

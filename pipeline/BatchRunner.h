@@ -10,6 +10,7 @@
 // run may be in progress in a process, so neither may overlap another run.
 #pragma once
 
+#include "pipeline/PhotoCollector.h"
 #include "pipeline/PhotoOutcome.h"
 #include "pipeline/PhotoPipeline.h"
 #include "pipeline/SourceRenderer.h"
@@ -62,23 +63,6 @@ struct BatchSummary {
     // Photos not started because the batch was stopped (not in `files`).
     int stopped = 0;
 };
-
-// An input that cannot be optimized under its name, and why.
-struct RefusedInput {
-    QString path;
-    QString reason;
-};
-
-// The photos named by `inputs`: files as given, folders walked recursively
-// for the types Kalvio reads (hidden files skipped, linked folders not
-// followed), in a stable order. Earlier outputs of Kalvio met in a folder
-// (name_optimized[N] with any extension) are passed over and listed in
-// `skippedOutputs`. Inputs that do not exist, folders that cannot be read and
-// photo names that are no regular file come back in `refused`, with the
-// reason.
-std::vector<std::filesystem::path> collectPhotos(const std::vector<std::filesystem::path>& inputs,
-                                                 QList<RefusedInput>& refused,
-                                                 QStringList* skippedOutputs = nullptr);
 
 class BatchRunner
 {

@@ -324,6 +324,18 @@ TEST(Animations, AreKeptAsTheyAreUnlessStillsAreAsked)
             EXPECT_EQ(outcome.status,
                       stills ? PhotoOutcome::Status::Optimized : PhotoOutcome::Status::Kept);
         }
+        // A dry run names what the run writes.
+        {
+            std::vector<PhotoOutcome> plans;
+            BatchRunner::Hooks hooks;
+            hooks.finished = [&plans](int, const PhotoOutcome& o, int, int) {
+                plans.push_back(o);
+            };
+            BatchRunner(settings).plan({gif}, hooks);
+            ASSERT_EQ(plans.size(), 1u);
+            EXPECT_EQ(plans[0].output.extension(), stills ? ".jpg" : ".gif");
+            EXPECT_EQ(plans[0].outputIfKept.empty(), !stills);
+        }
         // One frame is a picture like any other.
         const PhotoOutcome single = BatchRunner::optimizePhoto(still, settings);
         EXPECT_EQ(single.frames, 1);
