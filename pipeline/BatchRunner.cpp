@@ -10,12 +10,14 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <future>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 
 namespace kalvio
 {
@@ -277,6 +279,35 @@ PhotoOutcome BatchRunner::optimizePhoto(const std::filesystem::path& source,
     return writePhoto(std::move(item), settings);
 }
 
+namespace
+{
+
+// Renders no longer wanted end on a thread of their own, so nothing waits for
+// a long decode; what they made is dropped with them.
+void letGo(std::deque<std::future<InFlight>> rendering)
+{
+    if (!rendering.empty()) {
+        std::thread([rendering = std::move(rendering)]() mutable { rendering.clear(); }).detach();
+    }
+}
+
+// Waits for `render`, or until `stop` is set; whether it is ready.
+bool waitForRender(const std::future<InFlight>& render, const std::atomic<bool>* stop)
+{
+    if (stop == nullptr) {
+        render.wait();
+        return true;
+    }
+    while (render.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (stop->load()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 BatchSummary BatchRunner::run(const std::vector<std::filesystem::path>& photos, const Hooks& hooks)
 {
     QElapsedTimer clock;
@@ -291,8 +322,15 @@ BatchSummary BatchRunner::run(const std::vector<std::filesystem::path>& photos, 
     int next = 0;
     auto renderMore = [&] {
         while (next < total && rendering.size() < kRenderAhead) {
-            rendering.push_back(
-                std::async(std::launch::async, renderPhoto, photos[next++], mDebug, mMakePreviews));
+            const int index = next++;
+            rendering.push_back(std::async(std::launch::async,
+                                           [photo = photos[size_t(index)], index, debug = mDebug,
+                                            previews = mMakePreviews, decoding = hooks.decoding] {
+                                               if (decoding) {
+                                                   decoding(index);
+                                               }
+                                               return renderPhoto(photo, debug, previews);
+                                           }));
         }
     };
     std::future<PhotoOutcome> writing;
@@ -308,10 +346,11 @@ BatchSummary BatchRunner::run(const std::vector<std::filesystem::path>& photos, 
     };
     renderMore();
     for (int i = 0; i < total; ++i) {
-        if (mStop != nullptr && mStop->load()) {
+        if ((mStop != nullptr && mStop->load()) || !waitForRender(rendering.front(), mStop)) {
             // The photo being written ends; renders already under way are
             // let go; the rest is not started.
             collectWrite();
+            letGo(std::move(rendering));
             rendering.clear();
             for (int rest = i; rest < total; ++rest) {
                 PhotoOutcome stopped;

@@ -72,6 +72,9 @@ public:
         std::function<void(int index, const RenderedPhoto& photo)> started;
         // A photo is done (in the order given); `done` of `total`.
         std::function<void(int index, const PhotoOutcome& outcome, int done, int total)> finished;
+        // A photo is about to be decoded, on the thread that decodes it: for
+        // tests, to make a decode take as long as they need.
+        std::function<void(int index)> decoding;
     };
 
     explicit BatchRunner(OptimizeSettings settings, bool debug = false)
@@ -84,7 +87,9 @@ public:
     void setMakePreviews(bool on) { mMakePreviews = on; }
 
     // Set from any thread, `stop` ends run() after the photo in progress:
-    // each photo not yet started is reported as Stopped. Must outlive run().
+    // each photo not yet started is reported as Stopped. Decodes under way are
+    // not waited for (a huge or hostile file may take long): they end on their
+    // own and what they made is dropped. Must outlive run().
     void setStopFlag(const std::atomic<bool>* stop) { mStop = stop; }
 
     BatchSummary run(const std::vector<std::filesystem::path>& photos, const Hooks& hooks);

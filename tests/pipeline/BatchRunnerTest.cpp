@@ -10,9 +10,13 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
+#include <atomic>
+#include <condition_variable>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -399,6 +403,59 @@ TEST(BatchRunner, TransparentPartsComeOutWhite)
         }
         EXPECT_GT(transparent, 100) << "the photo should have a transparent background";
     }
+}
+
+// Stop does not wait for a decode under way (a huge or hostile file may take
+// minutes): here the first photo's decode does not end until the test lets
+// it, and Stop still ends the batch, every photo reported as stopped and
+// nothing written.
+TEST(BatchRunner, StopDoesNotWaitForADecodeUnderWay)
+{
+    TempDir tmp;
+    fs::create_directories(tmp.path() / "out");
+    const std::vector<fs::path> photos = {writeFlatPng(tmp.path() / "a.png"),
+                                          writeFlatPng(tmp.path() / "b.png"),
+                                          writeFlatPng(tmp.path() / "c.png")};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool decoding = false;
+    bool release = false;
+    std::atomic<bool> stop{false};
+    BatchRunner runner(into(tmp.path() / "out"));
+    runner.setStopFlag(&stop);
+    std::vector<PhotoOutcome::Status> statuses;
+    BatchRunner::Hooks hooks;
+    hooks.decoding = [&](int index) {
+        if (index != 0) {
+            return;
+        }
+        std::unique_lock lock(mutex);
+        decoding = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    };
+    hooks.finished = [&statuses](int, const PhotoOutcome& outcome, int, int) {
+        statuses.push_back(outcome.status);
+    };
+    std::future<BatchSummary> batch =
+        std::async(std::launch::async, [&] { return runner.run(photos, hooks); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return decoding; });
+    }
+    stop = true;
+    // A generous limit: a batch that waits for the decode hangs, which fails.
+    const bool ended = batch.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(ended) << "Stop waited for the decode under way";
+    const BatchSummary summary = batch.get();
+    EXPECT_EQ(summary.stopped, 3);
+    EXPECT_EQ(statuses, std::vector<PhotoOutcome::Status>(3, PhotoOutcome::Status::Stopped));
+    EXPECT_TRUE(kalvio::test::listFolder(tmp.path() / "out").empty());
 }
 
 // Stop ends a batch after the photo in progress: that one is finished, the
