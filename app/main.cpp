@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/Resources.h"
 #include "app/SingleInstance.h"
+#include "pipeline/BatchRunner.h"
 #include "pipeline/MemoryTuning.h"
 #include "platform/EndingSignals.h"
 #include "platform/FileManagerRevealDBus.h"
@@ -117,9 +118,10 @@ int main(int argc, char** argv)
     const int status = QApplication::exec();
     // Selection loaders draw into the window's views: let them end first.
     kalvio.selection().waitForLoaders();
-    if (kalvio.batches().busy()) {
-        // A running batch is not waited for: its outputs are complete or
-        // absent, never partial, so the process may end under it.
+    if (kalvio.batches().busy() || BatchRunner::rendersLetGo()) {
+        // A running batch, or the decodes of a stopped one, are not waited
+        // for: outputs are complete or absent, never partial, so the process
+        // may end under them (without static destructors, which they use).
         std::fflush(nullptr);
         ::_exit(status);
     }

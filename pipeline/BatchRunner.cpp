@@ -11,10 +11,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -284,11 +287,39 @@ namespace
 
 // Renders no longer wanted end on a thread of their own, so nothing waits for
 // a long decode; what they made is dropped with them.
+// The renders let go and not yet ended, process-wide.
+struct LetGo {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+LetGo& letGoRenders()
+{
+    static LetGo* const renders = new LetGo; // never destroyed: threads may outlive main()
+    return *renders;
+}
+
 void letGo(std::deque<std::future<InFlight>> rendering)
 {
-    if (!rendering.empty()) {
-        std::thread([rendering = std::move(rendering)]() mutable { rendering.clear(); }).detach();
+    if (rendering.empty()) {
+        return;
     }
+    // A program that ends by returning from main() waits for them first:
+    // they use libraries whose static objects are destroyed then.
+    static const bool waitsAtExit = std::atexit([] { BatchRunner::waitForRendersLetGo(); }) == 0;
+    (void)waitsAtExit;
+    LetGo& renders = letGoRenders();
+    {
+        std::lock_guard lock(renders.mutex);
+        ++renders.running;
+    }
+    std::thread([rendering = std::move(rendering), &renders]() mutable {
+        rendering.clear();
+        std::lock_guard lock(renders.mutex);
+        --renders.running;
+        renders.ended.notify_all();
+    }).detach();
 }
 
 // Waits for `render`, or until `stop` is set; whether it is ready.
@@ -307,6 +338,20 @@ bool waitForRender(const std::future<InFlight>& render, const std::atomic<bool>*
 }
 
 } // namespace
+
+bool BatchRunner::rendersLetGo()
+{
+    LetGo& renders = letGoRenders();
+    std::lock_guard lock(renders.mutex);
+    return renders.running > 0;
+}
+
+void BatchRunner::waitForRendersLetGo()
+{
+    LetGo& renders = letGoRenders();
+    std::unique_lock lock(renders.mutex);
+    renders.ended.wait(lock, [&renders] { return renders.running == 0; });
+}
 
 BatchSummary BatchRunner::run(const std::vector<std::filesystem::path>& photos, const Hooks& hooks)
 {

@@ -102,6 +102,12 @@ public:
     static PhotoOutcome optimizePhoto(const std::filesystem::path& source,
                                       const OptimizeSettings& settings);
 
+    // Whether decodes a stopped batch let go are still running (a program
+    // that ends meanwhile must not run its static destructors under them),
+    // and a wait until none is.
+    static bool rendersLetGo();
+    static void waitForRendersLetGo();
+
 private:
     OptimizeSettings mSettings;
     bool mDebug = false;

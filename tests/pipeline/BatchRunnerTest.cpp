@@ -452,6 +452,8 @@ TEST(BatchRunner, StopDoesNotWaitForADecodeUnderWay)
         changed.notify_all();
     }
     ASSERT_TRUE(ended) << "Stop waited for the decode under way";
+    // The decode let go uses this test's hook: it ends before the test does.
+    BatchRunner::waitForRendersLetGo();
     const BatchSummary summary = batch.get();
     EXPECT_EQ(summary.stopped, 3);
     EXPECT_EQ(statuses, std::vector<PhotoOutcome::Status>(3, PhotoOutcome::Status::Stopped));
