@@ -49,9 +49,9 @@ void CliReporter::fileDone(const PhotoOutcome& outcome, int done, int total)
         put(mErr, QStringLiteral("kalvio-optimize: %1: warning: %2\n")
                       .arg(displayPath(outcome.source), outcome.warning));
     }
-    if (outcome.status == PhotoOutcome::Status::Optimized && !outcome.note.isEmpty()) {
+    if (outcome.status == PhotoOutcome::Status::Optimized && !outcome.note().isEmpty()) {
         put(mErr, QStringLiteral("kalvio-optimize: %1: %2\n")
-                      .arg(displayPath(outcome.source), outcome.note));
+                      .arg(displayPath(outcome.source), outcome.note()));
     }
     if (mOptions.json) {
         put(mOut, jsonLine(outcome) + QLatin1Char('\n'));
@@ -139,8 +139,8 @@ QString CliReporter::jsonLine(const PhotoOutcome& o)
     if (!o.warning.isEmpty() && !o.failed()) {
         object.insert(QStringLiteral("warning"), o.warning);
     }
-    if (!o.note.isEmpty()) {
-        object.insert(QStringLiteral("note"), o.note);
+    if (!o.note().isEmpty()) {
+        object.insert(QStringLiteral("note"), o.note());
     }
     if (!o.outputIfKept.empty()) {
         object.insert(QStringLiteral("outputIfKept"), displayPath(o.outputIfKept));
@@ -190,16 +190,16 @@ QString CliReporter::textLine(const PhotoOutcome& o)
             return QStringLiteral("%1 -> %2 (would write; %3 instead if the JPEG is not smaller)")
                 .arg(displayPath(o.source), displayPath(o.output), displayPath(o.outputIfKept));
         }
-        if (!o.note.isEmpty()) {
+        if (!o.note().isEmpty()) {
             return QStringLiteral("%1 -> %2 (would write; %3)")
-                .arg(displayPath(o.source), displayPath(o.output), o.note);
+                .arg(displayPath(o.source), displayPath(o.output), o.note());
         }
         return QStringLiteral("%1 -> %2 (would write)")
             .arg(displayPath(o.source), displayPath(o.output));
     case PhotoOutcome::Status::Kept:
-        if (!o.note.isEmpty()) {
+        if (!o.note().isEmpty()) {
             return QStringLiteral("%1 -> %2 (%3, %4, %5 s)")
-                .arg(displayPath(o.source), displayPath(o.output), bytesText(o.before), o.note)
+                .arg(displayPath(o.source), displayPath(o.output), bytesText(o.before), o.note())
                 .arg(o.seconds, 0, 'f', 2);
         }
         return QStringLiteral("%1 -> %2 (%3, not smaller: source kept, %4 s)")

@@ -223,14 +223,6 @@ PhotoOutcome writePhoto(InFlight item, const OptimizeSettings& settings)
         writeOutput(outcome, std::move(jpeg), pixelSize, *file, settings,
                     animation && !settings.animationsAsStills);
         failIfChanged(outcome, *file);
-        if (animation && outcome.status == PhotoOutcome::Status::Kept) {
-            outcome.note = QStringLiteral("an animation of %1 frames: kept as it is, since a "
-                                          "JPEG holds one picture")
-                               .arg(frames);
-        } else if (animation && outcome.status == PhotoOutcome::Status::Optimized) {
-            outcome.note =
-                QStringLiteral("first frame only, of an animation of %1 frames").arg(frames);
-        }
         if (outcome.status != PhotoOutcome::Status::Optimized) {
             outcome.look.reset(); // a copy of the source, or nothing
         }
@@ -248,6 +240,29 @@ void addUp(BatchSummary& summary, const PhotoOutcome& outcome)
 }
 
 } // namespace
+
+QString PhotoOutcome::note() const
+{
+    if (frames <= 1) {
+        return {};
+    }
+    switch (status) {
+    case Status::Kept:
+        return QStringLiteral("an animation of %1 frames: kept as it is, since a JPEG holds one "
+                              "picture")
+            .arg(frames);
+    case Status::Optimized:
+        return QStringLiteral("first frame only, of an animation of %1 frames").arg(frames);
+    case Status::Planned:
+        return outputIfKept.empty()
+                   ? QStringLiteral("an animation of %1 frames: to be kept as it is").arg(frames)
+                   : QString();
+    case Status::Failed:
+    case Status::Stopped:
+        break;
+    }
+    return {};
+}
 
 QString PhotoOutcome::statusText(Status status)
 {
@@ -465,8 +480,6 @@ BatchSummary BatchRunner::plan(const std::vector<std::filesystem::path>& photos,
             planned.insert(copy);
             outcome.output = copy;
             outcome.frames = frames;
-            outcome.note =
-                QStringLiteral("an animation of %1 frames: to be kept as it is").arg(frames);
         } else {
             place.source = photo.native();
             const std::string path = engine::optimizedPath(place, ".jpg", isPlanned);

@@ -48,9 +48,6 @@ struct PhotoOutcome {
     // What was wrong with a source that was still written (damaged data the
     // decoder got past); empty for a clean one.
     QString warning;
-    // What a user should know of an output that is as it should be (an
-    // animation kept as it is, or its first frame only); empty otherwise.
-    QString note;
     // The source's frames: more than 1 for an animation.
     int frames = 1;
     // How the JPEG looks next to the source (butteraugli 3-norm, lower is
@@ -69,6 +66,10 @@ struct PhotoOutcome {
     // p of savingPercent (0 when not smaller): the history log records it.
     int percentOfSource() const { return savingPercent > 0 ? 100 - savingPercent : 0; }
     static QString statusText(Status status);
+    // What a user should know of an output that is as it should be: an
+    // animation kept as it is (or to be, in a dry run), or only its first
+    // frame written. Empty otherwise.
+    QString note() const;
 };
 
 // The saving shown for a `sourceSize` byte photo whose output has

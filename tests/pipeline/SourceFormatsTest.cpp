@@ -297,14 +297,14 @@ TEST(Animations, AreKeptAsTheyAreUnlessStillsAreAsked)
         if (stills) {
             EXPECT_EQ(animated.status, PhotoOutcome::Status::Optimized);
             EXPECT_EQ(animated.output.extension(), ".jpg");
-            EXPECT_EQ(animated.note,
+            EXPECT_EQ(animated.note(),
                       QStringLiteral("first frame only, of an animation of 3 frames"));
         } else {
             EXPECT_EQ(animated.status, PhotoOutcome::Status::Kept);
             EXPECT_EQ(animated.output.filename(), "wave_optimized.gif");
             EXPECT_EQ(test::readFile(animated.output), test::readFile(gif));
-            EXPECT_EQ(animated.note, QStringLiteral("an animation of 3 frames: kept as it is, "
-                                                    "since a JPEG holds one picture"));
+            EXPECT_EQ(animated.note(), QStringLiteral("an animation of 3 frames: kept as it is, "
+                                                      "since a JPEG holds one picture"));
         }
         // An animated PNG says so in its acTL chunk, before the picture data.
         {
@@ -339,6 +339,6 @@ TEST(Animations, AreKeptAsTheyAreUnlessStillsAreAsked)
         // One frame is a picture like any other.
         const PhotoOutcome single = BatchRunner::optimizePhoto(still, settings);
         EXPECT_EQ(single.frames, 1);
-        EXPECT_TRUE(single.note.isEmpty());
+        EXPECT_TRUE(single.note().isEmpty());
     }
 }
