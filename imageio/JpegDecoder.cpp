@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <jpeglib.h>
 
 #include <jerror.h>
@@ -205,8 +206,17 @@ bool JpegDecoder::readFile(QString* error)
         return fail(error,
                     QStringLiteral("the file cannot be opened: %1").arg(mFile.errorString()));
     }
-    // Read, not mapped: a mapped file that another program shortens meanwhile
-    // kills the process (SIGBUS) on the first access past its new end.
+    // Mapped only when no one can shorten it (the source's sealed copy):
+    // a mapped file that another program shortens meanwhile kills the process
+    // (SIGBUS) on the first access past its new end. Anything else is read.
+    const int seals = ::fcntl(mFile.handle(), F_GET_SEALS);
+    if (seals != -1 && (seals & F_SEAL_SHRINK) != 0 && mFile.size() > 0) {
+        if (const uchar* mapped = mFile.map(0, mFile.size())) {
+            mData = mapped;
+            mSize = mFile.size();
+            return true;
+        }
+    }
     mBuffer = mFile.readAll();
     if (mFile.error() != QFileDevice::NoError) {
         return fail(error, QStringLiteral("the file cannot be read: %1").arg(mFile.errorString()));
