@@ -85,8 +85,14 @@ void BatchController::startNext()
     request.settings.keepDates = mPrefs.keepFileDates();
     request.settings.animationsAsStills = mPrefs.animationsAsStills();
     request.settings.cameraData = {mPrefs.keepCameraData(), mPrefs.removeLocation()};
-    if (mPrefs.sameLook()) {
-        request.settings.targetLook = mPrefs.targetLook();
+    request.settings.targetLook = mPrefs.batchLook();
+    request.settings.lossless = mPrefs.encoding() == Preferences::Encoding::Lossless;
+    if (mPrefs.encoding() == Preferences::Encoding::MaxBytes) {
+        request.settings.maxBytes = qint64(mPrefs.maxKilobytes()) * 1000;
+    }
+    if (!request.settings.lossless) {
+        request.settings.maxEdge = mPrefs.maxEdge();
+        request.settings.maxMegapixels = mPrefs.maxMegapixels();
     }
     request.logEnabled = mPrefs.logEnabled();
     request.debug = mPrefs.debug();

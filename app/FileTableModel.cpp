@@ -26,7 +26,8 @@ const QStringList& identifiers()
 {
     static const QStringList ids = {QStringLiteral("Status"),  QStringLiteral("File"),
                                     QStringLiteral("Size"),    QStringLiteral("OptimizedSize"),
-                                    QStringLiteral("Savings"), QStringLiteral("time")};
+                                    QStringLiteral("Savings"), QStringLiteral("time"),
+                                    QStringLiteral("Encoding")};
     return ids;
 }
 
@@ -249,6 +250,8 @@ QVariant FileTableModel::displayText(const PhotoRow& row, int column) const
         return RowTexts::savingsText(row);
     case TimeColumn:
         return RowTexts::timeText(row);
+    case EncodingColumn:
+        return RowTexts::encodingText(row);
     default:
         return {};
     }
@@ -283,8 +286,8 @@ QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, in
         return columnIdentifier(section);
     }
     if (role == Qt::DisplayRole) {
-        const QStringList titles = {QString(),       tr("File"),    tr("Size"),
-                                    tr("Optimized"), tr("Savings"), tr("Time")};
+        const QStringList titles = {QString(),     tr("File"), tr("Size"),    tr("Optimized"),
+                                    tr("Savings"), tr("Time"), tr("Encoding")};
         return titles.value(section);
     }
     if (role == Qt::ToolTipRole && section == StatusColumn) {

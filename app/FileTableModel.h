@@ -34,6 +34,7 @@ public:
         OptimizedSizeColumn,
         SavingsColumn,
         TimeColumn,
+        EncodingColumn, // how the output was made, and its pixel size when made smaller
         ColumnCount
     };
     enum Role {

@@ -50,9 +50,12 @@ void FileTableView::sizeColumns()
     header->resizeSection(FileTableModel::StatusColumn, 28);
     header->setSectionResizeMode(FileTableModel::FileColumn, QHeaderView::Stretch);
     const int numberWidth = fontMetrics().horizontalAdvance(QStringLiteral("1023 KB")) + 24;
-    for (int column = FileTableModel::SizeColumn; column < FileTableModel::ColumnCount; ++column) {
+    for (int column = FileTableModel::SizeColumn; column <= FileTableModel::TimeColumn; ++column) {
         header->resizeSection(column, numberWidth);
     }
+    header->resizeSection(
+        FileTableModel::EncodingColumn,
+        fontMetrics().horizontalAdvance(QStringLiteral("Same look · 3840 × 2560")) + 24);
 }
 
 bool FileTableView::offerCopy(QDropEvent* event)

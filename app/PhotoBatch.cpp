@@ -197,12 +197,15 @@ void PhotoBatch::record(const PhotoOutcome& outcome, const QString& logFile)
         notice(FixedTexts::kNoticeOutputFailed, history);
         break;
     case PhotoOutcome::Failure::CopyFailed:
+    case PhotoOutcome::Failure::OverLimit:
     case PhotoOutcome::Failure::NotWritten: {
         if (outcome.failure == PhotoOutcome::Failure::CopyFailed) {
             systemLog(QStringLiteral("copied file:%1, error %2").arg(path, outcome.reason));
         }
         const QString message = outcome.failure == PhotoOutcome::Failure::CopyFailed
                                     ? QStringLiteral("copy failed: ") + outcome.reason
+                                : outcome.failure == PhotoOutcome::Failure::OverLimit
+                                    ? QStringLiteral("too large: ") + outcome.reason
                                     : outcome.engineText;
         const QString status =
             QStringLiteral("File: %1\n\t%2").arg(displayName(outcome.source), message);

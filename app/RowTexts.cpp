@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/RowTexts.h"
 
+#include "engine/LookTarget.h"
 #include "pipeline/StatusTexts.h"
 #include "platform/FixedTexts.h"
 
 #include <QLocale>
+#include <QStringList>
 
 namespace kalvio
 {
@@ -21,8 +23,15 @@ const QString kNoTime = QStringLiteral("\u2013");
 // The engine's text, or what the row says instead when the copy failed.
 QString notWrittenMessage(const PhotoOutcome& outcome)
 {
-    return outcome.failure == Failure::CopyFailed ? QStringLiteral("copy failed: ") + outcome.reason
-                                                  : outcome.engineText;
+    switch (outcome.failure) {
+    case Failure::CopyFailed:
+        return QStringLiteral("copy failed: ") + outcome.reason;
+    case Failure::OverLimit:
+        return QStringLiteral("too large: ") + outcome.reason;
+    default:
+        break;
+    }
+    return outcome.engineText;
 }
 
 } // namespace
@@ -84,6 +93,7 @@ QString RowTexts::savingsText(const PhotoRow& row)
     case Failure::None:
     case Failure::NotWritten:
     case Failure::CopyFailed:
+    case Failure::OverLimit:
         break;
     }
     return FixedTexts::kRowError;
@@ -122,6 +132,7 @@ QString RowTexts::failureLine(const PhotoRow& row)
     case Failure::None:
     case Failure::NotWritten:
     case Failure::CopyFailed:
+    case Failure::OverLimit:
         break;
     }
     return QStringLiteral("File: %1\n\t%2\n")
@@ -145,6 +156,7 @@ QString RowTexts::reasonLine(const PhotoRow& row)
     case Failure::None:
     case Failure::OutputUnreadable:
     case Failure::CopyFailed:
+    case Failure::OverLimit:
         break;
     }
     return {};
@@ -167,6 +179,9 @@ QString RowTexts::failureWords(const PhotoRow& row)
     case Failure::CopyFailed:
         return tr("The JPEG was not smaller and the source could not be copied in its place: %1")
             .arg(outcome.reason);
+    case Failure::OverLimit:
+        return tr("Kalvio cannot make this photo as small as %1, not even at the coarsest look.")
+            .arg(StatusTexts::formatNumber(static_cast<uint64_t>(outcome.maxBytes)));
     case Failure::None:
     case Failure::NotWritten:
     case Failure::OutputUnreadable:
@@ -194,14 +209,70 @@ QString RowTexts::warningWords(const PhotoRow& row)
 
 QString RowTexts::noteWords(const PhotoRow& row)
 {
-    if (!row.processed() || row.failed() || row.outcome.frames <= 1) {
+    if (!row.processed() || row.failed()) {
         return {};
     }
-    if (row.outcome.status == PhotoOutcome::Status::Kept) {
-        return tr("An animation of %1 frames: kept as it is, since a JPEG holds one picture")
-            .arg(row.outcome.frames);
+    const PhotoOutcome& outcome = row.outcome;
+    QStringList notes;
+    if (outcome.frames > 1) {
+        notes << (outcome.status == PhotoOutcome::Status::Kept
+                      ? tr("An animation of %1 frames: kept as it is, since a JPEG holds one "
+                           "picture")
+                            .arg(outcome.frames)
+                      : tr("First frame only, of an animation of %1 frames").arg(outcome.frames));
     }
-    return tr("First frame only, of an animation of %1 frames").arg(row.outcome.frames);
+    if (outcome.shrunkToFit && outcome.pixelSize.isValid()) {
+        notes << tr("Made %1 × %2 pixels to fit %3")
+                     .arg(outcome.pixelSize.width())
+                     .arg(outcome.pixelSize.height())
+                     .arg(StatusTexts::formatNumber(static_cast<uint64_t>(outcome.maxBytes)));
+    }
+    if (outcome.keptForLossless) {
+        notes << (outcome.keptBecause.isEmpty()
+                      ? tr("Lossless: not a JPEG, so kept as it is")
+                      : tr("Lossless: it cannot be rewritten exactly (%1), so it is kept as it is")
+                            .arg(outcome.keptBecause));
+    }
+    if (outcome.orientationTagKept) {
+        notes << tr("Lossless: its size does not allow turning it without loss, so its "
+                    "orientation tag was kept");
+    }
+    return notes.join(QStringLiteral("; "));
+}
+
+QString RowTexts::encodingText(const PhotoRow& row)
+{
+    if (!row.processed() || row.failed()) {
+        return {};
+    }
+    const PhotoOutcome& outcome = row.outcome;
+    if (outcome.status == PhotoOutcome::Status::Kept) {
+        return tr("Source kept");
+    }
+    QString text;
+    switch (outcome.method) {
+    case PhotoOutcome::Method::Filter:
+        text = tr("Filter");
+        break;
+    case PhotoOutcome::Method::Look:
+        text = outcome.lookTarget == engine::kDefaultTargetLook ? tr("Same look")
+               : outcome.lookTarget == engine::kCloseTargetLook
+                   ? tr("Smaller, still close")
+                   : tr("Look %L1").arg(outcome.lookTarget, 0, 'f', 1);
+        break;
+    case PhotoOutcome::Method::Lossless:
+        text = tr("Lossless");
+        break;
+    case PhotoOutcome::Method::SizeLimit:
+        text = tr("At most %1").arg(StatusTexts::formatNumber(uint64_t(outcome.maxBytes)));
+        break;
+    }
+    if (outcome.resized && outcome.pixelSize.isValid()) {
+        text += QStringLiteral(" · %1 × %2")
+                    .arg(outcome.pixelSize.width())
+                    .arg(outcome.pixelSize.height());
+    }
+    return text;
 }
 
 QString RowTexts::lookWords(const PhotoRow& row)

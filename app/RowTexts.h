@@ -46,8 +46,13 @@ public:
     // selected; empty otherwise.
     static QString warningWords(const PhotoRow& row);
     // What the user should know of a written row that is fine: an animation
-    // kept as it is, or only its first frame written. Empty otherwise.
+    // kept as it is, only its first frame written, a picture made smaller to
+    // fit the size limit, a lossless rewrite that kept the orientation tag or
+    // a source it kept. Empty otherwise.
     static QString noteWords(const PhotoRow& row);
+    // How the output was made ("Same look", "Lossless", "At most 500 KB",
+    // "Filter · 2560 × 1707" when made smaller); empty until written.
+    static QString encodingText(const PhotoRow& row);
     // How the output looks next to the source ("looks: 0.98", "≈" for a
     // tiled estimate), for a photo encoded for a look; empty otherwise.
     static QString lookWords(const PhotoRow& row);

@@ -8,6 +8,8 @@
 #include "views/PictureCompareView.h"
 #include "views/PictureInfoView.h"
 
+#include <QStringList>
+
 namespace kalvio
 {
 
@@ -55,7 +57,7 @@ void SelectionController::show(const PhotoRow& row, bool fullSize)
             mPicture->setMessage(words);
         }
         mStatus.showRowMessage(QStringLiteral("%1: %2").arg(row.name(), words));
-        mLoader.show({row.path, {}, false, QString(), mPrefs.debug()});
+        mLoader.show({row.path, {}, false, QString(), mPrefs.debug(), QSize()});
         return;
     }
     if (mPicture) {
@@ -69,7 +71,16 @@ void SelectionController::show(const PhotoRow& row, bool fullSize)
     } else {
         mStatus.endRowMessage();
     }
-    mLoader.show({row.path, row.output(), fullSize, RowTexts::lookWords(row), mPrefs.debug()});
+    QStringList afterNote;
+    for (const QString& words : {RowTexts::encodingText(row), RowTexts::lookWords(row)}) {
+        if (!words.isEmpty()) {
+            afterNote << words;
+        }
+    }
+    // A picture made smaller is compared with its source made as small.
+    const QSize outputPixels = row.outcome.resized ? row.outcome.pixelSize : QSize();
+    mLoader.show({row.path, row.output(), fullSize, afterNote.join(QStringLiteral(" · ")),
+                  mPrefs.debug(), outputPixels});
 }
 
 void SelectionController::showProcessedPhoto(const std::optional<QVariantMap>& metadata,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SelectionLoader.h"
 
+#include "pipeline/PhotoPipeline.h"
 #include "pipeline/SourceRenderer.h"
 #include "pipeline/StatusTexts.h"
 #include "platform/MainThreadCall.h"
@@ -112,6 +113,11 @@ void SelectionLoader::load(const Request& request, const DisplayTarget& target, 
     }
     const std::optional<QVariantMap> metadata =
         rendered.opened ? std::optional(rendered.metadata) : std::nullopt;
+    if (request.outputPixels.isValid() && !rendered.bitmap.isNull() &&
+        request.outputPixels != rendered.rect.size().toSize()) {
+        // Made smaller as the batch made it; left as it is if memory runs out.
+        PhotoPipeline::resizeBitmap(rendered.bitmap, rendered.rect, request.outputPixels);
+    }
     const QSize photoSize = rendered.rect.size().toSize();
     DisplayImage before = displayed(beforePicture(rendered, request.fullSize), target);
     rendered = {}; // the bitmap's memory goes before the output is decoded

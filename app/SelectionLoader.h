@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QVariantMap>
 #include <filesystem>
@@ -46,6 +47,10 @@ public:
         // Follows the optimized file's size in the view ("looks: 0.98").
         QString afterNote;
         bool debug = false;
+        // The output's pixels when it was made smaller than the source: the
+        // "before" half is the source made as small, so the slit compares
+        // like with like. Invalid otherwise.
+        QSize outputPixels;
     };
     // Returns at once.
     void show(const Request& request);

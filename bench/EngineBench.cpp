@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Engine speed on a real 22 MP camera photo and on the same photo resized to 24 MP:
 // the filter alone, the file-to-file entry, and the floor (the same decode and
-// encode without the filter). Prints the end-to-end / floor ratio at the end.
+// encode without the filter); and the resampler's shrink of a 24 MP picture.
+// Prints the end-to-end / floor ratio at the end.
 #include "engine/Engine.h"
 #include "engine/FileOptimizer.h"
+#include "engine/Resample.h"
 
 #include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -119,9 +124,57 @@ void BM_Floor(benchmark::State& state)
     state.SetLabel(photo.label);
 }
 
+// A 24 MP picture shrunk to a 2560-pixel longest edge, on the calling thread
+// (0) and on two threads (1). Synthetic, so that no decode is timed or needed:
+// opaque, with smooth gradients under fine texture, as a photo has.
+void BM_Resample(benchmark::State& state)
+{
+    const cv::Size source(6000, 4000);
+    static const std::vector<uint8_t> pixels = [source] {
+        std::vector<uint8_t> p(static_cast<size_t>(source.area()) * 4);
+        for (int y = 0; y < source.height; ++y) {
+            for (int x = 0; x < source.width; ++x) {
+                uint8_t* px = &p[(static_cast<size_t>(y) * source.width + x) * 4];
+                const double texture = 0.15 * std::sin(x * 0.9) * std::sin(y * 0.7);
+                px[0] = static_cast<uint8_t>(255 * (0.5 + 0.3 * std::sin(x * 0.002) + texture));
+                px[1] = static_cast<uint8_t>(x * 255 / source.width);
+                px[2] = static_cast<uint8_t>(y * 255 / source.height);
+                px[3] = 255;
+            }
+        }
+        return p;
+    }();
+    const cv::Size target = engine::fittedSize(source, 2560, 0);
+    std::vector<uint8_t> out(static_cast<size_t>(target.area()) * 4);
+    // The parts shared out between two threads, as a program's pool of two
+    // would run them.
+    const engine::ParallelRunner twoThreads = [](int count, const std::function<void(int)>& task) {
+        engine::runOnNewThreads(2, [count, &task](int thread) {
+            for (int i = thread; i < count; i += 2) {
+                task(i);
+            }
+        });
+    };
+    const bool threaded = state.range(0) == 1;
+    const engine::ParallelRunner runner =
+        threaded ? twoThreads : engine::ParallelRunner(engine::runOnCallingThread);
+    for (auto _ : state) {
+        if (!engine::resampleRgba8(pixels.data(), source.width, source.height, out.data(),
+                                   target.width, target.height, runner)) {
+            state.SkipWithError("resampleRgba8 refused");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel(threaded ? "24MP to 2560, 2 threads" : "24MP to 2560, 1 thread");
+    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(source.area()) / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+
 BENCHMARK(BM_FilterImageBlocks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OptimizeImageFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Floor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Resample)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the median (or the single) real time of every benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -29,7 +30,19 @@ struct CliOptions {
     // "Same look, smallest file" at this look (butteraugli 3-norm); unset:
     // the block filter at quality 75.
     std::optional<double> targetLook;
+    // No pixel changed (JPEG sources rewritten, the rest kept as they are).
+    bool lossless = false;
+    // Outputs of at most this many bytes; 0: no limit.
+    qint64 maxBytes = 0;
+    // Pictures no larger than this; 0: no limit.
+    int maxEdge = 0;
+    double maxMegapixels = 0;
 };
+
+// A number of bytes as people write it: "500000", "500K", "500 KB", "1.5M",
+// "2MiB" (K and M count in thousands, KiB and MiB in 1024s). Nothing for
+// anything else or a value under 1 KB.
+std::optional<qint64> parseByteCount(const QString& text);
 
 enum class CliAction { Run, Help, Version, BadUsage };
 

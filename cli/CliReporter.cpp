@@ -101,6 +101,21 @@ void CliReporter::clearProgress()
     }
 }
 
+QString CliReporter::methodName(PhotoOutcome::Method method)
+{
+    switch (method) {
+    case PhotoOutcome::Method::Look:
+        return QStringLiteral("look");
+    case PhotoOutcome::Method::Lossless:
+        return QStringLiteral("lossless");
+    case PhotoOutcome::Method::SizeLimit:
+        return QStringLiteral("max-bytes");
+    case PhotoOutcome::Method::Filter:
+        break;
+    }
+    return QStringLiteral("filter");
+}
+
 QString CliReporter::errorText(const PhotoOutcome& o)
 {
     switch (o.failure) {
@@ -113,6 +128,8 @@ QString CliReporter::errorText(const PhotoOutcome& o)
         return QStringLiteral("get attributes: %1").arg(o.reason);
     case PhotoOutcome::Failure::CopyFailed:
         return QStringLiteral("copy failed: ") + o.reason;
+    case PhotoOutcome::Failure::OverLimit:
+        return QStringLiteral("too large: ") + o.reason;
     case PhotoOutcome::Failure::None:
         break;
     }
@@ -148,6 +165,13 @@ QString CliReporter::jsonLine(const PhotoOutcome& o)
     if (o.look) {
         object.insert(QStringLiteral("look"), std::round(*o.look * 1000) / 1000);
         object.insert(QStringLiteral("lookEstimated"), o.lookEstimated);
+    }
+    if (o.status != PhotoOutcome::Status::Planned) {
+        object.insert(QStringLiteral("method"), methodName(o.method));
+    }
+    if (o.pixelSize.isValid()) {
+        object.insert(QStringLiteral("width"), o.pixelSize.width());
+        object.insert(QStringLiteral("height"), o.pixelSize.height());
     }
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
@@ -206,6 +230,19 @@ QString CliReporter::textLine(const PhotoOutcome& o)
             .arg(displayPath(o.source), displayPath(o.output), bytesText(o.before))
             .arg(o.seconds, 0, 'f', 2);
     default:
+        if ((o.method != PhotoOutcome::Method::Filter && o.method != PhotoOutcome::Method::Look) ||
+            o.resized) {
+            return QStringLiteral("%1 -> %2 (%3 -> %4, -%5%, %6%7, %8 s)")
+                .arg(displayPath(o.source), displayPath(o.output), bytesText(o.before),
+                     bytesText(o.after))
+                .arg(o.savingPercent)
+                .arg(o.methodText())
+                .arg(o.look ? QStringLiteral(", looks %1%2")
+                                  .arg(o.lookEstimated ? QStringLiteral("about ") : QString())
+                                  .arg(*o.look, 0, 'f', 2)
+                            : QString())
+                .arg(o.seconds, 0, 'f', 2);
+        }
         if (o.look) {
             return QStringLiteral("%1 -> %2 (%3 -> %4, -%5%, looks %6%7, %8 s)")
                 .arg(displayPath(o.source), displayPath(o.output), bytesText(o.before),

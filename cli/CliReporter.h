@@ -27,6 +27,8 @@ public:
 
     // The error text of a failed photo, as the tool prints it.
     static QString errorText(const PhotoOutcome& outcome);
+    // The JSON "method" of an outcome: filter, look, lossless, max-bytes.
+    static QString methodName(PhotoOutcome::Method method);
     static QString jsonLine(const PhotoOutcome& outcome);
     // The line of an input refused before it was opened as a photo.
     static QString refusedJsonLine(const QString& path, const QString& reason);

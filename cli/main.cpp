@@ -140,6 +140,10 @@ int main(int argc, char** argv)
         {options.keepCameraData, options.keepCameraData && options.removeLocation},
         options.targetLook};
     settings.animationsAsStills = options.animationsAsStills;
+    settings.lossless = options.lossless;
+    settings.maxBytes = options.maxBytes;
+    settings.maxEdge = options.maxEdge;
+    settings.maxMegapixels = options.maxMegapixels;
     BatchRunner runner(settings);
     BatchRunner::Hooks hooks;
     hooks.finished = [&reporter](int, const PhotoOutcome& o, int done, int total) {

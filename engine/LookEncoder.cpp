@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -218,6 +220,201 @@ std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target)
     } else if (!encodeLookJpeg(image, out.settings, out.bytes)) {
         return std::nullopt;
     }
+    return out;
+}
+
+namespace
+{
+
+// Bytes fall about as the strength to the power -0.8; the search corrects
+// this guess with every probe.
+constexpr double kBytesSlope = 0.8;
+// A fit this close to the limit leaves too little to gain for another probe.
+constexpr double kFullEnough = 0.95;
+
+// The finest strength whose `bytesAt` is at most `limit`, by a secant search
+// on log bytes against log strength within the bracket found so far; 0 when
+// not even the coarsest fits, nothing when an encoding fails.
+std::optional<double> finestFitting(const std::function<std::optional<double>(double)>& bytesAt,
+                                    double limit, double start, int maxProbes)
+{
+    double fits = 0; // finest strength known to fit
+    double over = 0; // coarsest strength known not to fit
+    double slope = kBytesSlope;
+    double lastStrength = 0;
+    double lastBytes = 0;
+    double strength = start;
+    for (int i = 0; i < maxProbes; ++i) {
+        const std::optional<double> bytes = bytesAt(strength);
+        if (!bytes) {
+            return std::nullopt;
+        }
+        if (lastStrength > 0 && std::fabs(std::log(strength / lastStrength)) > 1e-6 &&
+            std::fabs(std::log(*bytes / lastBytes)) > 1e-6) {
+            slope = std::clamp(-std::log(*bytes / lastBytes) / std::log(strength / lastStrength),
+                               0.2, 3.0);
+        }
+        if (*bytes <= limit) {
+            fits = fits > 0 ? std::min(fits, strength) : strength;
+            if (*bytes >= limit * kFullEnough) {
+                break;
+            }
+        } else {
+            over = std::max(over, strength);
+        }
+        if (fits > 0 && over > 0 && fits / over < 1.02) {
+            break;
+        }
+        lastStrength = strength;
+        lastBytes = *bytes;
+        // Aim between the limit and what counts as full enough.
+        double next = strength * std::pow(*bytes / (limit * (1 + kFullEnough) / 2), 1.0 / slope);
+        const double low = over > 0 ? over : kFinest;
+        const double high = fits > 0 ? fits : kCoarsest;
+        if (next <= low || next >= high) {
+            next = std::sqrt(low * high);
+        }
+        next = std::clamp(next, kFinest, kCoarsest);
+        if (std::fabs(std::log(next / strength)) < 1e-9) {
+            break; // the coarsest, and it does not fit
+        }
+        strength = next;
+    }
+    if (fits == 0 && over < kCoarsest) {
+        const std::optional<double> bytes = bytesAt(kCoarsest);
+        if (!bytes) {
+            return std::nullopt;
+        }
+        return *bytes <= limit ? kCoarsest : 0;
+    }
+    return fits;
+}
+
+} // namespace
+
+std::optional<LookEncoding> encodeForSize(const cv::Mat& image, size_t maxBytes,
+                                          size_t* coarsestBytes)
+{
+    if (coarsestBytes != nullptr) {
+        *coarsestBytes = 0;
+    }
+    if (image.empty() || image.type() != CV_8UC3 || maxBytes == 0) {
+        return std::nullopt;
+    }
+    const bool whole = int64_t(image.cols) * image.rows <= kMaxScoredPixels ||
+                       image.cols < 4 * kTile || image.rows < 4 * kTile;
+    const Mosaic sample = whole ? Mosaic{image, {}} : tileMosaic(image);
+    const double areaRatio =
+        double(image.total()) / double(std::max<size_t>(1, sample.picture.total()));
+    const ButteraugliScorer scorer(int(std::max(1u, std::thread::hardware_concurrency())));
+    const auto limit = double(maxBytes);
+
+    std::optional<Probe> chosen; // its look is on the sample, its bytes the whole picture's
+    LookSettings chosenSettings;
+    LookEncoding out;
+    size_t coarsest = SIZE_MAX;
+    for (bool fullColour : {false, true}) {
+        LookSettings settings;
+        settings.fullColour = fullColour;
+        std::map<double, double> sampleBytes;
+        auto bytesOfSample = [&](double strength) -> std::optional<double> {
+            if (const auto known = sampleBytes.find(strength); known != sampleBytes.end()) {
+                return known->second;
+            }
+            LookSettings at = settings;
+            at.strength = strength;
+            std::vector<uint8_t> bytes;
+            ++out.probes;
+            if (!encodeLookJpeg(sample.picture, at, bytes)) {
+                return std::nullopt;
+            }
+            return sampleBytes[strength] = double(bytes.size());
+        };
+        // The whole picture's bytes are predicted from the sample's, the
+        // prediction corrected by each encoding of the whole picture.
+        double correction = 1;
+        std::optional<Probe> fit;
+        size_t layoutCoarsest = SIZE_MAX; // its bytes, when even the coarsest does not fit
+        double start = chosen ? std::min(chosen->strength * 1.3, kCoarsest) : 1.0;
+        auto encodeWhole = [&](double strength) -> std::optional<Probe> {
+            Probe candidate;
+            candidate.strength = strength;
+            LookSettings at = settings;
+            at.strength = strength;
+            ++out.probes;
+            if (!encodeLookJpeg(image, at, candidate.bytes)) {
+                return std::nullopt;
+            }
+            return candidate;
+        };
+        for (int round = 0; round < 4; ++round) {
+            const std::optional<double> strength = finestFitting(
+                [&](double s) -> std::optional<double> {
+                    const std::optional<double> b = bytesOfSample(s);
+                    return b ? std::optional(*b * areaRatio * correction) : std::nullopt;
+                },
+                limit, start, 8);
+            if (!strength) {
+                return std::nullopt;
+            }
+            const double tried = *strength > 0 ? *strength : kCoarsest;
+            std::optional<Probe> candidate = encodeWhole(tried);
+            if (!candidate) {
+                return std::nullopt;
+            }
+            const auto bytes = double(candidate->bytes.size());
+            if (bytes <= limit) {
+                if (!fit || tried < fit->strength) {
+                    fit = std::move(candidate);
+                }
+                if (whole || bytes >= limit * kFullEnough * kFullEnough) {
+                    break;
+                }
+            } else if (whole || tried >= kCoarsest) {
+                layoutCoarsest = candidate->bytes.size();
+                break;
+            }
+            correction = bytes / (*bytesOfSample(tried) * areaRatio);
+            start = tried;
+        }
+        if (!fit && layoutCoarsest == SIZE_MAX) {
+            // The rounds ran out above the limit: the coarsest decides.
+            std::optional<Probe> candidate = encodeWhole(kCoarsest);
+            if (!candidate) {
+                return std::nullopt;
+            }
+            if (double(candidate->bytes.size()) <= limit) {
+                fit = std::move(candidate);
+            } else {
+                layoutCoarsest = candidate->bytes.size();
+            }
+        }
+        coarsest = std::min(coarsest, layoutCoarsest);
+        if (!fit) {
+            continue;
+        }
+        // How it looks, on the sample the look encoder scores.
+        std::optional<Probe> scored = probe(scorer, sample, settings, fit->strength, SIZE_MAX);
+        if (!scored) {
+            return std::nullopt;
+        }
+        fit->look = scored->look;
+        if (!chosen || fit->look < chosen->look) {
+            chosen = std::move(fit);
+            chosenSettings = settings;
+        }
+    }
+    if (!chosen) {
+        if (coarsestBytes != nullptr) {
+            *coarsestBytes = coarsest == SIZE_MAX ? 0 : coarsest;
+        }
+        return std::nullopt;
+    }
+    out.settings = chosenSettings;
+    out.settings.strength = chosen->strength;
+    out.look = chosen->look;
+    out.wholePictureScored = whole;
+    out.bytes = std::move(chosen->bytes);
     return out;
 }
 

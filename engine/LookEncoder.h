@@ -57,4 +57,13 @@ struct LookEncoding {
 constexpr int64_t kMaxScoredPixels = 1'500'000;
 std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target);
 
+// The encoding closest in look to `image` of those with at most `maxBytes`
+// bytes: for each colour layout the finest strength that fits, the layout
+// whose look is lower chosen. Large pictures are searched on their mosaic
+// of tiles, each candidate checked on the whole picture. Nothing when even
+// the coarsest strength does not fit (then `coarsestBytes`, when given, says
+// how many bytes that took) or encoding fails (`coarsestBytes` 0).
+std::optional<LookEncoding> encodeForSize(const cv::Mat& image, size_t maxBytes,
+                                          size_t* coarsestBytes = nullptr);
+
 } // namespace kalvio::engine

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -35,8 +36,21 @@ struct InFlight {
     RenderResult rendered; // its bitmap holds `filtered` until the JPEG is written
     QImage preview;
     cv::Mat filtered;
-    // The JPEG encoded for a look, instead of `filtered`.
+    // The JPEG encoded for a look or a byte limit, instead of `filtered`.
     std::optional<engine::LookEncoding> encoded;
+    // A lossless batch's rewrite of a JPEG source.
+    std::optional<engine::LosslessJpeg> lossless;
+    // A lossless batch's source that is no JPEG, or a JPEG that cannot be
+    // rewritten exactly (`keptBecause` says why): kept as it is.
+    bool keepAsIs = false;
+    QString keptBecause;
+    // The upright source's pixels, and whether the output has fewer.
+    QSize sourcePixels;
+    bool resized = false;
+    bool shrunkToFit = false;
+    // Why a photo that rendered could not be prepared (memory, no fit).
+    QString prepareError;
+    PhotoOutcome::Failure prepareFailure = PhotoOutcome::Failure::OverLimit;
 };
 
 InFlight renderPhoto(const std::filesystem::path& source, bool debug, bool makePreview)
@@ -56,9 +70,98 @@ InFlight renderPhoto(const std::filesystem::path& source, bool debug, bool makeP
     return item;
 }
 
+// The bytes left for pixels under a byte limit, once the camera data has
+// its place.
+qint64 pixelBudget(const InFlight& item, const OptimizeSettings& settings)
+{
+    const engine::JpegMetadata metadata = PhotoPipeline::cameraMetadata(
+        item.rendered.file->readPath(), settings.cameraData, item.rendered.rect.size().toSize());
+    return settings.maxBytes - qint64(engine::jpegMetadataSegments(metadata).size());
+}
+
+// The closest look that fits the byte limit; a picture that does not fit
+// even at the coarsest look is made smaller until it does.
+void fitByteLimit(InFlight& item, const OptimizeSettings& settings)
+{
+    constexpr int kMaxShrinks = 6;
+    for (int shrink = 0; shrink <= kMaxShrinks; ++shrink) {
+        const qint64 budget = pixelBudget(item, settings);
+        if (budget <= 0) {
+            break;
+        }
+        qint64 coarsest = 0;
+        item.encoded = PhotoPipeline::encodeForSize(item.rendered.bitmap, item.rendered.rect,
+                                                    budget, &coarsest);
+        if (!item.encoded && coarsest <= 0) {
+            // Not encoded at all: the writer says so, as for the filter.
+            item.encoded = engine::LookEncoding{};
+        }
+        if (item.encoded) {
+            break;
+        }
+        // Bytes go about with the pixels: aim a tenth under what would just fit.
+        const QSize now = item.rendered.rect.size().toSize();
+        const double scale = std::sqrt(double(budget) / double(coarsest)) * 0.9;
+        const QSize smaller(std::max(1, int(now.width() * scale)),
+                            std::max(1, int(now.height() * scale)));
+        if (smaller == now || smaller.width() < 16 || smaller.height() < 16 ||
+            !PhotoPipeline::resizeBitmap(item.rendered.bitmap, item.rendered.rect, smaller)) {
+            break;
+        }
+        item.resized = true;
+        item.shrunkToFit = true;
+    }
+    if (!item.encoded) {
+        item.prepareError =
+            QStringLiteral("it cannot be made as small as %1 bytes, even at the coarsest look")
+                .arg(settings.maxBytes);
+    }
+}
+
+void prepareLossless(InFlight& item)
+{
+    const SourceFile& file = *item.rendered.file;
+    if (!PhotoPipeline::isJpegSource(file)) {
+        item.keepAsIs = true;
+        return;
+    }
+    engine::Result<engine::LosslessJpeg> rewrite = PhotoPipeline::rewriteLosslessly(
+        file, SourceRenderer::orientation(&item.rendered.metadata));
+    if (!rewrite) {
+        // What libjpeg reads only with a warning (damaged data, stray bytes)
+        // has no exact rewrite; the source itself changes no pixel.
+        item.keepAsIs = true;
+        item.keptBecause = QString::fromStdString(rewrite.error().reason);
+        return;
+    }
+    item.lossless = std::move(rewrite).value();
+}
+
 void preparePhoto(InFlight& item, const OptimizeSettings& settings)
 {
     if (item.rendered.bitmap.isNull()) {
+        return;
+    }
+    item.sourcePixels = item.rendered.rect.size().toSize();
+    if (settings.lossless) {
+        item.rendered.bitmap = QImage();
+        prepareLossless(item);
+        return;
+    }
+    const QSize fitted =
+        PhotoPipeline::fittedSize(item.sourcePixels, settings.maxEdge, settings.maxMegapixels);
+    if (fitted != item.sourcePixels) {
+        if (!PhotoPipeline::resizeBitmap(item.rendered.bitmap, item.rendered.rect, fitted)) {
+            item.prepareError = QStringLiteral("not enough memory to make it smaller");
+            item.prepareFailure = PhotoOutcome::Failure::Unreadable;
+            item.rendered.bitmap = QImage();
+            return;
+        }
+        item.resized = true;
+    }
+    if (settings.maxBytes > 0) {
+        fitByteLimit(item, settings);
+        item.rendered.bitmap = QImage();
         return;
     }
     if (settings.targetLook) {
@@ -191,21 +294,106 @@ void failIfChanged(PhotoOutcome& outcome, const SourceFile& source)
     outcome.reason = reason;
 }
 
+// A lossless batch's output: the rewrite, or the source as it is when the
+// rewrite is not smaller or the source is no JPEG. Nothing lossy is ever
+// written: a copy that cannot lose its location fails the photo instead.
+void writeLossless(PhotoOutcome& outcome, InFlight& item, const SourceFile& file,
+                   const OptimizeSettings& settings)
+{
+    std::vector<uint8_t> jpeg;
+    if (item.lossless) {
+        engine::LosslessJpeg& rewrite = *item.lossless;
+        outcome.pixelSize = QSize(rewrite.width, rewrite.height);
+        outcome.orientationTagKept =
+            !rewrite.upright && SourceRenderer::orientation(&item.rendered.metadata) != 1;
+        jpeg = std::move(rewrite.bytes);
+    } else {
+        outcome.keptForLossless = true;
+        outcome.keptBecause = item.keptBecause;
+    }
+    const engine::JpegMetadata metadata = PhotoPipeline::losslessMetadata(
+        file.readPath(), settings.cameraData, !outcome.orientationTagKept, outcome.pixelSize);
+    const auto bytes =
+        static_cast<qint64>(jpeg.size() + engine::jpegMetadataSegments(metadata).size());
+    const bool folderUsable = engine::isUsableOutputFolder(
+        settings.outputFolder ? std::optional(settings.outputFolder->native()) : std::nullopt);
+    if (!jpeg.empty() && (bytes < outcome.before || !folderUsable)) {
+        const engine::Result<std::filesystem::path> written =
+            PhotoPipeline::publishJpeg(std::move(jpeg), metadata, outcome.source,
+                                       settings.outputFolder, settings.keepDates, &file);
+        if (!written) {
+            failNotWritten(outcome, written.error());
+            return;
+        }
+        measureOutput(outcome, written.value(), PhotoOutcome::Status::Optimized);
+        return;
+    }
+    if (!folderUsable) {
+        failNotWritten(outcome, engine::Error{engine::Error::Code::BadOutputFolder,
+                                              engine::kBadExportPath, ""});
+        return;
+    }
+    const engine::Result<PhotoPipeline::KeptOutput> kept =
+        PhotoPipeline::keepSmaller(file, settings.outputFolder, settings.cameraData, [] {
+            return engine::Result<std::filesystem::path>(engine::Error{
+                engine::Error::Code::CopyFailed, "",
+                "its location cannot be removed from this file without changing its pixels"});
+        });
+    if (!kept) {
+        outcome.failure = PhotoOutcome::Failure::CopyFailed;
+        outcome.reason = QString::fromStdString(kept.error().reason);
+        return;
+    }
+    outcome.pixelSize = QSize();
+    measureOutput(outcome, kept->path, PhotoOutcome::Status::Kept);
+}
+
+// A byte limit is a promise: an output above it (a kept animation, a copy)
+// is taken back.
+void holdByteLimit(PhotoOutcome& outcome, qint64 maxBytes)
+{
+    if (maxBytes <= 0 || outcome.failed() || outcome.after <= maxBytes) {
+        return;
+    }
+    ::unlink(outcome.output.c_str());
+    outcome.status = PhotoOutcome::Status::Failed;
+    outcome.failure = PhotoOutcome::Failure::OverLimit;
+    outcome.reason = QStringLiteral("its output has %1 bytes, more than the limit of %2")
+                         .arg(outcome.after)
+                         .arg(maxBytes);
+    outcome.output.clear();
+    outcome.after = 0;
+    outcome.savingPercent = 0;
+}
+
 PhotoOutcome writePhoto(InFlight item, const OptimizeSettings& settings)
 {
     PhotoOutcome outcome;
     outcome.source = item.source;
     outcome.before = item.before;
     outcome.warning = item.rendered.warning;
+    outcome.method = settings.method();
+    outcome.maxBytes = settings.maxBytes;
+    outcome.lookTarget = settings.targetLook.value_or(0);
+    outcome.sourcePixels = item.sourcePixels;
+    outcome.resized = item.resized;
+    outcome.shrunkToFit = item.shrunkToFit;
     QString changed;
     const std::shared_ptr<const SourceFile> file = item.rendered.file;
-    if (item.filtered.empty() && !item.encoded) {
+    const bool lossless = item.lossless || item.keepAsIs;
+    if (item.filtered.empty() && !item.encoded && !lossless) {
         outcome.failure = PhotoOutcome::Failure::Unreadable;
-        outcome.reason = item.rendered.error;
-        outcome.incomplete = isIncompleteFileError(outcome.reason);
+        outcome.reason = item.prepareError.isEmpty() ? item.rendered.error : item.prepareError;
+        outcome.incomplete = item.prepareError.isEmpty() && isIncompleteFileError(outcome.reason);
+        if (!item.prepareError.isEmpty()) {
+            outcome.failure = item.prepareFailure;
+        }
     } else if (!file->unchanged(&changed)) {
         outcome.failure = PhotoOutcome::Failure::Unreadable;
         outcome.reason = changed;
+    } else if (lossless) {
+        writeLossless(outcome, item, *file, settings);
+        failIfChanged(outcome, *file);
     } else {
         if (item.encoded) {
             outcome.look = item.encoded->look;
@@ -213,6 +401,7 @@ PhotoOutcome writePhoto(InFlight item, const OptimizeSettings& settings)
         }
         const QSize pixelSize = item.encoded ? item.rendered.rect.size().toSize()
                                              : QSize(item.filtered.cols, item.filtered.rows);
+        outcome.pixelSize = pixelSize;
         std::vector<uint8_t> jpeg = item.encoded ? std::move(item.encoded->bytes)
                                                  : PhotoPipeline::encodeFiltered(item.filtered);
         item.filtered.release();
@@ -225,8 +414,10 @@ PhotoOutcome writePhoto(InFlight item, const OptimizeSettings& settings)
         failIfChanged(outcome, *file);
         if (outcome.status != PhotoOutcome::Status::Optimized) {
             outcome.look.reset(); // a copy of the source, or nothing
+            outcome.pixelSize = QSize();
         }
     }
+    holdByteLimit(outcome, settings.maxBytes);
     outcome.seconds = static_cast<double>(item.clock.nsecsElapsed()) / 1e9;
     return outcome;
 }
@@ -241,27 +432,88 @@ void addUp(BatchSummary& summary, const PhotoOutcome& outcome)
 
 } // namespace
 
-QString PhotoOutcome::note() const
+namespace
 {
-    if (frames <= 1) {
+
+QString animationNote(const PhotoOutcome& outcome)
+{
+    if (outcome.frames <= 1) {
         return {};
     }
-    switch (status) {
-    case Status::Kept:
+    switch (outcome.status) {
+    case PhotoOutcome::Status::Kept:
         return QStringLiteral("an animation of %1 frames: kept as it is, since a JPEG holds one "
                               "picture")
-            .arg(frames);
-    case Status::Optimized:
-        return QStringLiteral("first frame only, of an animation of %1 frames").arg(frames);
-    case Status::Planned:
-        return outputIfKept.empty()
-                   ? QStringLiteral("an animation of %1 frames: to be kept as it is").arg(frames)
+            .arg(outcome.frames);
+    case PhotoOutcome::Status::Optimized:
+        return QStringLiteral("first frame only, of an animation of %1 frames").arg(outcome.frames);
+    case PhotoOutcome::Status::Planned:
+        return outcome.outputIfKept.empty()
+                   ? QStringLiteral("an animation of %1 frames: to be kept as it is")
+                         .arg(outcome.frames)
                    : QString();
-    case Status::Failed:
-    case Status::Stopped:
+    case PhotoOutcome::Status::Failed:
+    case PhotoOutcome::Status::Stopped:
         break;
     }
     return {};
+}
+
+QString pixelsText(const QSize& size)
+{
+    return QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
+}
+
+} // namespace
+
+QString PhotoOutcome::note() const
+{
+    QStringList notes;
+    if (const QString animation = animationNote(*this); !animation.isEmpty()) {
+        notes << animation;
+    }
+    if (status == Status::Failed || status == Status::Stopped) {
+        return notes.join(QStringLiteral("; "));
+    }
+    if (shrunkToFit && pixelSize.isValid()) {
+        notes << QStringLiteral("made %1 (from %2) to fit %3 bytes")
+                     .arg(pixelsText(pixelSize), pixelsText(sourcePixels))
+                     .arg(maxBytes);
+    }
+    if (keptForLossless) {
+        notes << (keptBecause.isEmpty()
+                      ? QStringLiteral("lossless: not a JPEG, kept as it is")
+                      : QStringLiteral("lossless: cannot be rewritten exactly (%1), kept as it is")
+                            .arg(keptBecause));
+    }
+    if (orientationTagKept) {
+        notes << QStringLiteral("lossless: its size does not allow turning it without loss, so "
+                                "its orientation tag was kept");
+    }
+    return notes.join(QStringLiteral("; "));
+}
+
+QString PhotoOutcome::methodText() const
+{
+    QString text;
+    switch (method) {
+    case Method::Filter:
+        text = QStringLiteral("filter");
+        break;
+    case Method::Look:
+        text = QStringLiteral("look");
+        break;
+    case Method::Lossless:
+        text = QStringLiteral("lossless");
+        break;
+    case Method::SizeLimit:
+        text = QStringLiteral("at most %1 bytes").arg(maxBytes);
+        break;
+    }
+    if (resized && pixelSize.isValid()) {
+        text += QStringLiteral(", ") + pixelsText(pixelSize);
+    }
+    return text;
 }
 
 QString PhotoOutcome::statusText(Status status)
@@ -472,8 +724,11 @@ BatchSummary BatchRunner::plan(const std::vector<std::filesystem::path>& photos,
             outcome.failure = PhotoOutcome::Failure::NotWritten;
             outcome.engineText = FixedTexts::kBadExportPath;
         } else if (const int frames = framesOf(photo, *file);
-                   frames > 1 && !mSettings.animationsAsStills) {
-            // An animation is kept as it is: its copy's name is certain.
+                   (frames > 1 && !mSettings.animationsAsStills) ||
+                   (mSettings.lossless && !PhotoPipeline::isJpegSource(*file))) {
+            // An animation is kept as it is, and so is anything but a JPEG
+            // when no pixel may change: its copy's name is certain.
+            outcome.keptForLossless = frames <= 1;
             place.source = photo.native();
             const std::string copy =
                 engine::optimizedPath(place, PhotoPipeline::keptExtension(*file), isPlanned);

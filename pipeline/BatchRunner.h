@@ -43,6 +43,24 @@ struct OptimizeSettings {
     // An animation (GIF, WebP, APNG) becomes a JPEG of its first frame; by
     // default it is kept as it is, since a JPEG holds one picture.
     bool animationsAsStills = false;
+    // Pictures larger than this are made smaller (0: no limit): the longer
+    // side in pixels, and millions of pixels. Never enlarged.
+    int maxEdge = 0;
+    double maxMegapixels = 0;
+    // No pixel changed: a JPEG source's own data rewritten smaller, any other
+    // kept as it is. Takes no size limit, look or byte limit.
+    bool lossless = false;
+    // Outputs of at most this many bytes (0: no limit), at the closest look
+    // that fits; a photo that cannot fit fails.
+    qint64 maxBytes = 0;
+
+    PhotoOutcome::Method method() const
+    {
+        return lossless     ? PhotoOutcome::Method::Lossless
+               : maxBytes   ? PhotoOutcome::Method::SizeLimit
+               : targetLook ? PhotoOutcome::Method::Look
+                            : PhotoOutcome::Method::Filter;
+    }
 };
 
 // A photo's render, handed over when its turn comes.

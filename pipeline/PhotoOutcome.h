@@ -3,6 +3,7 @@
 // window's rows and the command-line tool's lines only format.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
 #include <filesystem>
@@ -26,6 +27,15 @@ struct PhotoOutcome {
         NotWritten,       // the engine wrote no JPEG (engineText says what it said)
         OutputUnreadable, // the written output's attributes could not be read
         CopyFailed,       // the JPEG was not smaller and the source could not be copied
+        OverLimit,        // no output fits the byte limit (`reason` says what came closest)
+    };
+
+    // How the picture was written, as chosen for the batch.
+    enum class Method {
+        Filter,    // the block filter at quality 75, the default
+        Look,      // the smallest JPEG at a look
+        Lossless,  // the source's JPEG data, rewritten without a pixel changed
+        SizeLimit, // the closest look that fits a number of bytes
     };
 
     std::filesystem::path source;
@@ -55,6 +65,25 @@ struct PhotoOutcome {
     std::optional<double> look;
     // `look` was measured on tiles sampled from a large photo, not on all of it.
     bool lookEstimated = false;
+    Method method = Method::Filter;
+    // The written JPEG's pixels, upright; invalid for a copy of the source.
+    QSize pixelSize;
+    // The picture was made smaller than the source's `sourcePixels`: by the
+    // batch's size limits, or (`shrunkToFit`) since not even the coarsest
+    // look fitted the byte limit at its size.
+    bool resized = false;
+    bool shrunkToFit = false;
+    QSize sourcePixels;
+    // The byte limit of a SizeLimit batch, the target of a Look batch.
+    qint64 maxBytes = 0;
+    double lookTarget = 0;
+    // Lossless: the picture's size does not allow turning it without loss,
+    // so it is written as stored and its orientation tag kept.
+    bool orientationTagKept = false;
+    // Lossless: not a JPEG, or one with no exact rewrite (`keptBecause`
+    // says why), so kept as it is.
+    bool keptForLossless = false;
+    QString keptBecause;
     // A dry run's name for a source that is no JPEG, should its JPEG turn out
     // not smaller: the run then keeps a copy under this name instead of
     // `output` (and names after it may shift). Empty otherwise.
@@ -67,9 +96,13 @@ struct PhotoOutcome {
     int percentOfSource() const { return savingPercent > 0 ? 100 - savingPercent : 0; }
     static QString statusText(Status status);
     // What a user should know of an output that is as it should be: an
-    // animation kept as it is (or to be, in a dry run), or only its first
-    // frame written. Empty otherwise.
+    // animation kept as it is (or to be, in a dry run), only its first
+    // frame written, a picture made smaller to fit the byte limit, a
+    // lossless rewrite that kept the orientation tag or a source kept since
+    // it is no JPEG. Empty otherwise.
     QString note() const;
+    // How it was written, in a few words ("same look", "lossless, 2560 × 1707").
+    QString methodText() const;
 };
 
 // The saving shown for a `sourceSize` byte photo whose output has

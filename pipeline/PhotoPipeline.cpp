@@ -4,6 +4,8 @@
 #include "engine/Engine.h"
 #include "engine/ExclusiveNewFile.h"
 #include "engine/JpegEncoder.h"
+#include "engine/Parallel.h"
+#include "engine/Resample.h"
 #include "imageio/ExifProperties.h"
 #include "imageio/IccProfile.h"
 #include "imageio/SourceFile.h"
@@ -45,6 +47,36 @@ cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect, const engine::FilterOpt
     return image;
 }
 
+namespace
+{
+
+// The source's EXIF as `options` ask, fitted into one JPEG segment: without
+// its maker notes when too large, left out when still too large; logged.
+QByteArray fittedExifBlock(const QString& readPath, kalvio::ExifProperties::BlockOptions options)
+{
+    const kalvio::ExifProperties exif(readPath);
+    options.keepMakerNotes = true;
+    QByteArray block = exif.exifBlock(options);
+    if (size_t(block.size()) <= engine::kMaxJpegExifBlock) {
+        return block;
+    }
+    options.keepMakerNotes = false;
+    const QByteArray smaller = exif.exifBlock(options);
+    if (size_t(smaller.size()) <= engine::kMaxJpegExifBlock) {
+        systemLog(QStringLiteral("EXIF of %1 has %2 bytes with its maker notes, more than a "
+                                 "JPEG segment holds: written without them")
+                      .arg(readPath)
+                      .arg(block.size()));
+        return smaller;
+    }
+    systemLog(QStringLiteral("EXIF of %1 has %2 bytes, more than a JPEG segment holds: left out")
+                  .arg(readPath)
+                  .arg(smaller.size()));
+    return {};
+}
+
+} // namespace
+
 engine::JpegMetadata cameraMetadata(const QString& readPath, const CameraData& choice,
                                     const QSize& pixelSize)
 {
@@ -54,32 +86,12 @@ engine::JpegMetadata cameraMetadata(const QString& readPath, const CameraData& c
     }
     const QByteArray profile = kalvio::IccProfile::srgb();
     metadata.iccProfile.assign(profile.begin(), profile.end());
-
-    const kalvio::ExifProperties exif(readPath);
     kalvio::ExifProperties::BlockOptions options;
     options.uprightOrientation = true;
-    options.keepMakerNotes = true;
     options.removeLocation = choice.removeLocation;
     options.srgbPixels = true;
     options.pixelSize = pixelSize;
-    QByteArray block = exif.exifBlock(options);
-    if (size_t(block.size()) > engine::kMaxJpegExifBlock) {
-        options.keepMakerNotes = false;
-        const QByteArray smaller = exif.exifBlock(options);
-        if (size_t(smaller.size()) <= engine::kMaxJpegExifBlock) {
-            systemLog(QStringLiteral("EXIF of %1 has %2 bytes with its maker notes, more than a "
-                                     "JPEG segment holds: written without them")
-                          .arg(readPath)
-                          .arg(block.size()));
-            block = smaller;
-        } else {
-            systemLog(
-                QStringLiteral("EXIF of %1 has %2 bytes, more than a JPEG segment holds: left out")
-                    .arg(readPath)
-                    .arg(smaller.size()));
-            block.clear();
-        }
-    }
+    const QByteArray block = fittedExifBlock(readPath, options);
     metadata.exif.assign(block.begin(), block.end());
     return metadata;
 }
@@ -93,10 +105,17 @@ writeFiltered(const cv::Mat& image, const std::filesystem::path& sourcePath,
                         outputFolder, cameraData, keepDates, source);
 }
 
-std::optional<engine::LookEncoding> encodeForLook(const QImage& bitmap, const QRectF& rect,
-                                                  double target)
+namespace
 {
-    // One conversion, no copy before it, when the picture fills the bitmap.
+
+// Runs `encode` on the bitmap's `rect` as the look encoder takes it (blue
+// first, three channels): one conversion, no copy before it when the
+// picture fills the bitmap. Nothing when memory runs out or OpenCV refuses
+// the size.
+std::optional<engine::LookEncoding>
+encodeBgr(const QImage& bitmap, const QRectF& rect,
+          const std::function<std::optional<engine::LookEncoding>(const cv::Mat&)>& encode)
+{
     const QRect area = rect.toRect();
     const QImage bgr =
         (area == bitmap.rect() ? bitmap : bitmap.copy(area)).convertToFormat(QImage::Format_BGR888);
@@ -106,10 +125,95 @@ std::optional<engine::LookEncoding> encodeForLook(const QImage& bitmap, const QR
     const cv::Mat image(bgr.height(), bgr.width(), CV_8UC3, const_cast<uchar*>(bgr.constBits()),
                         size_t(bgr.bytesPerLine()));
     try {
-        return engine::encodeForLook(image, target);
+        return encode(image);
     } catch (const std::exception&) {
-        return std::nullopt; // out of memory, or OpenCV refusing a size
+        return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<engine::LookEncoding> encodeForLook(const QImage& bitmap, const QRectF& rect,
+                                                  double target)
+{
+    return encodeBgr(bitmap, rect, [target](const cv::Mat& image) {
+        return engine::encodeForLook(image, target);
+    });
+}
+
+std::optional<engine::LookEncoding> encodeForSize(const QImage& bitmap, const QRectF& rect,
+                                                  qint64 maxBytes, qint64* coarsestBytes)
+{
+    *coarsestBytes = 0;
+    if (maxBytes <= 0) {
+        return std::nullopt;
+    }
+    return encodeBgr(bitmap, rect, [&](const cv::Mat& image) {
+        size_t coarsest = 0;
+        std::optional<engine::LookEncoding> fit =
+            engine::encodeForSize(image, size_t(maxBytes), &coarsest);
+        *coarsestBytes = qint64(coarsest);
+        return fit;
+    });
+}
+
+QSize fittedSize(const QSize& size, int maxEdge, double maxMegapixels)
+{
+    const cv::Size fitted =
+        engine::fittedSize(cv::Size(size.width(), size.height()), maxEdge, maxMegapixels);
+    return {fitted.width, fitted.height};
+}
+
+bool resizeBitmap(QImage& bitmap, QRectF& rect, const QSize& size)
+{
+    const QRect area = rect.toRect();
+    if (size.isEmpty() || area.isEmpty() ||
+        bitmap.format() != QImage::Format_RGBA8888_Premultiplied) {
+        return false;
+    }
+    const QImage source = area == bitmap.rect() ? bitmap : bitmap.copy(area);
+    QImage resized(size, QImage::Format_RGBA8888_Premultiplied);
+    if (source.isNull() || resized.isNull() || source.bytesPerLine() != source.width() * 4 ||
+        resized.bytesPerLine() != resized.width() * 4) {
+        return false;
+    }
+    if (!engine::resampleRgba8(source.constBits(), source.width(), source.height(), resized.bits(),
+                               size.width(), size.height(), engine::runOnNewThreads)) {
+        return false;
+    }
+    bitmap = std::move(resized);
+    rect = QRectF(0, 0, size.width(), size.height());
+    return true;
+}
+
+engine::Result<engine::LosslessJpeg> rewriteLosslessly(const SourceFile& source, int orientation)
+{
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(size_t(std::max<qint64>(0, source.size())));
+    } catch (const std::exception&) {
+        return engine::Error{engine::Error::Code::Unreadable, "", "out of memory"};
+    }
+    if (!source.readAt(0, reinterpret_cast<char*>(bytes.data()), qint64(bytes.size()))) {
+        return engine::Error{engine::Error::Code::Unreadable, "", std::strerror(EIO)};
+    }
+    return engine::transcodeLossless(bytes.data(), bytes.size(), orientation);
+}
+
+engine::JpegMetadata losslessMetadata(const QString& readPath, const CameraData& choice,
+                                      bool upright, const QSize& pixelSize)
+{
+    engine::JpegMetadata metadata;
+    if (!choice.keep) {
+        return metadata;
+    }
+    kalvio::ExifProperties::BlockOptions options;
+    options.uprightOrientation = upright;
+    options.removeLocation = choice.removeLocation;
+    options.pixelSize = pixelSize;
+    const QByteArray block = fittedExifBlock(readPath, options);
+    metadata.exif.assign(block.begin(), block.end());
+    return metadata;
 }
 
 engine::Result<std::filesystem::path>

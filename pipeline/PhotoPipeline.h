@@ -9,6 +9,7 @@
 #include "engine/BlockFilter.h"
 #include "engine/JpegWriter.h"
 #include "engine/LookEncoder.h"
+#include "engine/LosslessJpeg.h"
 
 #include <QImage>
 #include <QRectF>
@@ -67,6 +68,31 @@ writeFiltered(const cv::Mat& image, const std::filesystem::path& sourcePath,
 // it cannot be encoded. Any thread; calls may overlap.
 std::optional<engine::LookEncoding> encodeForLook(const QImage& bitmap, const QRectF& rect,
                                                   double target);
+// The closest look to the bitmap's `rect` (as encodeForLook takes it) whose
+// JPEG has at most `maxBytes` bytes. Nothing when none fits (then
+// `coarsestBytes` says what the coarsest took) or encoding fails
+// (`coarsestBytes` 0).
+std::optional<engine::LookEncoding> encodeForSize(const QImage& bitmap, const QRectF& rect,
+                                                  qint64 maxBytes, qint64* coarsestBytes);
+
+// The size a `size` picture gets under the limits: the longer side at most
+// `maxEdge`, at most `maxMegapixels` million pixels (0: no limit), the
+// aspect kept; never larger than `size`.
+QSize fittedSize(const QSize& size, int maxEdge, double maxMegapixels);
+// The bitmap's `rect` resampled to `size` (smaller) in linear light, into a
+// new bitmap of exactly that size; `rect` follows. False, both untouched,
+// when memory runs out.
+bool resizeBitmap(QImage& bitmap, QRectF& rect, const QSize& size);
+
+// The JPEG source, rewritten without a pixel changed (engine::transcodeLossless)
+// and turned upright by `orientation` where its size allows that.
+engine::Result<engine::LosslessJpeg> rewriteLosslessly(const SourceFile& source, int orientation);
+// The camera data of a lossless rewrite: as cameraMetadata, but the colour
+// tags and profile stay the source's (its pixels are not converted), and the
+// orientation tag stays unless `upright`.
+engine::JpegMetadata losslessMetadata(const QString& readPath, const CameraData& choice,
+                                      bool upright, const QSize& pixelSize);
+
 // Writes a JPEG encoded already, as writeFiltered writes the filtered image;
 // `pixelSize` is its size, for the camera data.
 engine::Result<std::filesystem::path> writeEncoded(

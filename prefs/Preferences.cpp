@@ -30,7 +30,17 @@ using FixedTexts::kZipStartNumberKey, FixedTexts::kDebugKey, FixedTexts::kFileLi
     FixedTexts::kPlaySoundOnCompleteKey, FixedTexts::kRemoveLocationKey,
     FixedTexts::kKeepFileDatesKey, FixedTexts::kShowOutputOnCompleteKey, FixedTexts::kTotalSavedKey,
     FixedTexts::kZipBaseNameKey, FixedTexts::kSameLookKey, FixedTexts::kTargetLookKey,
-    FixedTexts::kAnimationsAsStillsKey;
+    FixedTexts::kAnimationsAsStillsKey, FixedTexts::kEncodingKey, FixedTexts::kMaxKilobytesKey,
+    FixedTexts::kMaxEdgeKey, FixedTexts::kMaxMegapixelsKey;
+
+// The stored names of the encodings; never translated.
+const std::pair<Preferences::Encoding, QLatin1String> kEncodingNames[] = {
+    {Preferences::Encoding::Filter, QLatin1String("filter")},
+    {Preferences::Encoding::SameLook, QLatin1String("sameLook")},
+    {Preferences::Encoding::SmallerLook, QLatin1String("smallerLook")},
+    {Preferences::Encoding::Lossless, QLatin1String("lossless")},
+    {Preferences::Encoding::MaxBytes, QLatin1String("maxBytes")},
+};
 
 QString describe(const QVariant& value)
 {
@@ -131,8 +141,40 @@ void Preferences::setTargetLook(double value)
                       : engine::kDefaultTargetLook;
 }
 
+std::optional<double> Preferences::batchLook() const
+{
+    switch (mEncoding) {
+    case Encoding::SameLook:
+        return mTargetLook;
+    case Encoding::SmallerLook:
+        return engine::kCloseTargetLook;
+    case Encoding::Filter:
+    case Encoding::Lossless:
+    case Encoding::MaxBytes:
+        break;
+    }
+    return std::nullopt;
+}
+
+void Preferences::setMaxKilobytes(int value)
+{
+    // Below a kilobyte no photo fits; above a gigabyte no limit is meant.
+    mMaxKilobytes = std::clamp(value, 1, 1'000'000);
+}
+
+void Preferences::setMaxEdge(int value)
+{
+    mMaxEdge = value <= 0 ? 0 : std::clamp(value, 16, 65535);
+}
+
+void Preferences::setMaxMegapixels(double value)
+{
+    mMaxMegapixels = std::isfinite(value) && value > 0 ? std::clamp(value, 0.01, 10000.0) : 0;
+}
+
 void Preferences::load()
 {
+    mEncodingStored = false;
     try {
         const QVariant stored = mStore.value(FixedTexts::kPrefsKey);
         if (stored.isValid()) {
@@ -183,7 +225,28 @@ void Preferences::applyValue(const QString& key, const QVariant& value)
     } else if (key == kRemoveLocationKey) {
         setRemoveLocation(toInteger(key, value) != 0);
     } else if (key == kSameLookKey) {
-        setSameLook(toInteger(key, value) != 0);
+        // Settings from before the choice of encodings say only this.
+        if (!mEncodingStored) {
+            setSameLook(toInteger(key, value) != 0);
+        }
+    } else if (key == kEncodingKey) {
+        const QString name = toText(key, value);
+        const auto* known =
+            std::find_if(std::begin(kEncodingNames), std::end(kEncodingNames),
+                         [&name](const auto& entry) { return entry.second == name; });
+        if (known == std::end(kEncodingNames)) {
+            // A later version's choice: read as its "sameLook" says, the rest kept.
+            systemLog(QStringLiteral("Unknown encoding %1 in the settings").arg(name));
+            return;
+        }
+        setEncoding(known->first);
+        mEncodingStored = true;
+    } else if (key == kMaxKilobytesKey) {
+        setMaxKilobytes(int(std::clamp<int64_t>(toInteger(key, value), 1, 1'000'000)));
+    } else if (key == kMaxEdgeKey) {
+        setMaxEdge(int(std::clamp<int64_t>(toInteger(key, value), 0, 65535)));
+    } else if (key == kMaxMegapixelsKey) {
+        setMaxMegapixels(toReal(key, value));
     } else if (key == kTargetLookKey) {
         setTargetLook(toReal(key, value));
     } else if (key == kAnimationsAsStillsKey) {
@@ -231,6 +294,9 @@ void Preferences::restoreDefaults()
     setRemoveLocation(false);
     setSameLook(false);
     setTargetLook(engine::kDefaultTargetLook);
+    setMaxKilobytes(500);
+    setMaxEdge(0);
+    setMaxMegapixels(0);
     setAnimationsAsStills(false);
     if (mColumnMover) {
         for (const auto& [identifier, position] : defaultColumnOrder()) {
@@ -248,7 +314,8 @@ QList<std::pair<QString, int>> Preferences::defaultColumnOrder()
 {
     return {{QStringLiteral("Status"), 0},  {QStringLiteral("File"), 1},
             {QStringLiteral("Size"), 2},    {QStringLiteral("OptimizedSize"), 3},
-            {QStringLiteral("Savings"), 4}, {QStringLiteral("time"), 5}};
+            {QStringLiteral("Savings"), 4}, {QStringLiteral("time"), 5},
+            {QStringLiteral("Encoding"), 6}};
 }
 
 QVariantMap Preferences::storedValues() const
@@ -270,6 +337,14 @@ QVariantMap Preferences::storedValues() const
     dict.insert(kKeepCameraDataKey, int(keepCameraData()));
     dict.insert(kRemoveLocationKey, int(removeLocation()));
     dict.insert(kSameLookKey, int(sameLook()));
+    for (const auto& [encoding, name] : kEncodingNames) {
+        if (encoding == mEncoding) {
+            dict.insert(kEncodingKey, QString(name));
+        }
+    }
+    dict.insert(kMaxKilobytesKey, maxKilobytes());
+    dict.insert(kMaxEdgeKey, maxEdge());
+    dict.insert(kMaxMegapixelsKey, maxMegapixels());
     dict.insert(kTargetLookKey, targetLook());
     dict.insert(kAnimationsAsStillsKey, int(animationsAsStills()));
     return validEntries(dict, QStringLiteral("Prefs"));

@@ -87,10 +87,33 @@ public:
     // An animation becomes a JPEG of its first frame instead of being kept.
     bool animationsAsStills() const { return mAnimationsAsStills; }
     void setAnimationsAsStills(bool value) { mAnimationsAsStills = value; }
-    bool sameLook() const { return mSameLook; }
-    void setSameLook(bool value) { mSameLook = value; }
+    // How photos are written. Stored as "encoding" ("filter", "sameLook",
+    // "smallerLook", "lossless", "maxBytes"), and "sameLook" follows it for
+    // settings written before there was a choice.
+    enum class Encoding { Filter, SameLook, SmallerLook, Lossless, MaxBytes };
+    Encoding encoding() const { return mEncoding; }
+    void setEncoding(Encoding value) { mEncoding = value; }
+    // Encoded for a look: Same look (at targetLook()) or Smaller, still close.
+    bool sameLook() const
+    {
+        return mEncoding == Encoding::SameLook || mEncoding == Encoding::SmallerLook;
+    }
+    void setSameLook(bool value) { mEncoding = value ? Encoding::SameLook : Encoding::Filter; }
     double targetLook() const { return mTargetLook; }
     void setTargetLook(double value);
+    // The look a batch aims at: targetLook(), or the fixed one of Smaller,
+    // still close; none unless encoded for a look.
+    std::optional<double> batchLook() const;
+    // The byte limit of MaxBytes, in thousands of bytes; kept whatever the
+    // encoding, for when it is chosen again.
+    int maxKilobytes() const { return mMaxKilobytes; }
+    void setMaxKilobytes(int value);
+    // Pictures made no larger: the longer side in pixels, millions of
+    // pixels; 0 for no limit. Not applied to lossless batches.
+    int maxEdge() const { return mMaxEdge; }
+    void setMaxEdge(int value);
+    double maxMegapixels() const { return mMaxMegapixels; }
+    void setMaxMegapixels(double value);
     bool debug() const { return mDebug; }
     void setDebug(bool value) { mDebug = value; }
     int64_t totalSaved() const { return mTotalSaved; }
@@ -115,7 +138,11 @@ private:
     bool mKeepCameraData = false;
     bool mRemoveLocation = false;
     bool mDebug = false;
-    bool mSameLook = false;
+    Encoding mEncoding = Encoding::Filter;
+    bool mEncodingStored = false; // "encoding" was read: "sameLook" says nothing more
+    int mMaxKilobytes = 500;
+    int mMaxEdge = 0;
+    double mMaxMegapixels = 0;
     bool mAnimationsAsStills = false;
     double mTargetLook = 1.0;
     int64_t mTotalSaved = 0;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -21,8 +22,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <limits>
@@ -58,9 +61,15 @@ void PreferencesDialog::updateUI()
     mKeepCameraDataBox->setChecked(mPrefs->keepCameraData());
     mRemoveLocationBox->setChecked(mPrefs->removeLocation());
     mRemoveLocationBox->setEnabled(mKeepCameraDataBox->isChecked());
-    (mPrefs->sameLook() ? mSameLookButton : mFilterButton)->setChecked(true);
+    encodingButton(mPrefs->encoding())->setChecked(true);
     mTargetLookBox->setValue(mPrefs->targetLook());
-    mTargetLookBox->setEnabled(mPrefs->sameLook());
+    mTargetLookBox->setEnabled(mPrefs->encoding() == Preferences::Encoding::SameLook);
+    mMaxKilobytesBox->setValue(mPrefs->maxKilobytes());
+    mMaxKilobytesBox->setEnabled(mPrefs->encoding() == Preferences::Encoding::MaxBytes);
+    showMaxEdge(mPrefs->maxEdge());
+    mMaxMegapixelsBox->setValue(mPrefs->maxMegapixels());
+    mMaxEdgeBox->setEnabled(mPrefs->encoding() != Preferences::Encoding::Lossless);
+    mMaxMegapixelsBox->setEnabled(mPrefs->encoding() != Preferences::Encoding::Lossless);
     const std::pair<QString, QLineEdit*> texts[] = {
         {mPrefs->outputPath(), mOutputPathField},
         {mPrefs->zipBaseName(), mZipBaseNameField},
@@ -85,13 +94,40 @@ void PreferencesDialog::savePrefsChanges()
     mPrefs->setLogEnabled(mLogFileBox->isChecked());
     mPrefs->setKeepCameraData(mKeepCameraDataBox->isChecked());
     mPrefs->setRemoveLocation(mRemoveLocationBox->isChecked());
-    mPrefs->setSameLook(mSameLookButton->isChecked());
+    for (const Preferences::Encoding encoding :
+         {Preferences::Encoding::Filter, Preferences::Encoding::SameLook,
+          Preferences::Encoding::SmallerLook, Preferences::Encoding::Lossless,
+          Preferences::Encoding::MaxBytes}) {
+        if (encodingButton(encoding)->isChecked()) {
+            mPrefs->setEncoding(encoding);
+        }
+    }
     mPrefs->setTargetLook(mTargetLookBox->value());
+    mPrefs->setMaxKilobytes(mMaxKilobytesBox->value());
+    mPrefs->setMaxEdge(chosenMaxEdge());
+    mPrefs->setMaxMegapixels(mMaxMegapixelsBox->value());
     mPrefs->setOutputPath(mOutputPathField->text());
     mPrefs->setZipBaseName(mZipBaseNameField->text());
     mPrefs->setZipStartNumber(mZipStartNumberField->text());
     mPrefs->save();
     PreferencesHub::instance().announceChange();
+}
+
+QRadioButton* PreferencesDialog::encodingButton(Preferences::Encoding encoding) const
+{
+    switch (encoding) {
+    case Preferences::Encoding::SameLook:
+        return mSameLookButton;
+    case Preferences::Encoding::SmallerLook:
+        return mSmallerLookButton;
+    case Preferences::Encoding::Lossless:
+        return mLosslessButton;
+    case Preferences::Encoding::MaxBytes:
+        return mMaxBytesButton;
+    case Preferences::Encoding::Filter:
+        break;
+    }
+    return mFilterButton;
 }
 
 bool PreferencesDialog::windowShouldClose()
@@ -231,6 +267,21 @@ QWidget* PreferencesDialog::buildEncodingSection()
 {
     auto* box = new QGroupBox(tr("Encoding"), this);
     auto* layout = new QVBoxLayout(box);
+    // A control that belongs to the choice above it sits under its text.
+    const int indent = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                       style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
+    auto indented = [&](QLabel* label, QWidget* field, QWidget* after = nullptr) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(indent, 0, 0, 0);
+        label->setBuddy(field);
+        row->addWidget(label);
+        row->addWidget(field);
+        if (after != nullptr) {
+            row->addWidget(after);
+        }
+        row->addStretch(1);
+        layout->addLayout(row);
+    };
     mFilterButton = new QRadioButton(tr("Filter fine detail, quality 75"), box);
     mFilterButton->setChecked(true);
     mSameLookButton = new QRadioButton(tr("Same look, smallest file"), box);
@@ -239,11 +290,6 @@ QWidget* PreferencesDialog::buildEncodingSection()
            "distance below. This takes longer."));
     layout->addWidget(mFilterButton);
     layout->addWidget(mSameLookButton);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
-                                style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing),
-                            0, 0, 0);
-    auto* label = new QLabel(tr("Distance:"), box);
     mTargetLookBox = new QDoubleSpinBox(box);
     mTargetLookBox->setRange(engine::kMinTargetLook, engine::kMaxTargetLook);
     mTargetLookBox->setDecimals(1);
@@ -251,14 +297,65 @@ QWidget* PreferencesDialog::buildEncodingSection()
     mTargetLookBox->setValue(engine::kDefaultTargetLook);
     mTargetLookBox->setEnabled(false);
     mTargetLookBox->setToolTip(
-        tr("Butteraugli distance from the original: 1.0 is about where a careful viewer "
-           "begins to see a difference. Lower looks closer and gives larger files."));
-    label->setBuddy(mTargetLookBox);
-    row->addWidget(label);
-    row->addWidget(mTargetLookBox);
-    row->addStretch(1);
-    layout->addLayout(row);
+        tr("Butteraugli distance from the original, for a display of 255 nits: 1.0 is about "
+           "where a careful viewer begins to see a difference. Lower looks closer and gives "
+           "larger files."));
+    indented(new QLabel(tr("Distance:"), box), mTargetLookBox);
     connect(mSameLookButton, &QRadioButton::toggled, mTargetLookBox, &QWidget::setEnabled);
+    mSmallerLookButton = new QRadioButton(tr("Smaller, still close"), box);
+    mSmallerLookButton->setToolTip(
+        tr("Smaller files than the filter's that still look closer to the original than "
+           "the filter's (distance %L1).")
+            .arg(engine::kCloseTargetLook, 0, 'f', 1));
+    layout->addWidget(mSmallerLookButton);
+    mLosslessButton = new QRadioButton(tr("Lossless: change no pixel"), box);
+    mLosslessButton->setToolTip(
+        tr("A JPEG's own data is written again, smaller, without changing a pixel. Other "
+           "photos are kept as they are. Pictures are not made smaller."));
+    layout->addWidget(mLosslessButton);
+    mMaxBytesButton = new QRadioButton(tr("At most a file size"), box);
+    mMaxBytesButton->setToolTip(
+        tr("Each photo at the closest look that fits, as upload forms and mail servers ask. "
+           "A photo that does not fit even at the coarsest look is made smaller."));
+    layout->addWidget(mMaxBytesButton);
+    mMaxKilobytesBox = new QSpinBox(box);
+    mMaxKilobytesBox->setRange(1, 1'000'000);
+    mMaxKilobytesBox->setSuffix(tr(" KB"));
+    mMaxKilobytesBox->setValue(500);
+    mMaxKilobytesBox->setEnabled(false);
+    indented(new QLabel(tr("Size:"), box), mMaxKilobytesBox);
+    connect(mMaxBytesButton, &QRadioButton::toggled, mMaxKilobytesBox, &QWidget::setEnabled);
+
+    auto* sizeRow = new QHBoxLayout;
+    auto* edgeLabel = new QLabel(tr("Longest side at most:"), box);
+    mMaxEdgeBox = new QComboBox(box);
+    mMaxEdgeBox->setEditable(true);
+    mMaxEdgeBox->addItem(tr("No limit"), 0);
+    for (const int edge : {1280, 1920, 2560, 3840}) {
+        mMaxEdgeBox->addItem(tr("%1 pixels").arg(edge), edge);
+    }
+    mMaxEdgeBox->setInsertPolicy(QComboBox::NoInsert);
+    mMaxEdgeBox->setToolTip(tr("Larger pictures are made smaller; none is enlarged. Type any "
+                               "number of pixels."));
+    edgeLabel->setBuddy(mMaxEdgeBox);
+    sizeRow->addWidget(edgeLabel);
+    sizeRow->addWidget(mMaxEdgeBox);
+    auto* megapixelLabel = new QLabel(tr("Megapixels at most:"), box);
+    mMaxMegapixelsBox = new QDoubleSpinBox(box);
+    mMaxMegapixelsBox->setRange(0, 10000);
+    mMaxMegapixelsBox->setDecimals(1);
+    mMaxMegapixelsBox->setSpecialValueText(tr("No limit"));
+    megapixelLabel->setBuddy(mMaxMegapixelsBox);
+    sizeRow->addWidget(megapixelLabel);
+    sizeRow->addWidget(mMaxMegapixelsBox);
+    sizeRow->addStretch(1);
+    layout->addLayout(sizeRow);
+    // Lossless changes no pixel, so it cannot make a picture smaller.
+    connect(mLosslessButton, &QRadioButton::toggled, this, [this](bool lossless) {
+        mMaxEdgeBox->setEnabled(!lossless);
+        mMaxMegapixelsBox->setEnabled(!lossless);
+    });
+
     mAnimationsAsStillsBox =
         new QCheckBox(tr("Write animations as a still of their first frame"), box);
     mAnimationsAsStillsBox->setToolTip(
@@ -266,6 +363,29 @@ QWidget* PreferencesDialog::buildEncodingSection()
            "it is."));
     layout->addWidget(mAnimationsAsStillsBox);
     return box;
+}
+
+int PreferencesDialog::chosenMaxEdge() const
+{
+    // A typed number, or a preset's ("1920 pixels" carries 1920).
+    const QString typed = mMaxEdgeBox->currentText();
+    const int index = mMaxEdgeBox->findText(typed);
+    if (index >= 0) {
+        return mMaxEdgeBox->itemData(index).toInt();
+    }
+    bool ok = false;
+    const int edge = QLocale().toInt(typed.section(QLatin1Char(' '), 0, 0), &ok);
+    return ok && edge > 0 ? edge : 0;
+}
+
+void PreferencesDialog::showMaxEdge(int edge)
+{
+    const int index = mMaxEdgeBox->findData(edge);
+    if (index >= 0) {
+        mMaxEdgeBox->setCurrentIndex(index);
+    } else {
+        mMaxEdgeBox->setEditText(tr("%1 pixels").arg(edge));
+    }
 }
 
 QWidget* PreferencesDialog::buildZipSection()

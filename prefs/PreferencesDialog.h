@@ -9,12 +9,16 @@
 // savePrefsChanges writes them (Preferences keeps that safe).
 #pragma once
 
+#include "prefs/Preferences.h"
+
 #include <QDialog>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
+class QSpinBox;
 class QDoubleSpinBox;
 class QRadioButton;
 class QLabel;
@@ -69,6 +73,12 @@ public:
     QRadioButton* sameLookButton() const { return mSameLookButton; }
     QCheckBox* animationsAsStillsBox() const { return mAnimationsAsStillsBox; }
     QDoubleSpinBox* targetLookBox() const { return mTargetLookBox; }
+    QRadioButton* smallerLookButton() const { return mSmallerLookButton; }
+    QRadioButton* losslessButton() const { return mLosslessButton; }
+    QRadioButton* maxBytesButton() const { return mMaxBytesButton; }
+    QSpinBox* maxKilobytesBox() const { return mMaxKilobytesBox; }
+    QComboBox* maxEdgeBox() const { return mMaxEdgeBox; }
+    QDoubleSpinBox* maxMegapixelsBox() const { return mMaxMegapixelsBox; }
     QLineEdit* outputPathField() const { return mOutputPathField; }
     QLineEdit* zipBaseNameField() const { return mZipBaseNameField; }
     QLineEdit* zipStartNumberField() const { return mZipStartNumberField; }
@@ -90,6 +100,10 @@ private:
     QWidget* buildBatchSection();
     QWidget* buildOutputSection();
     QWidget* buildEncodingSection();
+    QRadioButton* encodingButton(Preferences::Encoding encoding) const;
+    // The longest side the box says: a preset's, or a typed number; 0 for none.
+    int chosenMaxEdge() const;
+    void showMaxEdge(int edge);
     QWidget* buildZipSection();
     QWidget* buildLogSection();
     QWidget* buildButtonRow();
@@ -111,6 +125,12 @@ private:
     QRadioButton* mSameLookButton = nullptr;
     QCheckBox* mAnimationsAsStillsBox = nullptr;
     QDoubleSpinBox* mTargetLookBox = nullptr;
+    QRadioButton* mSmallerLookButton = nullptr;
+    QRadioButton* mLosslessButton = nullptr;
+    QRadioButton* mMaxBytesButton = nullptr;
+    QSpinBox* mMaxKilobytesBox = nullptr;
+    QComboBox* mMaxEdgeBox = nullptr;
+    QDoubleSpinBox* mMaxMegapixelsBox = nullptr;
     QLineEdit* mOutputPathField = nullptr;
     QLineEdit* mZipBaseNameField = nullptr;
     QLineEdit* mZipStartNumberField = nullptr;

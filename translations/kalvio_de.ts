@@ -121,6 +121,10 @@
         <source>Status</source>
         <translation>Status</translation>
     </message>
+    <message>
+        <source>Encoding</source>
+        <translation>Kodierung</translation>
+    </message>
 </context>
 <context>
     <name>kalvio::MainWindow</name>
@@ -446,8 +450,60 @@
         <translation>Abstand:</translation>
     </message>
     <message>
-        <source>Butteraugli distance from the original: 1.0 is about where a careful viewer begins to see a difference. Lower looks closer and gives larger files.</source>
-        <translation>Butteraugli-Abstand zum Original: Bei 1,0 beginnt ein aufmerksamer Betrachter etwa, einen Unterschied zu sehen. Kleinere Werte sehen dem Original ähnlicher und ergeben größere Dateien.</translation>
+        <source>Butteraugli distance from the original, for a display of 255 nits: 1.0 is about where a careful viewer begins to see a difference. Lower looks closer and gives larger files.</source>
+        <translation>Butteraugli-Abstand vom Original, für einen Bildschirm mit 255 Nits: Ab etwa 1,0 sieht ein aufmerksamer Betrachter einen Unterschied. Niedriger sieht dem Original ähnlicher und ergibt größere Dateien.</translation>
+    </message>
+    <message>
+        <source>Smaller, still close</source>
+        <translation>Kleiner, noch nah am Original</translation>
+    </message>
+    <message>
+        <source>Smaller files than the filter&apos;s that still look closer to the original than the filter&apos;s (distance %L1).</source>
+        <translation>Kleinere Dateien als mit dem Filter, die dem Original trotzdem ähnlicher sehen als die des Filters (Abstand %L1).</translation>
+    </message>
+    <message>
+        <source>Lossless: change no pixel</source>
+        <translation>Verlustfrei: kein Pixel ändern</translation>
+    </message>
+    <message>
+        <source>A JPEG&apos;s own data is written again, smaller, without changing a pixel. Other photos are kept as they are. Pictures are not made smaller.</source>
+        <translation>Die Daten eines JPEG werden kleiner neu geschrieben, ohne ein Pixel zu ändern. Andere Fotos bleiben, wie sie sind. Bilder werden nicht verkleinert.</translation>
+    </message>
+    <message>
+        <source>At most a file size</source>
+        <translation>Höchstens eine Dateigröße</translation>
+    </message>
+    <message>
+        <source>Each photo at the closest look that fits, as upload forms and mail servers ask. A photo that does not fit even at the coarsest look is made smaller.</source>
+        <translation>Jedes Foto so nah am Original, wie es die Größe erlaubt, wie es Upload-Formulare und Mailserver verlangen. Ein Foto, das selbst am gröbsten nicht passt, wird verkleinert.</translation>
+    </message>
+    <message>
+        <source> KB</source>
+        <translation> KB</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Größe:</translation>
+    </message>
+    <message>
+        <source>Longest side at most:</source>
+        <translation>Längste Seite höchstens:</translation>
+    </message>
+    <message>
+        <source>No limit</source>
+        <translation>Keine Grenze</translation>
+    </message>
+    <message>
+        <source>%1 pixels</source>
+        <translation>%1 Pixel</translation>
+    </message>
+    <message>
+        <source>Larger pictures are made smaller; none is enlarged. Type any number of pixels.</source>
+        <translation>Größere Bilder werden verkleinert, keines wird vergrößert. Jede Pixelzahl kann eingegeben werden.</translation>
+    </message>
+    <message>
+        <source>Megapixels at most:</source>
+        <translation>Megapixel höchstens:</translation>
     </message>
 </context>
 <context>
@@ -541,6 +597,54 @@
     <message>
         <source>looks: %1</source>
         <translation>Abstand: %1</translation>
+    </message>
+    <message>
+        <source>Kalvio cannot make this photo as small as %1, not even at the coarsest look.</source>
+        <translation>Kalvio kann dieses Foto nicht auf %1 verkleinern, auch nicht in der gröbsten Stufe.</translation>
+    </message>
+    <message>
+        <source>Made %1 × %2 pixels to fit %3</source>
+        <translation>Auf %1 × %2 Pixel verkleinert, um in %3 zu passen</translation>
+    </message>
+    <message>
+        <source>Lossless: not a JPEG, so kept as it is</source>
+        <translation>Verlustfrei: kein JPEG, daher unverändert behalten</translation>
+    </message>
+    <message>
+        <source>Lossless: its size does not allow turning it without loss, so its orientation tag was kept</source>
+        <translation>Verlustfrei: Seine Größe erlaubt kein verlustfreies Drehen, daher wurde die Ausrichtungsangabe behalten</translation>
+    </message>
+    <message>
+        <source>Source kept</source>
+        <translation>Original behalten</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Same look</source>
+        <translation>Gleiches Aussehen</translation>
+    </message>
+    <message>
+        <source>Smaller, still close</source>
+        <translation>Kleiner, noch nah am Original</translation>
+    </message>
+    <message>
+        <source>Look %L1</source>
+        <translation>Abstand %L1</translation>
+    </message>
+    <message>
+        <source>Lossless</source>
+        <translation>Verlustfrei</translation>
+    </message>
+    <message>
+        <source>At most %1</source>
+        <translation>Höchstens %1</translation>
+    </message>
+    <message>
+        <source>Lossless: it cannot be rewritten exactly (%1), so it is kept as it is</source>
+        <translation>Verlustfrei: Es lässt sich nicht exakt neu schreiben (%1), daher unverändert behalten</translation>
     </message>
 </context>
 <context>

@@ -158,14 +158,14 @@ TEST_F(FileTableModelTest, PassesTheModelTesterThroughAppendsFinishesAndRemovals
     mModel.removeRows({ids[0], ids[2], 9999});
     mModel.finishRow(ids[0], written("/o/gone.jpg")); // off the list: passed over
     EXPECT_EQ(mModel.rowCount(), 2);
-    EXPECT_EQ(mModel.columnCount(), 6);
+    EXPECT_EQ(mModel.columnCount(), 7);
     EXPECT_EQ(mModel.rowOf(ids[1]), 0);
     EXPECT_EQ(mModel.rowOf(ids[3]), 1);
     EXPECT_EQ(mModel.rowOf(ids[0]), -1);
     EXPECT_EQ(mModel.unprocessedRows(), std::vector<quint64>{ids[3]});
 }
 
-TEST_F(FileTableModelTest, HeaderCarriesTheSixIdentifiersInDefaultOrder)
+TEST_F(FileTableModelTest, HeaderCarriesTheIdentifiersInDefaultOrder)
 {
     QStringList ids;
     for (int column = 0; column < mModel.columnCount(); ++column) {
@@ -188,7 +188,8 @@ TEST_F(FileTableModelTest, EachColumnShowsItsRowsText)
         {Source::SizeColumn, QStringLiteral("3 MB")},
         {Source::OptimizedSizeColumn, QStringLiteral("1 MB")},
         {Source::SavingsColumn, QStringLiteral("67%")},
-        {Source::TimeColumn, QStringLiteral("0.42 sec")}};
+        {Source::TimeColumn, QStringLiteral("0.42 sec")},
+        {Source::EncodingColumn, QStringLiteral("Filter")}};
     for (const auto& [column, text] : columns) {
         SCOPED_TRACE(column);
         EXPECT_EQ(mModel.index(0, column).data().toString(), text);

@@ -160,3 +160,45 @@ TEST(RowTexts, ALookIsSaidOnlyForAWrittenPhotoThatWasMeasured)
     EXPECT_TRUE(RowTexts::lookWords(rowWith(failed)).isEmpty());
     EXPECT_TRUE(RowTexts::lookWords(rowWith(outcome(Status::Optimized))).isEmpty());
 }
+
+// The table and the compare view say how each output was made, and how
+// large it is when it was made smaller; a copy of the source says that.
+TEST(RowTexts, EachRowSaysHowItsOutputWasMade)
+{
+    using Method = PhotoOutcome::Method;
+    struct Case {
+        const char* what;
+        Method method;
+        double lookTarget;
+        qint64 maxBytes;
+        bool resized;
+        Status status;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"filter", Method::Filter, 0, 0, false, Status::Optimized, QStringLiteral("Filter")},
+        {"same look", Method::Look, 1.0, 0, false, Status::Optimized, QStringLiteral("Same look")},
+        {"smaller, still close", Method::Look, 2.0, 0, false, Status::Optimized,
+         QStringLiteral("Smaller, still close")},
+        {"another distance", Method::Look, 1.4, 0, false, Status::Optimized,
+         QStringLiteral("Look 1.4")},
+        {"lossless", Method::Lossless, 0, 0, false, Status::Optimized, QStringLiteral("Lossless")},
+        {"a byte limit", Method::SizeLimit, 0, 500 << 10, false, Status::Optimized,
+         QStringLiteral("At most 500 KB")},
+        {"made smaller", Method::Filter, 0, 0, true, Status::Optimized,
+         QStringLiteral("Filter · 2560 × 1707")},
+        {"the source kept", Method::Filter, 0, 0, false, Status::Kept,
+         QStringLiteral("Source kept")},
+        {"nothing written", Method::Lossless, 0, 0, false, Status::Failed, QString()},
+    };
+    for (const Case& c : cases) {
+        PhotoOutcome o =
+            outcome(c.status, c.status == Status::Failed ? Failure::NotWritten : Failure::None);
+        o.method = c.method;
+        o.lookTarget = c.lookTarget;
+        o.maxBytes = c.maxBytes;
+        o.resized = c.resized;
+        o.pixelSize = QSize(2560, 1707);
+        EXPECT_EQ(RowTexts::encodingText(rowWith(o)), c.expected) << c.what;
+    }
+}

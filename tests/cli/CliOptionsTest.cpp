@@ -136,3 +136,78 @@ TEST(CliOptions, TheLookIsADistanceInItsRange)
         }
     }
 }
+
+TEST(CliOptions, ByteCountsAsPeopleWriteThem)
+{
+    const std::pair<const char*, std::optional<qint64>> cases[] = {
+        {"500K", 500'000},     {"500 KB", 500'000},   {"500kb", 500'000},    {"1.5M", 1'500'000},
+        {"2MB", 2'000'000},    {"2MiB", 2'097'152},   {"64KiB", 65'536},     {"250000", 250'000},
+        {"1G", 1'000'000'000}, {"999", std::nullopt}, {"0K", std::nullopt},  {"", std::nullopt},
+        {"K", std::nullopt},   {"5X", std::nullopt},  {"-5K", std::nullopt}, {"5 iB", std::nullopt},
+    };
+    for (const auto& [text, bytes] : cases) {
+        EXPECT_EQ(parseByteCount(QString::fromLatin1(text)), bytes) << text;
+    }
+}
+
+// The encodings and sizes: each is what it says, and choices that would
+// break one another's promise (lossless with any change of pixels, a byte
+// limit with a fixed look) are refused rather than one quietly winning.
+TEST(CliOptions, EncodingChoicesAndTheirConflicts)
+{
+    struct Case {
+        std::vector<std::string> args;
+        CliAction action;
+        bool lossless;
+        qint64 maxBytes;
+        int maxEdge;
+        double maxMegapixels;
+        std::optional<double> look;
+    };
+    const auto none = std::optional<double>();
+    const auto bad = [&none](std::vector<std::string> args) {
+        return Case{std::move(args), CliAction::BadUsage, false, 0, 0, 0, none};
+    };
+    const Case cases[] = {
+        {{"--lossless", "a.jpg"}, CliAction::Run, true, 0, 0, 0, none},
+        {{"--max-bytes", "500K", "a.jpg"}, CliAction::Run, false, 500'000, 0, 0, none},
+        {{"--max-bytes=2MiB", "a.jpg"}, CliAction::Run, false, 2'097'152, 0, 0, none},
+        {{"--max-size", "2560", "a.jpg"}, CliAction::Run, false, 0, 2560, 0, none},
+        {{"--max-megapixels", "12.5", "a.jpg"}, CliAction::Run, false, 0, 0, 12.5, none},
+        {{"--max-size", "1920", "--max-bytes", "300K", "a.jpg"},
+         CliAction::Run,
+         false,
+         300'000,
+         1920,
+         0,
+         none},
+        {{"--smaller-look", "--max-size", "1280", "a.jpg"}, CliAction::Run, false, 0, 1280, 0, 2.0},
+        bad({"--lossless", "--max-size", "1280", "a.jpg"}),
+        bad({"--lossless", "--same-look", "a.jpg"}),
+        bad({"--lossless", "--max-bytes", "1M", "a.jpg"}),
+        bad({"--max-bytes", "1M", "--target-look", "2", "a.jpg"}),
+        bad({"--max-bytes", "lots", "a.jpg"}),
+        bad({"--max-bytes"}),
+        bad({"--max-size", "0", "a.jpg"}),
+        bad({"--max-size", "12px", "a.jpg"}),
+        bad({"--max-megapixels", "-1", "a.jpg"}),
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        for (const std::string& arg : c.args) {
+            what += arg + " ";
+        }
+        CliOptions options;
+        QString error;
+        ASSERT_EQ(parse(c.args, options, error), c.action) << what << error.toStdString();
+        if (c.action == CliAction::BadUsage) {
+            EXPECT_FALSE(error.isEmpty()) << what;
+            continue;
+        }
+        EXPECT_EQ(options.lossless, c.lossless) << what;
+        EXPECT_EQ(options.maxBytes, c.maxBytes) << what;
+        EXPECT_EQ(options.maxEdge, c.maxEdge) << what;
+        EXPECT_DOUBLE_EQ(options.maxMegapixels, c.maxMegapixels) << what;
+        EXPECT_EQ(options.targetLook, c.look) << what;
+    }
+}

@@ -341,4 +341,14 @@ TEST(Animations, AreKeptAsTheyAreUnlessStillsAreAsked)
         EXPECT_EQ(single.frames, 1);
         EXPECT_TRUE(single.note().isEmpty());
     }
+    // A byte limit is a promise: an animation kept as it is but larger than
+    // the limit is taken back, and the photo fails with the reason.
+    OptimizeSettings limited;
+    limited.outputFolder = tmp.path() / "limited";
+    fs::create_directories(*limited.outputFolder);
+    limited.maxBytes = qint64(fs::file_size(gif)) - 1;
+    const PhotoOutcome over = BatchRunner::optimizePhoto(gif, limited);
+    EXPECT_EQ(over.failure, PhotoOutcome::Failure::OverLimit);
+    EXPECT_TRUE(over.output.empty());
+    EXPECT_TRUE(fs::is_empty(*limited.outputFolder));
 }

@@ -10,6 +10,7 @@
 #include "prefs/StartNumberFormatter.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -236,6 +237,52 @@ TEST_F(PrefsWindow, TheEncodingChoiceIsStoredOnClosingWithItsDistance)
     EXPECT_DOUBLE_EQ(mPrefs.targetLook(), 6.0) << "kept for when the look is chosen again";
 }
 
+// Each encoding enables only its own field; lossless changes no pixel, so
+// the size limits go grey with it. What is chosen, typed or preset, is
+// stored on closing and shown again.
+TEST_F(PrefsWindow, EncodingsAndSizeLimitsAreChosenInPlainWords)
+{
+    mWindow.show();
+    EXPECT_FALSE(mWindow.maxKilobytesBox()->isEnabled());
+    EXPECT_TRUE(mWindow.maxEdgeBox()->isEnabled());
+    mWindow.losslessButton()->click();
+    EXPECT_FALSE(mWindow.maxEdgeBox()->isEnabled());
+    EXPECT_FALSE(mWindow.maxMegapixelsBox()->isEnabled());
+    EXPECT_FALSE(mWindow.targetLookBox()->isEnabled());
+    mWindow.close();
+    EXPECT_EQ(mPrefs.encoding(), Preferences::Encoding::Lossless);
+    EXPECT_EQ(storedPrefs().value("encoding").toString(), "lossless");
+
+    mWindow.show();
+    EXPECT_TRUE(mWindow.losslessButton()->isChecked());
+    mWindow.maxBytesButton()->click();
+    EXPECT_TRUE(mWindow.maxKilobytesBox()->isEnabled());
+    EXPECT_TRUE(mWindow.maxEdgeBox()->isEnabled());
+    mWindow.maxKilobytesBox()->setValue(750);
+    mWindow.maxEdgeBox()->setCurrentIndex(mWindow.maxEdgeBox()->findData(1920));
+    mWindow.maxMegapixelsBox()->setValue(8);
+    mWindow.close();
+    EXPECT_EQ(mPrefs.encoding(), Preferences::Encoding::MaxBytes);
+    EXPECT_EQ(mPrefs.maxKilobytes(), 750);
+    EXPECT_EQ(mPrefs.maxEdge(), 1920);
+    EXPECT_DOUBLE_EQ(mPrefs.maxMegapixels(), 8.0);
+
+    // Any number of pixels may be typed; no limit is a choice of its own.
+    mWindow.show();
+    EXPECT_EQ(mWindow.maxEdgeBox()->currentData().toInt(), 1920);
+    mWindow.smallerLookButton()->click();
+    mWindow.maxEdgeBox()->setEditText(QStringLiteral("1000"));
+    mWindow.close();
+    EXPECT_EQ(mPrefs.encoding(), Preferences::Encoding::SmallerLook);
+    EXPECT_TRUE(mPrefs.sameLook()) << "a look, for versions that know only that";
+    EXPECT_EQ(mPrefs.maxEdge(), 1000);
+    mWindow.show();
+    EXPECT_TRUE(mWindow.maxEdgeBox()->currentText().startsWith(QStringLiteral("1000")));
+    mWindow.maxEdgeBox()->setCurrentIndex(0);
+    mWindow.close();
+    EXPECT_EQ(mPrefs.maxEdge(), 0);
+}
+
 TEST_F(PrefsWindow, RestoreDefaultsShowsAndStoresThemAtOnceWithoutAnnouncing)
 {
     mWindow.show();
@@ -387,14 +434,16 @@ TEST_F(PrefsWindow, LaysOutEveryControlInsideTheWindowWithoutOverlap)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mWindow));
     QList<QWidget*> controls;
     for (QWidget* w : mWindow.findChildren<QWidget*>()) {
-        const bool inSpinBox = qobject_cast<QAbstractSpinBox*>(w->parentWidget()) != nullptr;
-        if (qobject_cast<QCheckBox*>(w) || (qobject_cast<QLineEdit*>(w) && !inSpinBox) ||
+        const bool inField = qobject_cast<QAbstractSpinBox*>(w->parentWidget()) != nullptr ||
+                             qobject_cast<QComboBox*>(w->parentWidget()) != nullptr;
+        if (qobject_cast<QCheckBox*>(w) || (qobject_cast<QLineEdit*>(w) && !inField) ||
             qobject_cast<QPushButton*>(w) || qobject_cast<QRadioButton*>(w) ||
-            qobject_cast<QDoubleSpinBox*>(w)) {
+            qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w)) {
             controls << w;
         }
     }
-    ASSERT_EQ(controls.size(), 6 + 3 + 5 + 4);
+    // The encodings add three choices, a size field, and the two size limits.
+    ASSERT_EQ(controls.size(), 6 + 3 + 5 + 4 + 6);
     QList<QRect> rects;
     for (QWidget* w : controls) {
         EXPECT_TRUE(w->isVisible());

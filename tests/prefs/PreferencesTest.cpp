@@ -85,7 +85,7 @@ TEST(Preferences, FirstLaunchGivesTheDefaultsAndTheColumnOrder)
     EXPECT_EQ(capture.lines(), QStringList({QStringLiteral("Default preferencese set"),
                                             QStringLiteral("default set")}));
     EXPECT_EQ(moves, QStringList({"Status=0", "File=1", "Size=2", "OptimizedSize=3", "Savings=4",
-                                  "time=5"}));
+                                  "time=5", "Encoding=6"}));
     // The defaults reach the store only at the first save.
     EXPECT_FALSE(QFile::exists(home.configFile()));
 }
@@ -134,9 +134,10 @@ TEST(Preferences, TheStoredDictionaryHasNoStartNumberAndNoNulls)
     const QVariantMap stored = storedPrefsDict();
     EXPECT_EQ(
         stored.keys(),
-        QStringList({"animationsAsStills", "keepCameraData", "mDebug", "mLogEnable", "mOutputPath",
-                     "mPlaySoundOnComplete", "mShowOnCreationDate", "mShowOutputOnComplete",
-                     "mTotalSaved", "mZipFilePath", "removeLocation", "sameLook", "targetLook"}));
+        QStringList({"animationsAsStills", "encoding", "keepCameraData", "mDebug", "mLogEnable",
+                     "mOutputPath", "mPlaySoundOnComplete", "mShowOnCreationDate",
+                     "mShowOutputOnComplete", "mTotalSaved", "mZipFilePath", "maxEdge",
+                     "maxKilobytes", "maxMegapixels", "removeLocation", "sameLook", "targetLook"}));
     for (const QVariant& value : stored) {
         EXPECT_TRUE(value.isValid() && !value.isNull());
     }
@@ -194,6 +195,75 @@ TEST(Preferences, TheEncodingChoiceSurvivesARelaunch)
             prefs.save();
         }
         EXPECT_EQ(storedPrefsDict().value(QStringLiteral("targetLook")).toDouble(), c.loaded);
+    }
+}
+
+// Each encoding is stored by name, and "sameLook" follows it, so a version
+// that knows only that key still reads a look as a look. Settings from
+// before the choice read as they did; a name from a later version reads as
+// its "sameLook" says, and every other setting stays.
+TEST(Preferences, EncodingsAndSizeLimitsAreStoredByName)
+{
+    using Encoding = Preferences::Encoding;
+    struct Case {
+        Encoding encoding;
+        const char* name;
+        int sameLook;
+        std::optional<double> batchLook;
+    };
+    const Case cases[] = {
+        {Encoding::Filter, "filter", 0, std::nullopt},
+        {Encoding::SameLook, "sameLook", 1, 1.5},
+        {Encoding::SmallerLook, "smallerLook", 1, 2.0},
+        {Encoding::Lossless, "lossless", 0, std::nullopt},
+        {Encoding::MaxBytes, "maxBytes", 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        {
+            SettingsStoreQt store;
+            Preferences prefs(store);
+            prefs.load();
+            prefs.setEncoding(c.encoding);
+            prefs.setTargetLook(1.5);
+            prefs.setMaxKilobytes(300);
+            prefs.setMaxEdge(2560);
+            prefs.setMaxMegapixels(12);
+            prefs.save();
+        }
+        const QVariantMap stored = storedPrefsDict();
+        EXPECT_EQ(stored.value(QStringLiteral("encoding")).toString(), QLatin1String(c.name));
+        EXPECT_EQ(stored.value(QStringLiteral("sameLook")).toInt(), c.sameLook);
+        SettingsStoreQt store;
+        Preferences prefs(store);
+        prefs.load();
+        EXPECT_EQ(prefs.encoding(), c.encoding);
+        EXPECT_EQ(prefs.batchLook(), c.batchLook);
+        EXPECT_EQ(prefs.maxKilobytes(), 300);
+        EXPECT_EQ(prefs.maxEdge(), 2560);
+        EXPECT_DOUBLE_EQ(prefs.maxMegapixels(), 12.0);
+    }
+    {
+        TempHome home;
+        storePrefsDict({{QStringLiteral("sameLook"), 1}, {QStringLiteral("mLogEnable"), 1}});
+        SettingsStoreQt store;
+        Preferences prefs(store);
+        prefs.load();
+        EXPECT_EQ(prefs.encoding(), Encoding::SameLook) << "stored before the choice";
+        EXPECT_EQ(prefs.maxEdge(), 0);
+        EXPECT_EQ(prefs.maxKilobytes(), 500);
+    }
+    {
+        TempHome home;
+        storePrefsDict({{QStringLiteral("encoding"), QStringLiteral("someday")},
+                        {QStringLiteral("sameLook"), 1},
+                        {QStringLiteral("mLogEnable"), 1}});
+        SettingsStoreQt store;
+        Preferences prefs(store);
+        prefs.load();
+        EXPECT_EQ(prefs.encoding(), Encoding::SameLook);
+        EXPECT_TRUE(prefs.logEnabled()) << "the other settings stay";
     }
 }
 
@@ -296,7 +366,7 @@ TEST(Preferences, AnUnknownKeyRevertsTheEditableSettingsAndLogsTheException)
     expectEditableDefaults(prefs);
     EXPECT_TRUE(prefs.debug());
     EXPECT_EQ(prefs.totalSaved(), 77);
-    EXPECT_EQ(moves, 6);
+    EXPECT_EQ(moves, 7);
     EXPECT_EQ(capture.lines(),
               QStringList({QStringLiteral("Exception: Name: UnknownKeyException, Reason: "
                                           "KalvioPrefs has no property for the key zzz"),
