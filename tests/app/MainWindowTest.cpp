@@ -13,6 +13,7 @@
 #include "fakes/SettingsStoreFake.h"
 #include "fakes/SystemLogCapture.h"
 #include "imageio/PhotoFormats.h"
+#include "pipeline/BatchRunner.h"
 #include "pipeline/SourceRenderer.h"
 #include "prefs/Preferences.h"
 #include "support/AppWithFakes.h"
@@ -288,6 +289,39 @@ TEST_F(MainWindowFixture, BothHalvesShowTheSamePlace)
         if (std::string(name).find("22mp") != std::string::npos) {
             screenshot(50, QStringLiteral("large-photo"));
         }
+    }
+}
+
+// A photo made smaller is compared with its source made as small: both
+// halves the output's size, the same place under the slit.
+TEST_F(MainWindowFixture, AResizedOutputIsComparedWithItsSourceAtItsSize)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    start();
+    TempDir out;
+    OptimizeSettings settings;
+    settings.outputFolder = out.path();
+    settings.maxEdge = 300;
+    const std::string photo = kalvio::test::photo("orientation_6.jpg");
+    const PhotoOutcome outcome = BatchRunner::optimizePhoto(photo, settings);
+    ASSERT_EQ(outcome.status, PhotoOutcome::Status::Optimized) << outcome.reason.toStdString();
+    ASSERT_TRUE(outcome.resized);
+    SelectionLoader::Request request = load(q(photo), q(outcome.output.string()));
+    request.outputPixels = outcome.pixelSize;
+    mDelegate->selection().loader().show(request);
+    settle();
+    const QImage before = kalvio::test::parts(mWindow).picture()->beforeImage();
+    const QImage after = kalvio::test::parts(mWindow).picture()->afterImage();
+    ASSERT_EQ(before.size(), outcome.pixelSize);
+    ASSERT_EQ(after.size(), before.size());
+    const int w = before.width();
+    const int h = before.height();
+    for (const QPoint at : {QPoint(10, 10), QPoint(w - 10, h / 3), QPoint(w / 2, h - 10)}) {
+        const QColor l = before.pixelColor(at);
+        const QColor r = after.pixelColor(at);
+        EXPECT_NEAR(l.red(), r.red(), 16) << at.x() << "," << at.y();
+        EXPECT_NEAR(l.green(), r.green(), 16) << at.x() << "," << at.y();
+        EXPECT_NEAR(l.blue(), r.blue(), 16) << at.x() << "," << at.y();
     }
 }
 
