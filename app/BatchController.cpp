@@ -99,6 +99,7 @@ void BatchController::startNext()
     request.rowsBefore = mRows.rowCount();
     request.probe = mProbe;
     mBatchRows = mRows.unprocessedRows();
+    mBatchProcessed = 0;
     for (const quint64 id : mBatchRows) {
         request.retry.push_back(mRows.rowById(id)->path);
     }
@@ -141,6 +142,9 @@ void BatchController::finishPhoto(int index, const PhotoOutcome& outcome)
     if (!outcome.failed() && outcome.status != PhotoOutcome::Status::Stopped) {
         mTotals.addSaving(outcome.before, outcome.after);
     }
+    if (outcome.status != PhotoOutcome::Status::Stopped) {
+        ++mBatchProcessed;
+    }
     mRows.finishRow(mBatchRows[static_cast<size_t>(index)], outcome);
 }
 
@@ -154,7 +158,9 @@ void BatchController::endBatch()
     mBatch = nullptr;
     mBatchRows.clear();
 
-    const CompletionTexts texts = mReporter.reportBatchEnd(mRows.rowCount());
+    // This batch's photos, not the table's rows (earlier batches' included).
+    const CompletionTexts texts = mReporter.reportBatchEnd(mBatchProcessed);
+    mBatchProcessed = 0;
     emit batchFinished(texts.statusHtml);
     if (mPrefs.playSoundOnComplete()) {
         QApplication::beep();

@@ -87,6 +87,8 @@ private:
     QThread* mThread = nullptr;
     // The running batch's rows, by the batch's photo index.
     std::vector<quint64> mBatchRows;
+    // Photos of the running batch that were processed (not stopped).
+    int mBatchProcessed = 0;
 };
 
 } // namespace kalvio

@@ -126,10 +126,39 @@ void PhotoBatch::run()
         });
     };
     runner.run(photos, hooks);
+    postFailureNotice();
     deliver([this] {
         emit progressChanged(0, 0, -1);
         emit finished();
     });
+}
+
+void PhotoBatch::postFailureNotice()
+{
+    if (mFailures.empty()) {
+        return;
+    }
+    if (mFailures.size() == 1) {
+        const auto& [subtitle, text] = mFailures.front();
+        mNotifier.post(
+            FixedTexts::kNoticeTitle,
+            QCoreApplication::translate("kalvio::Notices", subtitle.toUtf8().constData()), text);
+        mFailures.clear();
+        return;
+    }
+    // A batch of many failures is one notice, not a notice a photo: the
+    // first few say what went wrong, the table says the rest.
+    constexpr size_t kNamed = 3;
+    QStringList lines;
+    for (size_t i = 0; i < std::min(kNamed, mFailures.size()); ++i) {
+        lines << mFailures[i].second.trimmed();
+    }
+    if (mFailures.size() > kNamed) {
+        lines << tr("and %1 more").arg(mFailures.size() - kNamed);
+    }
+    mNotifier.post(FixedTexts::kNoticeTitle, tr("%1 photos failed").arg(mFailures.size()),
+                   lines.join(QLatin1Char('\n')));
+    mFailures.clear();
 }
 
 QList<FoundPhoto> PhotoBatch::collect()
@@ -235,9 +264,7 @@ void PhotoBatch::record(const PhotoOutcome& outcome, const QString& logFile)
 
 void PhotoBatch::notice(const QString& subtitle, const QString& text)
 {
-    mNotifier.post(FixedTexts::kNoticeTitle,
-                   QCoreApplication::translate("kalvio::Notices", subtitle.toUtf8().constData()),
-                   text);
+    mFailures.emplace_back(subtitle, text);
 }
 
 } // namespace kalvio

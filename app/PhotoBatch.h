@@ -4,7 +4,8 @@
 // a stopped batch run through the shared BatchRunner. It reports through its
 // signals, which are always emitted on the main thread, in the order things
 // happened; the records that need no window (the history log, the system log,
-// the failure notices) it writes itself, as the photos finish.
+// the failure notices) it writes itself: the logs as the photos finish, one
+// notice of the batch's failures at its end.
 //
 // Threads: the object lives on the main thread; run() is called once, on a
 // thread of its own, and hands each signal to the main thread through
@@ -24,6 +25,8 @@
 #include <QVariantMap>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kalvio
 {
@@ -97,13 +100,17 @@ signals:
 private:
     QList<FoundPhoto> collect();
     void record(const PhotoOutcome& outcome, const QString& logFile);
+    // A failure for the batch's notice, posted by postFailureNotice().
     void notice(const QString& subtitle, const QString& text);
+    void postFailureNotice();
     // Emits on the main thread, later.
     void deliver(std::function<void()> emitter);
 
     BatchRequest mRequest;
     Notifier& mNotifier;
     StopRequest mStop;
+    // run()'s thread only: the failures of the batch (subtitle, text).
+    std::vector<std::pair<QString, QString>> mFailures;
 };
 
 } // namespace kalvio

@@ -220,11 +220,11 @@ struct Sink {
     size_t used;
 };
 
-[[noreturn]] void outOfMemory(j_compress_ptr info)
+// Ends the encoding: error_exit jumps back to where it began.
+void outOfMemory(j_compress_ptr info)
 {
     info->err->msg_code = JERR_OUT_OF_MEMORY;
     (*info->err->error_exit)(reinterpret_cast<j_common_ptr>(info));
-    std::abort(); // error_exit does not return
 }
 
 void startSink(j_compress_ptr info)
@@ -234,6 +234,7 @@ void startSink(j_compress_ptr info)
         sink->buffer = static_cast<unsigned char*>(std::malloc(sink->capacity));
         if (sink->buffer == nullptr) {
             outOfMemory(info);
+            return;
         }
     }
     sink->base.next_output_byte = sink->buffer;
@@ -246,10 +247,12 @@ boolean growSink(j_compress_ptr info)
     const size_t capacity = sink->capacity * 2;
     if (capacity < sink->capacity) {
         outOfMemory(info);
+        return FALSE;
     }
     auto* grown = static_cast<unsigned char*>(std::realloc(sink->buffer, capacity));
     if (grown == nullptr) {
         outOfMemory(info); // the old buffer is still the sink's, freed with it
+        return FALSE;
     }
     sink->buffer = grown;
     sink->base.next_output_byte = grown + sink->capacity;

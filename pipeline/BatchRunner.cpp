@@ -32,7 +32,10 @@ namespace
 struct InFlight {
     std::filesystem::path source;
     qint64 before = 0;
+    // The photo's own time: its render, then its turn, without the wait
+    // between them in the queue.
     QElapsedTimer clock;
+    qint64 renderNanos = 0;
     RenderResult rendered; // its bitmap holds `filtered` until the JPEG is written
     QImage preview;
     cv::Mat filtered;
@@ -67,6 +70,7 @@ InFlight renderPhoto(const std::filesystem::path& source, bool debug, bool makeP
     if (makePreview && !item.rendered.bitmap.isNull()) {
         item.preview = SourceRenderer::previewOf(item.rendered.bitmap);
     }
+    item.renderNanos = item.clock.nsecsElapsed();
     return item;
 }
 
@@ -418,7 +422,7 @@ PhotoOutcome writePhoto(InFlight item, const OptimizeSettings& settings)
         }
     }
     holdByteLimit(outcome, settings.maxBytes);
-    outcome.seconds = static_cast<double>(item.clock.nsecsElapsed()) / 1e9;
+    outcome.seconds = static_cast<double>(item.renderNanos + item.clock.nsecsElapsed()) / 1e9;
     return outcome;
 }
 
@@ -545,6 +549,7 @@ PhotoOutcome BatchRunner::optimizePhoto(const std::filesystem::path& source,
                                         const OptimizeSettings& settings)
 {
     InFlight item = renderPhoto(source, false, false);
+    item.clock.restart();
     preparePhoto(item, settings);
     return writePhoto(std::move(item), settings);
 }
@@ -676,6 +681,7 @@ BatchSummary BatchRunner::run(const std::vector<std::filesystem::path>& photos, 
             break;
         }
         InFlight item = rendering.front().get();
+        item.clock.restart(); // its turn: the time it waited is not its own
         rendering.pop_front();
         renderMore();
         if (hooks.started) {

@@ -3,23 +3,33 @@
 
 #include "platform/TextLookup.h"
 
+#include <QLocale>
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace kalvio
 {
 
 QString StatusTexts::formatNumber(uint64_t bytes)
 {
-    if (bytes < (uint64_t{1} << 10)) {
+    if (bytes < 1024) {
         return QString::number(bytes);
     }
-    if (bytes < (uint64_t{1} << 20)) {
-        return QStringLiteral("%1 KB").arg(bytes >> 10);
+    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    double value = double(bytes) / 1024.0;
+    size_t unit = 0;
+    // Rounded as shown: 1023.96 KB is "1.0 MB", not "1024 KB".
+    while (unit + 1 < std::size(units) && (value >= 1024 || std::round(value) >= 1024)) {
+        value /= 1024.0;
+        ++unit;
     }
-    if (bytes < (uint64_t{1} << 30)) {
-        return QStringLiteral("%1 MB").arg(bytes >> 20);
-    }
-    return QStringLiteral("%1 GB").arg(bytes >> 30);
+    // A tenth below 10, where whole units would hide what people compare
+    // (1.4 MB against 1.2 MB); whole units above, as file managers show them.
+    const bool tenths = std::round(value * 10) < 100;
+    const QString number = tenths ? QLocale().toString(std::round(value * 10) / 10, 'f', 1)
+                                  : QString::number(static_cast<qulonglong>(std::llround(value)));
+    return QStringLiteral("%1 %2").arg(number, QLatin1String(units[unit]));
 }
 
 namespace
@@ -69,8 +79,9 @@ CompletionTexts StatusTexts::completionTexts(int64_t batchSaved, int64_t storedT
     texts.statusHtml = statusParagraph(statusRun(tr("\tBatch saved: "), batch) +
                                        statusRun(tr("\n\tAll time: "), allTime));
     texts.noticeTitle = QStringLiteral("Kalvio");
-    texts.noticeSubtitle =
-        TextLookup::fill(tr("Finished processing %d files."), {QString::number(fileCount)});
+    texts.noticeSubtitle = fileCount == 1 ? tr("Finished processing 1 file.")
+                                          : TextLookup::fill(tr("Finished processing %d files."),
+                                                             {QString::number(fileCount)});
     texts.noticeText =
         TextLookup::fill(tr("\tBatch saved: %@, All time saved: %@"), {batch, allTime});
     return texts;

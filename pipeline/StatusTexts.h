@@ -28,8 +28,9 @@ class StatusTexts
     Q_DECLARE_TR_FUNCTIONS(StatusTexts)
 
 public:
-    // 1024-based units, the remainder dropped: "1023", "1 KB", "1023 KB", "1 MB",
-    // "1 GB".
+    // Sizes as people read them, in 1024-based units: "1023", "1.0 KB",
+    // "9.9 KB", "937 KB", "1.9 MB", "12 MB" (a tenth below 10 units, whole
+    // units above), the decimal sign the locale's ("1,9 MB" in German).
     static QString formatNumber(uint64_t bytes);
 
     // The label (bold system font, black) followed by the number (fixed-pitch

@@ -52,6 +52,10 @@
         <source>	Batch saved: %@, All time saved: %@</source>
         <translation>	Diesmal gespart: %@, insgesamt gespart: %@</translation>
     </message>
+    <message>
+        <source>Finished processing 1 file.</source>
+        <translation>Verarbeitung von 1 Datei abgeschlossen.</translation>
+    </message>
 </context>
 <context>
     <name>kalvio::AboutWindow</name>
@@ -314,6 +318,14 @@
     <message>
         <source>The output folder %1 cannot be made: %2</source>
         <translation>Der Ausgabeordner %1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
+        <source>%1 photos failed</source>
+        <translation>%1 Fotos fehlgeschlagen</translation>
     </message>
 </context>
 <context>

@@ -380,10 +380,22 @@ TEST_F(WorkerFixture, OutputFolderThatIsAFileFailsEveryRow)
                   QStringLiteral("The output folder is missing or is not a folder; choose one in "
                                  "the preferences."));
         EXPECT_EQ(RowTexts::savingsText(row), QStringLiteral("Error!"));
-        EXPECT_EQ(mNotifier.notices()[int(i)].subtitle,
-                  QStringLiteral("Error optimization failed"));
     }
+    // One notice of the batch's failures, then the batch's own summary,
+    // which counts this batch's photos.
+    ASSERT_EQ(mNotifier.notices().size(), 2);
+    EXPECT_EQ(mNotifier.notices()[0].subtitle, QStringLiteral("2 photos failed"));
+    for (const QString& photo : photos) {
+        EXPECT_TRUE(mNotifier.notices()[0].text.contains(photo)) << photo.toStdString();
+    }
+    EXPECT_EQ(mNotifier.notices()[1].subtitle, QStringLiteral("Finished processing 2 files."));
     EXPECT_EQ(status(), QStringLiteral("File: nikon_d750_small.jpg\n\tError: Bad Export Path!"));
+    run({q(kalvio::test::photo("orientation_2.jpg"))});
+    ASSERT_EQ(mNotifier.notices().size(), 4);
+    EXPECT_EQ(mNotifier.notices()[2].subtitle, QStringLiteral("Error optimization failed"))
+        << "a single failure says what it is";
+    EXPECT_EQ(mNotifier.notices()[3].subtitle, QStringLiteral("Finished processing 1 file."))
+        << "this batch's one photo, not the table's three rows";
 }
 
 // Names are the file system's bytes from the drop to the output: a photo

@@ -29,7 +29,7 @@ TEST(CompletionReporter, TheSummaryComesBackAndTheNoticeIsPosted)
               QStringLiteral("\tBatch saved:     0, All time saved: 12 MB"));
 }
 
-TEST(CompletionReporter, TwoBatchesCountTheWholeList)
+TEST(CompletionReporter, TwoBatchesAddUpTheirSavings)
 {
     SettingsStoreFake store;
     Preferences prefs(store);
@@ -43,7 +43,7 @@ TEST(CompletionReporter, TwoBatchesCountTheWholeList)
     ASSERT_EQ(notifier.notices().size(), 2);
     EXPECT_EQ(notifier.notices()[1].subtitle, QStringLiteral("Finished processing 6 files."));
     EXPECT_EQ(notifier.notices()[1].text,
-              QStringLiteral("\tBatch saved: 3 KB, All time saved: 3 KB"));
+              QStringLiteral("\tBatch saved: 3.9 KB, All time saved: 3.9 KB"));
 }
 
 TEST(CompletionReporter, WithoutNoticesTheTextsGoToTheSystemLog)

@@ -185,8 +185,8 @@ TEST_F(FileTableModelTest, EachColumnShowsItsRowsText)
     addFinished("/photos/IMG_0001.JPG", written("/out/x.jpg"));
     const std::vector<std::pair<int, QString>> columns = {
         {Source::FileColumn, QStringLiteral("IMG_0001.JPG")},
-        {Source::SizeColumn, QStringLiteral("3 MB")},
-        {Source::OptimizedSizeColumn, QStringLiteral("1 MB")},
+        {Source::SizeColumn, QStringLiteral("3.0 MB")},
+        {Source::OptimizedSizeColumn, QStringLiteral("1.0 MB")},
         {Source::SavingsColumn, QStringLiteral("67%")},
         {Source::TimeColumn, QStringLiteral("0.42 sec")},
         {Source::EncodingColumn, QStringLiteral("Filter")}};

@@ -75,11 +75,11 @@ std::vector<RowCase> cases()
     PhotoOutcome stopped = outcome(Status::Stopped);
     stopped.warning = QStringLiteral("not read yet");
     return {
-        {"optimized", outcome(Status::Optimized), RowTexts::Icon::Check, "67%", "1 MB", "0.50 sec",
-         "", "", "", true},
-        {"kept", outcome(Status::Kept), RowTexts::Icon::Check, "0%", "1 MB", "0.50 sec", "", "", "",
-         true},
-        {"damaged source", damaged, RowTexts::Icon::Warning, "67%", "1 MB", "0.50 sec", "", "",
+        {"optimized", outcome(Status::Optimized), RowTexts::Icon::Check, "67%", "1.0 MB",
+         "0.50 sec", "", "", "", true},
+        {"kept", outcome(Status::Kept), RowTexts::Icon::Check, "0%", "1.0 MB", "0.50 sec", "", "",
+         "", true},
+        {"damaged source", damaged, RowTexts::Icon::Warning, "67%", "1.0 MB", "0.50 sec", "", "",
          "Written from a damaged photo: extraneous bytes", true},
         {"unreadable", unreadable, RowTexts::Icon::Error, "Error! 2", "-", "\u2013",
          "Unable to read image: /p/a.jpg", "/p/a.jpg: not a JPEG",
@@ -118,7 +118,7 @@ TEST(RowTexts, EveryOutcomeShowsItsOwnTexts)
         EXPECT_EQ(RowTexts::savingsText(row), QString::fromUtf8(c.savings));
         EXPECT_EQ(RowTexts::outputSizeText(row), QString::fromUtf8(c.outputSize));
         EXPECT_EQ(RowTexts::timeText(row), QString::fromUtf8(c.time));
-        EXPECT_EQ(RowTexts::sizeText(row), QStringLiteral("3 MB"));
+        EXPECT_EQ(RowTexts::sizeText(row), QStringLiteral("3.0 MB"));
         EXPECT_EQ(RowTexts::failureLine(row), QString::fromUtf8(c.failureLine));
         EXPECT_EQ(RowTexts::reasonLine(row), QString::fromUtf8(c.reasonLine));
         const QString words = row.state == PhotoRow::State::Warning ? RowTexts::warningWords(row)

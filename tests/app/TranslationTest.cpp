@@ -372,7 +372,7 @@ TEST(GermanTexts, AlertsAndTheBatchSummaryAreGermanWhileTheirResultsStayEnglish)
     const CompletionTexts texts = StatusTexts::completionTexts(2048, 10 * 1024 * 1024, 3);
     EXPECT_EQ(s(texts.noticeTitle), "Kalvio");
     EXPECT_EQ(s(texts.noticeSubtitle), "Verarbeitung von 3 Dateien abgeschlossen.");
-    EXPECT_EQ(s(texts.noticeText), "\tDiesmal gespart:  2 KB, insgesamt gespart: 10 MB");
+    EXPECT_EQ(s(texts.noticeText), "\tDiesmal gespart: 2,0 KB, insgesamt gespart:  10 MB");
     EXPECT_TRUE(texts.statusHtml.contains(u("Diesmal gespart: ")));
     EXPECT_TRUE(texts.statusHtml.contains(u("Insgesamt: ")));
 }

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kalvio;
@@ -496,4 +497,30 @@ TEST(BatchRunner, StopEndsTheBatchAfterThePhotoInProgress)
     EXPECT_EQ(summary.files, 2);
     EXPECT_EQ(summary.stopped, 3);
     EXPECT_EQ(kalvio::test::listFolder(tmp.path() / "out").size(), 2u);
+}
+
+// A photo's time is its own work: a photo rendered ahead that waits in the
+// queue while the one before it takes long does not count that wait.
+TEST(BatchRunner, APhotosTimeLeavesOutItsWaitInTheQueue)
+{
+    TempDir tmp;
+    fs::create_directories(tmp.path() / "out");
+    const std::vector<fs::path> photos = {writeFlatPng(tmp.path() / "a.png"),
+                                          writeFlatPng(tmp.path() / "b.png")};
+    BatchRunner runner(into(tmp.path() / "out"));
+    BatchRunner::Hooks hooks;
+    std::vector<double> seconds(photos.size(), -1);
+    hooks.started = [](int index, const RenderedPhoto&) {
+        if (index == 0) {
+            // The second photo is rendered by now and waits for its turn.
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        }
+    };
+    hooks.finished = [&seconds](int index, const PhotoOutcome& outcome, int, int) {
+        seconds[size_t(index)] = outcome.seconds;
+    };
+    runner.run(photos, hooks);
+    EXPECT_GE(seconds[0], 2.0) << "the first photo's turn took that long";
+    EXPECT_GE(seconds[1], 0.0);
+    EXPECT_LT(seconds[1], 1.5) << "the second photo's wait was counted as its time";
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pipeline/StatusTexts.h"
 
+#include <QLocale>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -30,25 +31,37 @@ QList<TextRun> runsOf(const QTextDocument& document)
 
 } // namespace
 
+// Sizes as people read them: close sizes stay apart (the default's
+// 1,262,087 bytes against Same look's 1,432,911), and the decimal sign is
+// the locale's.
 TEST(StatusTexts, FormatNumberTable)
 {
     const std::pair<uint64_t, const char*> cases[] = {
         {0, "0"},
-        {1, "1"},
         {1023, "1023"},
-        {1024, "1 KB"},
-        {2047, "1 KB"},
-        {1048575, "1023 KB"},
-        {1048576, "1 MB"},
-        {12 * 1048576 + 1048575, "12 MB"},
-        {1073741823, "1023 MB"},
-        {1073741824, "1 GB"},
-        {uint64_t{5} << 40, "5120 GB"},
-        {UINT64_MAX, "17179869183 GB"},
+        {1024, "1.0 KB"},
+        {2047, "2.0 KB"},
+        {10188, "9.9 KB"},
+        {10189, "10 KB"},
+        {959'488, "937 KB"},
+        {1048575, "1.0 MB"},
+        {1'262'087, "1.2 MB"},
+        {1'432'911, "1.4 MB"},
+        {2'006'177, "1.9 MB"},
+        {12 * 1048576 + 1048575, "13 MB"},
+        {1073741824, "1.0 GB"},
+        {uint64_t{5} << 40, "5.0 TB"},
+        {UINT64_MAX, "16 EB"},
     };
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
     for (const auto& [bytes, expected] : cases) {
         EXPECT_EQ(StatusTexts::formatNumber(bytes), QString::fromLatin1(expected)) << bytes;
     }
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(StatusTexts::formatNumber(2'006'177), QStringLiteral("1,9 MB"));
+    EXPECT_EQ(StatusTexts::formatNumber(959'488), QStringLiteral("937 KB"));
+    QLocale::setDefault(before);
 }
 
 TEST(StatusTexts, AlignmentCases)
@@ -98,8 +111,8 @@ TEST(StatusTexts, TheAllTimeFigureIsTheStoredTotalPlusThisRun)
     // A run that saved 3 MB with 10 MB stored: 13 MB all time.
     const CompletionTexts texts =
         StatusTexts::completionTexts(qint64(3) << 20, qint64(10) << 20, 1);
-    EXPECT_EQ(texts.batchText, QStringLiteral(" 3 MB"));
-    EXPECT_EQ(texts.allTimeText, QStringLiteral("13 MB"));
+    EXPECT_EQ(texts.batchText, QStringLiteral("3.0 MB"));
+    EXPECT_EQ(texts.allTimeText, QStringLiteral(" 13 MB"));
 }
 
 TEST(StatusTexts, TheStatusSummaryShowsTwoRightAlignedLines)
