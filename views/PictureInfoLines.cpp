@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace kalvio
 {
@@ -61,7 +62,8 @@ QString zoomPiece(const std::optional<QVariantMap>& aux)
         return {};
     }
     return QStringLiteral("(%1mm - %2mm Zoom)")
-        .arg(PictureInfoLines::numberText(list.at(0)), PictureInfoLines::numberText(list.at(1)));
+        .arg(PictureInfoLines::shortNumber(list.at(0).toDouble()),
+             PictureInfoLines::shortNumber(list.at(1).toDouble()));
 }
 
 QString isoPiece(const std::optional<QVariantMap>& exif)
@@ -95,11 +97,9 @@ QString biasPiece(const std::optional<QVariantMap>& exif)
     if (!bias.isValid() || !std::isfinite(bias.toDouble())) {
         return {};
     }
-    const float value = bias.toFloat();
-    if (value == 0.0f) {
-        return QStringLiteral("  0ev");
-    }
-    return QStringLiteral("  %1ev").arg(QLocale().toString(static_cast<double>(value), 'f', 3));
+    // No compensation is nothing to say.
+    const QString text = PictureInfoLines::exposureSteps(bias.toDouble());
+    return text.isEmpty() ? QString() : QStringLiteral("  ") + text;
 }
 
 QString aperturePiece(const std::optional<QVariantMap>& exif)
@@ -109,16 +109,21 @@ QString aperturePiece(const std::optional<QVariantMap>& exif)
         return {};
     }
     return QStringLiteral("  ") + propertyLabel(QLatin1String(kExifMaxApertureValue)) +
-           QStringLiteral(": ") +
-           QLocale().toString(static_cast<double>(aperture.toFloat()), 'f', 3);
+           QStringLiteral(": \u0192/") + PictureInfoLines::apertureFromApex(aperture.toDouble());
 }
 
+// The size the photo is seen at: a portrait stored sideways (orientations
+// 5 to 8) is as wide as it is stored high.
 QString dimensionsPiece(const QVariantMap& metadata)
 {
-    const QVariant width = metadata.value(QLatin1String(kPixelWidth));
-    const QVariant height = metadata.value(QLatin1String(kPixelHeight));
+    QVariant width = metadata.value(QLatin1String(kPixelWidth));
+    QVariant height = metadata.value(QLatin1String(kPixelHeight));
     if (!width.isValid() || !height.isValid()) {
         return {};
+    }
+    const int orientation = metadata.value(QStringLiteral("Orientation")).toInt();
+    if (orientation >= 5 && orientation <= 8) {
+        std::swap(width, height);
     }
     return PictureInfoLines::numberText(width) + QStringLiteral(" x ") +
            PictureInfoLines::numberText(height);
@@ -202,6 +207,60 @@ QString PictureInfoLines::rational(double value, std::int64_t maxDenominator)
         return QStringLiteral("0/1");
     }
     return QStringLiteral("%1/%2").arg(hPrev).arg(kPrev);
+}
+
+QString PictureInfoLines::shortNumber(double value)
+{
+    const double tenths = std::round(value * 10) / 10;
+    return tenths == std::trunc(tenths) ? QString::number(static_cast<std::int64_t>(tenths))
+                                        : QLocale().toString(tenths, 'f', 1);
+}
+
+QString PictureInfoLines::exposureSteps(double ev)
+{
+    const double steps = std::fabs(ev);
+    // Cameras set compensation in thirds or halves of a stop.
+    for (const int denominator : {3, 2}) {
+        const double parts = steps * denominator;
+        if (std::fabs(parts - std::round(parts)) < 0.02) {
+            const auto n = static_cast<std::int64_t>(std::round(parts));
+            if (n == 0) {
+                return {};
+            }
+            const std::int64_t whole = n / denominator;
+            const std::int64_t rest = n % denominator;
+            QString text = ev < 0 ? QStringLiteral("-") : QStringLiteral("+");
+            if (whole != 0) {
+                text += QString::number(whole);
+            }
+            if (rest != 0) {
+                text += (whole != 0 ? QStringLiteral(" ") : QString()) +
+                        QStringLiteral("%1/%2").arg(rest).arg(denominator);
+            }
+            return text + QStringLiteral(" EV");
+        }
+    }
+    if (std::round(steps * 10) == 0) {
+        return {};
+    }
+    return (ev < 0 ? QStringLiteral("-") : QStringLiteral("+")) + shortNumber(steps) +
+           QStringLiteral(" EV");
+}
+
+QString PictureInfoLines::apertureFromApex(double apex)
+{
+    // The APEX value Av is log2(N^2): N = 2^(Av / 2). Lenses are marked with
+    // the nominal third-stop numbers, which round the exact ones.
+    static const double marked[] = {1.0, 1.1, 1.2, 1.4, 1.6, 1.8, 2.0, 2.2, 2.5, 2.8, 3.2,
+                                    3.5, 4.0, 4.5, 5.0, 5.6, 6.3, 7.1, 8.0, 9.0, 10,  11,
+                                    13,  14,  16,  18,  20,  22,  25,  29,  32};
+    const double exact = std::pow(2.0, apex / 2);
+    for (const double n : marked) {
+        if (std::fabs(std::log2(exact / n)) < 1.0 / 12) {
+            return shortNumber(n);
+        }
+    }
+    return shortNumber(exact);
 }
 
 QString PictureInfoLines::numberText(const QVariant& value)

@@ -51,6 +51,15 @@ struct PictureInfoLines {
     // A value as the lines print it: integral numbers without a decimal
     // point, fractions in their shortest form, texts as they are.
     static QString numberText(const QVariant& value);
+    // At most a tenth, as lens and focal figures are read: 1.54 -> "1.5",
+    // 6.0 -> "6" (the locale's decimal sign).
+    static QString shortNumber(double value);
+    // An exposure compensation as cameras show it: "-1/3 EV", "+1 2/3 EV",
+    // "+1/2 EV", "-0.7 EV" for other steps; empty for none.
+    static QString exposureSteps(double ev);
+    // The f-number an APEX aperture value stands for, as lenses mark it:
+    // 3.0 -> "2.8", 4.97 -> "5.6".
+    static QString apertureFromApex(double apex);
 };
 
 } // namespace kalvio

@@ -131,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PictureInfoLines, FullMetadataGivesThreeLinesAndShortForms)
 {
     const PictureInfoLines lines = PictureInfoLines::build(fullMetadata());
-    EXPECT_EQ(lines.line1, QString::fromUtf8("ISO 400  \u0192/2.8  1/250  -0.333ev  50mm  "
-                                             "Max Aperture Value: 3.000"));
+    EXPECT_EQ(lines.line1, QString::fromUtf8("ISO 400  \u0192/2.8  1/250  -1/3 EV  50mm  "
+                                             "Max Aperture Value: \u0192/2.8"));
     EXPECT_EQ(lines.line2, QString("Model: Canon EOS 5D Mark III  Lens Model: EF24-105mm f/4L IS "
                                    "USM  Focal Length In 35mm Film: 75mm  (24mm - 105mm Zoom)"));
     EXPECT_EQ(lines.line3, QString("5760 x 3840"));
@@ -160,6 +160,33 @@ TEST(PictureInfoLines, WithoutAuxiliaryExifLineTwoIsTheModelAlone)
     EXPECT_EQ(lines.line2, QString("Model: Canon EOS 5D Mark III"));
     EXPECT_EQ(lines.line2short, QString("Model: Canon EOS 5D Mark III  "));
     EXPECT_FALSE(lines.line1.isEmpty());
+}
+
+// Compensation in the steps cameras set it in, the f-number an APEX
+// aperture stands for, and the size a portrait is seen at.
+TEST(PictureInfoLines, FiguresAsPhotographersReadThem)
+{
+    const std::pair<double, const char*> biases[] = {
+        {-0.333, "-1/3 EV"}, {-0.667, "-2/3 EV"},  {1.0, "+1 EV"},   {-1.333, "-1 1/3 EV"},
+        {0.5, "+1/2 EV"},    {2.0 / 3, "+2/3 EV"}, {0.7, "+0.7 EV"}, {0.0, ""},
+        {-0.01, ""},         {-3.0, "-3 EV"},
+    };
+    for (const auto& [ev, text] : biases) {
+        EXPECT_EQ(PictureInfoLines::exposureSteps(ev).toStdString(), text) << ev;
+    }
+    const std::pair<double, const char*> apertures[] = {
+        {3.0, "2.8"}, {4.0, "4"}, {4.970854, "5.6"}, {1.0, "1.4"}, {5.0, "5.6"}, {2.97, "2.8"},
+    };
+    for (const auto& [apex, text] : apertures) {
+        EXPECT_EQ(PictureInfoLines::apertureFromApex(apex).toStdString(), text) << apex;
+    }
+    for (const auto& [orientation, size] :
+         {std::pair{1, "4928 x 3264"}, std::pair{6, "3264 x 4928"}, std::pair{8, "3264 x 4928"},
+          std::pair{3, "4928 x 3264"}}) {
+        const PictureInfoLines lines = PictureInfoLines::build(
+            {{"PixelWidth", 4928}, {"PixelHeight", 3264}, {"Orientation", orientation}});
+        EXPECT_EQ(lines.line3.toStdString(), size) << orientation;
+    }
 }
 
 TEST(PictureInfoLines, NothingButSizeGivesOnlyTheSizeLine)
@@ -194,6 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
     LensData, ZoomTexts,
     testing::Values(ZoomCase{"Zoom", QVariantList{24.0, 105.0, 4.0, 4.0}, "(24mm - 105mm Zoom)"},
                     ZoomCase{"FractionalZoom", QVariantList{18.0, 55.5}, "(18mm - 55.5mm Zoom)"},
+                    ZoomCase{"PhoneZoom", QVariantList{1.5399999618512084, 6.0},
+                             "(1.5mm - 6mm Zoom)"},
                     ZoomCase{"Prime", QVariantList{100.0, 100.0, 2.8, 2.8}, ""},
                     ZoomCase{"TooShort", QVariantList{24.0}, ""},
                     ZoomCase{"NotAList", QVariant(24.0), ""}),
@@ -234,19 +263,19 @@ INSTANTIATE_TEST_SUITE_P(
     Pieces, ExposureLines,
     testing::Values(
         ExposureCase{"ZeroBias", exifOf(0.004, 0),
-                     "ISO 400  \u0192/2.8  1/250  0ev  50mm  Max Aperture Value: 3.000"},
+                     "ISO 400  \u0192/2.8  1/250  50mm  Max Aperture Value: \u0192/2.8"},
         ExposureCase{"PositiveBias", exifOf(2.5, 0.7),
-                     "ISO 400  \u0192/2.8  5/2  0.700ev  50mm  Max Aperture Value: 3.000"},
+                     "ISO 400  \u0192/2.8  5/2  +0.7 EV  50mm  Max Aperture Value: \u0192/2.8"},
         ExposureCase{"NoBias", exifWithout("ExposureBiasValue"),
-                     "ISO 400  \u0192/2.8  1/250  50mm  Max Aperture Value: 3.000"},
+                     "ISO 400  \u0192/2.8  1/250  50mm  Max Aperture Value: \u0192/2.8"},
         ExposureCase{"EmptyIsoList", exifWith("ISOSpeedRatings", QVariantList{}),
-                     "  \u0192/2.8  1/250  0ev  50mm  Max Aperture Value: 3.000"},
+                     "  \u0192/2.8  1/250  50mm  Max Aperture Value: \u0192/2.8"},
         ExposureCase{"IsoNotAList", exifWith("ISOSpeedRatings", 400),
-                     "  \u0192/2.8  1/250  0ev  50mm  Max Aperture Value: 3.000"},
+                     "  \u0192/2.8  1/250  50mm  Max Aperture Value: \u0192/2.8"},
         ExposureCase{"NoExposureTime", exifWithout("ExposureTime"),
-                     "ISO 400  \u0192/2.8    0ev  50mm  Max Aperture Value: 3.000"},
+                     "ISO 400  \u0192/2.8    50mm  Max Aperture Value: \u0192/2.8"},
         ExposureCase{"ApexApertureAsStored", exifWith("MaxApertureValue", 4.970854),
-                     "ISO 400  \u0192/2.8  1/250  0ev  50mm  Max Aperture Value: 4.971"},
+                     "ISO 400  \u0192/2.8  1/250  50mm  Max Aperture Value: \u0192/5.6"},
         ExposureCase{"EmptyExif", QVariantMap{}, "  "}),
     [](const testing::TestParamInfo<ExposureCase>& info) { return std::string(info.param.name); });
 
@@ -271,6 +300,6 @@ TEST(PictureInfoLines, UnknownValuesLeaveTheirPiecesOut)
                      lines.line2.contains(QString::fromUtf8(piece)))
             << piece << " in " << lines.line1.toStdString() << " / " << lines.line2.toStdString();
     }
-    EXPECT_TRUE(lines.line1.contains("0ev")) << "a bias of 0 is a stated value";
+    EXPECT_FALSE(lines.line1.contains("EV")) << "no compensation is nothing to say";
     EXPECT_TRUE(lines.line2.contains("Canon EOS 5D Mark III"));
 }
