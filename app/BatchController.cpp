@@ -109,7 +109,10 @@ void BatchController::startNext()
     connect(mBatch, &PhotoBatch::statusChanged, this, &BatchController::statusChanged);
     connect(mBatch, &PhotoBatch::progressChanged, this, &BatchController::progressChanged);
     connect(mBatch, &PhotoBatch::photoStarted, this,
-            [this](int, const std::optional<QVariantMap>& metadata, const QImage& preview) {
+            [this](int index, const std::optional<QVariantMap>& metadata, const QImage& preview) {
+                if (index >= 0 && static_cast<size_t>(index) < mBatchRows.size()) {
+                    mRows.setRowInProgress(mBatchRows[static_cast<size_t>(index)]);
+                }
                 emit photoStarted(metadata, preview);
             });
     connect(mBatch, &PhotoBatch::photoFinished, this, &BatchController::finishPhoto);
@@ -157,6 +160,7 @@ void BatchController::endBatch()
     mBatch->deleteLater();
     mBatch = nullptr;
     mBatchRows.clear();
+    mRows.setRowInProgress(0);
 
     // This batch's photos, not the table's rows (earlier batches' included).
     const CompletionTexts texts = mReporter.reportBatchEnd(mBatchProcessed);

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace kalvio
 {
@@ -159,8 +160,9 @@ std::vector<quint64> FileTableModel::unprocessedRows() const
 
 bool FileTableModel::anyRowAnimating() const
 {
-    return std::any_of(mRows.cbegin(), mRows.cend(),
-                       [](const PhotoRow& row) { return progressState(row) == ProgressAnimating; });
+    return std::any_of(mRows.cbegin(), mRows.cend(), [this](const PhotoRow& row) {
+        return progressState(row) == ProgressAnimating;
+    });
 }
 
 QString FileTableModel::columnIdentifier(int column)
@@ -173,11 +175,21 @@ int FileTableModel::columnForIdentifier(const QString& identifier)
     return static_cast<int>(identifiers().indexOf(identifier));
 }
 
-FileTableModel::ProgressState FileTableModel::progressState(const PhotoRow& row)
+FileTableModel::ProgressState FileTableModel::progressState(const PhotoRow& row) const
 {
-    // Every row animates from its drop to its end, as its batch may reach it
-    // at any moment.
-    return row.state == PhotoRow::State::Waiting ? ProgressAnimating : ProgressHidden;
+    // Only the photo being worked on spins; the queued ones say "Waiting".
+    return row.state == PhotoRow::State::Waiting && row.id == mInProgress ? ProgressAnimating
+                                                                          : ProgressHidden;
+}
+
+void FileTableModel::setRowInProgress(quint64 id)
+{
+    const quint64 before = std::exchange(mInProgress, id);
+    for (const quint64 changed : {before, id}) {
+        if (const int r = rowOf(changed); changed != 0 && r >= 0) {
+            emit dataChanged(index(r, 0), index(r, ColumnCount - 1));
+        }
+    }
 }
 
 void FileTableModel::moveColumn(QHeaderView& header, const QString& identifier, int position)
@@ -247,6 +259,9 @@ QVariant FileTableModel::displayText(const PhotoRow& row, int column) const
     case OptimizedSizeColumn:
         return RowTexts::outputSizeText(row);
     case SavingsColumn:
+        if (row.state == PhotoRow::State::Waiting && row.id != mInProgress) {
+            return tr("Waiting");
+        }
         return RowTexts::savingsText(row);
     case TimeColumn:
         return RowTexts::timeText(row);

@@ -72,7 +72,9 @@ public:
 
     static QString columnIdentifier(int column);
     static int columnForIdentifier(const QString& identifier); // -1 when unknown
-    static ProgressState progressState(const PhotoRow& row);
+    ProgressState progressState(const PhotoRow& row) const;
+    // The row of the photo being worked on (0: none): it alone spins.
+    void setRowInProgress(quint64 id);
     // Moves the column `identifier` to visual `position` in `header`; unknown
     // identifiers and positions out of range are skipped. The settings' column
     // mover is this bound to the table's header (a no-op once the header is
@@ -109,6 +111,7 @@ private:
     std::vector<PhotoRow> mRows;
     QHash<quint64, int> mRowOf;
     quint64 mNextId = 1;
+    quint64 mInProgress = 0;
     OpenFiles mOpenFiles;
 };
 

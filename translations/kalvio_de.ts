@@ -129,6 +129,10 @@
         <source>Encoding</source>
         <translation>Kodierung</translation>
     </message>
+    <message>
+        <source>Waiting</source>
+        <translation>Wartet</translation>
+    </message>
 </context>
 <context>
     <name>kalvio::MainWindow</name>

@@ -117,7 +117,7 @@ TEST_F(WorkerFixture, OptimizesPhotosAndWalksFolders)
     EXPECT_EQ(displayPath(row.output()),
               outDir() + QStringLiteral("/nikon_d750_small_optimized.jpg"));
     EXPECT_EQ(RowTexts::icon(row), RowTexts::Icon::Check);
-    EXPECT_EQ(FileTableModel::progressState(row), FileTableModel::ProgressHidden);
+    EXPECT_TRUE(row.processed()) << "it no longer spins";
     EXPECT_TRUE(RowTexts::timeText(row).endsWith(QStringLiteral(" sec")));
     const qint64 before = QFileInfo(photo).size();
     const qint64 after = QFileInfo(row.output()).size();

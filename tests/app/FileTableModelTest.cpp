@@ -203,14 +203,21 @@ TEST_F(FileTableModelTest, EachColumnShowsItsRowsText)
 
 TEST_F(FileTableModelTest, StatusColumnShowsTheRowsIconAndProgress)
 {
-    add("/p/run.jpg");
+    const quint64 running = add(QStringLiteral("/p/run.jpg"));
     addFinished("/p/ok.jpg", written("/o/ok.jpg"));
     addFinished("/p/bad.jpg", notWritten("Error: cannot decode"));
+    add("/p/queued.jpg");
     auto status = [this](int row, int role) {
         return mModel.index(row, Source::StatusColumn).data(role);
     };
+    // Only the photo being worked on spins; a queued one says so in words.
+    EXPECT_EQ(status(0, Source::ProgressRole).toInt(), Source::ProgressHidden);
+    mModel.setRowInProgress(running);
     EXPECT_FALSE(status(0, Qt::DecorationRole).isValid());
     EXPECT_EQ(status(0, Source::ProgressRole).toInt(), Source::ProgressAnimating);
+    EXPECT_EQ(status(3, Source::ProgressRole).toInt(), Source::ProgressHidden);
+    EXPECT_EQ(mModel.index(3, Source::SavingsColumn).data().toString(), QStringLiteral("Waiting"));
+    EXPECT_NE(mModel.index(0, Source::SavingsColumn).data().toString(), QStringLiteral("Waiting"));
     EXPECT_EQ(status(1, Source::ProgressRole).toInt(), Source::ProgressHidden);
     EXPECT_EQ(status(2, Qt::ToolTipRole).toString(),
               QStringLiteral("File: /p/bad.jpg\n\tError: cannot decode\n"));
@@ -408,6 +415,8 @@ TEST_F(StatusCellTest, AnimatesOnlyWhileSomeRowRuns)
     EXPECT_FALSE(mView.statusDelegate()->isAnimating());
     const quint64 running = add("/p/a.jpg");
     addFinished("/p/b.jpg", written("/o/b.jpg"));
+    EXPECT_FALSE(mView.statusDelegate()->isAnimating()) << "a queued row does not spin";
+    mModel.setRowInProgress(running);
     EXPECT_TRUE(mView.statusDelegate()->isAnimating());
 
     mModel.finishRow(running, notWritten("Error: no"));
@@ -417,7 +426,7 @@ TEST_F(StatusCellTest, AnimatesOnlyWhileSomeRowRuns)
 TEST_F(StatusCellTest, SpinnerTurnsFromFrameToFrameAndIconsReplaceIt)
 {
     mView.setDataSource(&mModel);
-    add("/p/a.jpg");
+    mModel.setRowInProgress(add("/p/a.jpg"));
     addFinished("/p/b.jpg", written("/o/b.jpg"));
 
     const QImage first = paintStatus(0, 0);
