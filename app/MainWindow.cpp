@@ -213,10 +213,13 @@ void MainWindow::buildMenus()
     file->addAction(tr("Open Fol&der…"), QKeySequence(tr("Ctrl+Shift+D")), this,
                     &MainWindow::openFolderRequested);
     file->addSeparator();
-    file->addAction(tr("&Zip Selected Result"), QKeySequence(tr("Ctrl+Shift+Z")), this,
-                    &MainWindow::zipRequested);
-    file->addAction(tr("Convert Selected to &HEIF"), QKeySequence(tr("Ctrl+Shift+H")), this,
-                    &MainWindow::heifRequested);
+    mZipAction = file->addAction(tr("&Zip Selected Result"), QKeySequence(tr("Ctrl+Shift+Z")), this,
+                                 &MainWindow::zipRequested);
+    mHeifAction = file->addAction(tr("Convert Selected to &HEIF"), QKeySequence(tr("Ctrl+Shift+H")),
+                                  this, &MainWindow::heifRequested);
+    // Nothing selected, nothing to export.
+    mZipAction->setEnabled(false);
+    mHeifAction->setEnabled(false);
     file->addAction(tr("Show Output &Folder"), QKeySequence(tr("Ctrl+Shift+O")), this,
                     &MainWindow::outputFolderRequested);
     file->addSeparator();
@@ -290,6 +293,8 @@ void MainWindow::showExportButtons(bool visible, bool zipEnabled)
     mZipButton->setVisible(visible);
     mHeifButton->setVisible(visible);
     mZipButton->setEnabled(zipEnabled);
+    mZipAction->setEnabled(visible && zipEnabled);
+    mHeifAction->setEnabled(visible);
 }
 
 SessionState::WindowLayout MainWindow::layout() const

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QMainWindow>
 
+class QAction;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -114,6 +115,8 @@ private:
     QLabel* mStatus = nullptr;
     QPushButton* mZipButton = nullptr;
     QPushButton* mHeifButton = nullptr;
+    QAction* mZipAction = nullptr;
+    QAction* mHeifAction = nullptr;
     QProgressBar* mHeifBusy = nullptr;
     QProgressBar* mBatchProgress = nullptr;
     QLabel* mProgressText = nullptr;

@@ -32,8 +32,9 @@ void SelectionController::selectionChanged()
         mPicture->zoomToFit(); // another photo starts whole
     }
     const PhotoRow* row = currentRow();
-    // A photo without a result has nothing to pack.
-    emit exportsAvailable(row != nullptr, row != nullptr && !row->failed());
+    // A photo without a result (failed, stopped or still waiting) has nothing
+    // to pack.
+    emit exportsAvailable(row != nullptr, row != nullptr && !row->output().empty());
     refresh();
 }
 

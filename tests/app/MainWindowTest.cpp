@@ -30,6 +30,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -160,6 +161,49 @@ TEST_F(MainWindowFixture, FirstStartLaysOutTheWindow)
     EXPECT_EQ(kalvio::test::parts(mWindow).picture()->slitPosition(), 50);
     EXPECT_EQ(kalvio::test::parts(mWindow).splitView()->sizes().value(0), 450);
     EXPECT_TRUE(mStore.contains(QStringLiteral("LastUpdate")));
+}
+
+// Zip and HEIF export a selected photo's result: nothing is offered with
+// nothing selected, and Zip is not offered for a row without a result (a
+// stopped or a waiting one), whose archive could only fail.
+TEST_F(MainWindowFixture, ExportsAreOfferedOnlyForWhatTheyCanExport)
+{
+    start();
+    const auto action = [this](const QString& text) -> QAction* {
+        for (QAction* a : mWindow->menuBar()->findChildren<QAction*>()) {
+            if (a->text() == text) {
+                return a;
+            }
+        }
+        return nullptr;
+    };
+    QAction* zip = action(QStringLiteral("&Zip Selected Result"));
+    QAction* heif = action(QStringLiteral("Convert Selected to &HEIF"));
+    ASSERT_NE(zip, nullptr);
+    ASSERT_NE(heif, nullptr);
+    EXPECT_FALSE(zip->isEnabled()) << "an empty table";
+    EXPECT_FALSE(heif->isEnabled()) << "an empty table";
+
+    FileTableModel& model = mDelegate->rows();
+    const std::vector<quint64> ids = model.appendRows({"/p/stopped.jpg", "/p/done.jpg"}, {10, 10});
+    PhotoOutcome stopped;
+    stopped.source = "/p/stopped.jpg";
+    stopped.status = PhotoOutcome::Status::Stopped;
+    model.finishRow(ids[0], stopped);
+    PhotoOutcome done;
+    done.source = "/p/done.jpg";
+    done.output = "/o/done_optimized.jpg";
+    done.status = PhotoOutcome::Status::Optimized;
+    model.finishRow(ids[1], done);
+    kalvio::test::parts(mWindow).fileTable()->selectRow(0);
+    settle();
+    EXPECT_FALSE(kalvio::test::parts(mWindow).zipButton()->isEnabled()) << "a stopped row";
+    EXPECT_FALSE(zip->isEnabled()) << "a stopped row";
+    EXPECT_TRUE(heif->isEnabled()) << "its source can still be converted";
+    kalvio::test::parts(mWindow).fileTable()->selectRow(1);
+    settle();
+    EXPECT_TRUE(kalvio::test::parts(mWindow).zipButton()->isEnabled());
+    EXPECT_TRUE(zip->isEnabled());
 }
 
 TEST_F(MainWindowFixture, LaterStartsKeepTheStoredSlit)
