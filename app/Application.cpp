@@ -43,12 +43,13 @@ void Application::connectParts()
         mStatus.showRich(summary);
         // A crash or a kill later loses nothing of this batch.
         mSession.storeSettingsAndTotal();
-        if (mWindow && mModel.rowCount() > 0) {
+        // The last photo is shown unless the user chose one to look at.
+        if (mWindow && mModel.rowCount() > 0 && mSelection.currentRow() == nullptr) {
             mWindow->selectRow(mModel.rowCount() - 1);
         }
         if (mWindow) {
             mWindow->showExportButtons(true, mSelection.currentRow() != nullptr &&
-                                                 !mSelection.currentRow()->failed());
+                                                 !mSelection.currentRow()->output().empty());
         }
         mSelection.refresh();
     });

@@ -264,6 +264,14 @@ TEST_F(MainWindowFixture, ABatchEndsWithItsSummaryAndTheLastRowShown)
                   .toInt(),
               720);
     screenshot(45, QStringLiteral("main-window"));
+
+    // The next batch ends without taking away the photo being compared.
+    runBatch({q(kalvio::test::photo("orientation_3.jpg"))});
+    ASSERT_EQ(model->rowCount(), 3);
+    const QModelIndexList kept =
+        kalvio::test::parts(mWindow).fileTable()->selectionModel()->selectedRows();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].row(), 0);
 }
 
 TEST_F(MainWindowFixture, TwoQuickSelectionsEndWithTheSecond)
