@@ -12,6 +12,8 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -24,6 +26,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace kalvio
@@ -93,12 +96,17 @@ QWidget* MainWindow::buildFileArea()
     layout->addWidget(mFileTable, 1);
 
     auto* bar = new QHBoxLayout;
-    mStatus = new QLabel(tr("Drop files above"), area);
+    mStatusText = tr("Drop files above");
+    mStatus = new QLabel(mStatusText, area);
+    mStatus->setTextFormat(Qt::PlainText);
     mStatus->setObjectName(QStringLiteral("StatusLine"));
     mStatus->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
                                      Qt::LinksAccessibleByKeyboard);
     connect(mStatus, &QLabel::linkActivated, this, &MainWindow::statusLinkActivated);
     mStatus->setMinimumHeight(36);
+    // A long message is cut to the line, never the window widened for it.
+    mStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    mStatus->installEventFilter(this);
     mZipButton = new QPushButton(tr("Zip"), area);
     mZipButton->setObjectName(QStringLiteral("ZipButton"));
     mZipButton->setToolTip(tr("Pack the selected result into a numbered zip archive"));
@@ -284,8 +292,35 @@ Preferences::ColumnMover MainWindow::columnMover()
 
 void MainWindow::showStatus(const QString& text, Qt::TextFormat format)
 {
+    mStatusText = text;
     mStatus->setTextFormat(format);
-    mStatus->setText(text);
+    fitStatus();
+}
+
+void MainWindow::fitStatus()
+{
+    if (mStatus->textFormat() != Qt::PlainText) {
+        mStatus->setText(mStatusText); // the summaries and links: short, and kept whole
+        mStatus->setToolTip(QString());
+        return;
+    }
+    const QFontMetrics metrics(mStatus->font());
+    const int width = std::max(mStatus->contentsRect().width(), 40);
+    QStringList lines = mStatusText.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        line = metrics.elidedText(line, Qt::ElideMiddle, width);
+    }
+    const QString shown = lines.join(QLatin1Char('\n'));
+    mStatus->setText(shown);
+    mStatus->setToolTip(shown == mStatusText ? QString() : mStatusText);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mStatus && event->type() == QEvent::Resize) {
+        fitStatus();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::showExportButtons(bool visible, bool zipEnabled)

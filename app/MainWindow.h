@@ -103,8 +103,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows mStatusText in the status line, each line cut in its middle to
+    // the line's width (the whole text then in its tooltip).
+    void fitStatus();
     QWidget* buildViews(PictureCompareView* picture, PictureInfoView* info);
     QWidget* buildFileArea();
     void buildMenus();
@@ -113,6 +117,7 @@ private:
     PictureCompareView* mPicture = nullptr;
     FileTableView* mFileTable = nullptr;
     QLabel* mStatus = nullptr;
+    QString mStatusText; // whole, as given; the label may show it cut
     QPushButton* mZipButton = nullptr;
     QPushButton* mHeifButton = nullptr;
     QAction* mZipAction = nullptr;

@@ -206,6 +206,27 @@ TEST_F(MainWindowFixture, ExportsAreOfferedOnlyForWhatTheyCanExport)
     EXPECT_TRUE(zip->isEnabled());
 }
 
+// The window's size is the user's: a long message is cut to the status
+// line's width, whole in its tooltip, and a short one shows as it is.
+TEST_F(MainWindowFixture, ALongStatusIsCutNotTheWindowWidened)
+{
+    start();
+    mWindow->resize(900, 700);
+    settle();
+    const int width = mWindow->width();
+    const QString longText =
+        QStringLiteral("File: ") + QString(400, QLatin1Char('x')) + QStringLiteral(".jpg");
+    mWindow->showStatus(longText, Qt::PlainText);
+    settle();
+    EXPECT_EQ(mWindow->width(), width);
+    EXPECT_NE(kalvio::test::parts(mWindow).status()->text(), longText);
+    EXPECT_TRUE(kalvio::test::parts(mWindow).status()->text().contains(QChar(0x2026)));
+    EXPECT_EQ(kalvio::test::parts(mWindow).status()->toolTip(), longText);
+    mWindow->showStatus(QStringLiteral("Short"), Qt::PlainText);
+    EXPECT_EQ(kalvio::test::parts(mWindow).status()->text(), QStringLiteral("Short"));
+    EXPECT_TRUE(kalvio::test::parts(mWindow).status()->toolTip().isEmpty());
+}
+
 TEST_F(MainWindowFixture, LaterStartsKeepTheStoredSlit)
 {
     struct Case {
