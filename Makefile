@@ -71,13 +71,20 @@ bench: build
 	./scripts/bench $(BUILD)
 
 # How the outputs look: Kalvio's default against plain libjpeg-turbo at
-# qualities 20-95, scored with butteraugli and SSIM on the shared camera photos.
+# qualities 20-95, scored with butteraugli and SSIM on the shared camera photos;
+# then kalvio-optimize's choices (look distances, resizing, lossless, byte
+# limits) against vips, ImageMagick, jpegtran and jpegoptim, scored by
+# libjxl's butteraugli_main and ssimulacra_main (orientation_6.jpg shows how
+# the lossless rewrites treat a turned photo).
 QUALITY_PHOTOS = canon_eos_5d_mark_iii_22mp.jpg canon_eos_50d_adobe_rgb.jpg nikon_d750_small.jpg \
   nikon_d800e_display_p3.jpg greyscale_concert.jpg
 quality: configure
 	cmake -S . -B $(BUILD) -DKALVIO_BUILD_QUALITY=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS) --target kalvio-quality
 	$(BUILD)/quality/kalvio-quality $(addprefix tests/photos/,$(QUALITY_PHOTOS))
+	KALVIO_QUALITY_TOOLS=1 ./scripts/install-deps
+	cmake --build $(BUILD) -j$(JOBS) --target kalvio-optimize
+	./scripts/quality-choices $(BUILD) $(addprefix tests/photos/,$(QUALITY_PHOTOS) orientation_6.jpg)
 
 # The Debian package (build-package/kalvio_*.deb): a release build in its own
 # folder, with its tests built and run first, as a distribution's package

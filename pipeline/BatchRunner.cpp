@@ -316,7 +316,9 @@ void writeLossless(PhotoOutcome& outcome, InFlight& item, const SourceFile& file
         outcome.keptBecause = item.keptBecause;
     }
     const engine::JpegMetadata metadata = PhotoPipeline::losslessMetadata(
-        file.readPath(), settings.cameraData, !outcome.orientationTagKept, outcome.pixelSize);
+        file.readPath(), settings.cameraData,
+        outcome.orientationTagKept ? SourceRenderer::orientation(&item.rendered.metadata) : 1,
+        outcome.pixelSize);
     const auto bytes =
         static_cast<qint64>(jpeg.size() + engine::jpegMetadataSegments(metadata).size());
     const bool folderUsable = engine::isUsableOutputFolder(

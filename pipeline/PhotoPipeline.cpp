@@ -201,17 +201,26 @@ engine::Result<engine::LosslessJpeg> rewriteLosslessly(const SourceFile& source,
 }
 
 engine::JpegMetadata losslessMetadata(const QString& readPath, const CameraData& choice,
-                                      bool upright, const QSize& pixelSize)
+                                      int orientation, const QSize& pixelSize)
 {
     engine::JpegMetadata metadata;
-    if (!choice.keep) {
-        return metadata;
+    QByteArray block;
+    if (choice.keep) {
+        kalvio::ExifProperties::BlockOptions options;
+        options.uprightOrientation = orientation <= 1;
+        options.removeLocation = choice.removeLocation;
+        options.pixelSize = pixelSize;
+        block = fittedExifBlock(readPath, options);
     }
-    kalvio::ExifProperties::BlockOptions options;
-    options.uprightOrientation = upright;
-    options.removeLocation = choice.removeLocation;
-    options.pixelSize = pixelSize;
-    const QByteArray block = fittedExifBlock(readPath, options);
+    if (block.isEmpty() && orientation > 1 && orientation <= 8) {
+        // Pixels stored sideways need their tag even when no camera data is
+        // kept, or viewers show them sideways: EXIF of that one tag (a
+        // big-endian TIFF header, one IFD of one SHORT entry).
+        const char tag[] = {'M',  'M',  0, 0x2A, 0, 0, 0, 8, 0, 1,
+                            0x01, 0x12, 0, 3,    0, 0, 0, 1, 0, char(orientation),
+                            0,    0,    0, 0,    0, 0};
+        block = QByteArray(tag, sizeof tag);
+    }
     metadata.exif.assign(block.begin(), block.end());
     return metadata;
 }

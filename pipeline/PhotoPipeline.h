@@ -88,10 +88,12 @@ bool resizeBitmap(QImage& bitmap, QRectF& rect, const QSize& size);
 // and turned upright by `orientation` where its size allows that.
 engine::Result<engine::LosslessJpeg> rewriteLosslessly(const SourceFile& source, int orientation);
 // The camera data of a lossless rewrite: as cameraMetadata, but the colour
-// tags and profile stay the source's (its pixels are not converted), and the
-// orientation tag stays unless `upright`.
+// tags and profile stay the source's (its pixels are not converted). A
+// picture still stored at its EXIF `orientation` (2..8: it could not be
+// turned exactly) keeps that tag, with no camera data kept too; 1 (or 0)
+// for pixels that are upright.
 engine::JpegMetadata losslessMetadata(const QString& readPath, const CameraData& choice,
-                                      bool upright, const QSize& pixelSize);
+                                      int orientation, const QSize& pixelSize);
 
 // Writes a JPEG encoded already, as writeFiltered writes the filtered image;
 // `pixelSize` is its size, for the camera data.

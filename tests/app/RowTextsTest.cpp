@@ -178,7 +178,7 @@ TEST(RowTexts, EachRowSaysHowItsOutputWasMade)
     const Case cases[] = {
         {"filter", Method::Filter, 0, 0, false, Status::Optimized, QStringLiteral("Filter")},
         {"same look", Method::Look, 1.0, 0, false, Status::Optimized, QStringLiteral("Same look")},
-        {"smaller, still close", Method::Look, 2.0, 0, false, Status::Optimized,
+        {"smaller, still close", Method::Look, 1.6, 0, false, Status::Optimized,
          QStringLiteral("Smaller, still close")},
         {"another distance", Method::Look, 1.4, 0, false, Status::Optimized,
          QStringLiteral("Look 1.4")},

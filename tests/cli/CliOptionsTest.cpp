@@ -181,7 +181,7 @@ TEST(CliOptions, EncodingChoicesAndTheirConflicts)
          1920,
          0,
          none},
-        {{"--smaller-look", "--max-size", "1280", "a.jpg"}, CliAction::Run, false, 0, 1280, 0, 2.0},
+        {{"--smaller-look", "--max-size", "1280", "a.jpg"}, CliAction::Run, false, 0, 1280, 0, 1.6},
         bad({"--lossless", "--max-size", "1280", "a.jpg"}),
         bad({"--lossless", "--same-look", "a.jpg"}),
         bad({"--lossless", "--max-bytes", "1M", "a.jpg"}),

@@ -219,6 +219,18 @@ TEST(Lossless, TurnsUprightOnlyWhereItIsExact)
     EXPECT_EQ(pixelsOf(kept.output), QSize(250, 170));
     EXPECT_EQ(kalvio::test::readExif(kept.output.string())["Exif.Image.Orientation"], "6");
     EXPECT_EQ(decoded(kept.output), decoded(ragged));
+
+    // Without camera data the tag still goes with pixels stored sideways,
+    // alone: they would show sideways without it.
+    settings.cameraData = {};
+    kalvio::test::writeExif(ragged.string(), {{"Exif.Image.Model", "Test camera"}});
+    const PhotoOutcome bare = BatchRunner::optimizePhoto(ragged, settings);
+    ASSERT_EQ(bare.status, PhotoOutcome::Status::Optimized) << bare.reason.toStdString();
+    EXPECT_TRUE(bare.orientationTagKept);
+    const auto exif = kalvio::test::readExif(bare.output.string());
+    EXPECT_EQ(exif.count("Exif.Image.Orientation"), 1u);
+    EXPECT_EQ(exif.count("Exif.Image.Orientation") ? exif.at("Exif.Image.Orientation") : "", "6");
+    EXPECT_EQ(exif.count("Exif.Image.Model"), 0u) << "no camera data asked for";
 }
 
 // A photo that is no JPEG has no data to rewrite without loss: it is kept

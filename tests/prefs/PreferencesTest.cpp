@@ -214,7 +214,7 @@ TEST(Preferences, EncodingsAndSizeLimitsAreStoredByName)
     const Case cases[] = {
         {Encoding::Filter, "filter", 0, std::nullopt},
         {Encoding::SameLook, "sameLook", 1, 1.5},
-        {Encoding::SmallerLook, "smallerLook", 1, 2.0},
+        {Encoding::SmallerLook, "smallerLook", 1, 1.6},
         {Encoding::Lossless, "lossless", 0, std::nullopt},
         {Encoding::MaxBytes, "maxBytes", 0, std::nullopt},
     };
