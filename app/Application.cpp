@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Application.h"
 
+#include <QMessageBox>
+#include <QPushButton>
+
 #include "app/MainWindow.h"
 #include "views/PictureCompareView.h"
 #include "views/PictureInfoView.h"
@@ -48,8 +51,9 @@ void Application::connectParts()
             mWindow->selectRow(mModel.rowCount() - 1);
         }
         if (mWindow) {
-            mWindow->showExportButtons(true, mSelection.currentRow() != nullptr &&
-                                                 !mSelection.currentRow()->output().empty());
+            const PhotoRow* row = mSelection.currentRow();
+            mWindow->showExportButtons(true, row != nullptr && !row->output().empty(),
+                                       row != nullptr && !row->failed());
         }
         mSelection.refresh();
     });
@@ -60,10 +64,48 @@ void Application::connectParts()
             &SelectionController::zoomChanged);
 }
 
+bool Application::mayQuit()
+{
+    if (!mBatches.busy()) {
+        return true;
+    }
+    if (mQuitting) {
+        return false; // stopping already; the quit follows
+    }
+    const bool stopAndQuit = mAskStopAndQuit ? mAskStopAndQuit() : askStopAndQuit(mWindow);
+    if (!stopAndQuit) {
+        return false;
+    }
+    mQuitting = true;
+    // The photo in progress ends and is recorded, with the batch's totals,
+    // before the program goes.
+    connect(
+        &mBatches, &BatchController::idle, this,
+        [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },
+        Qt::SingleShotConnection);
+    mBatches.stopAll();
+    return !mBatches.busy(); // nothing was running but drops waiting: nothing to wait for
+}
+
+bool Application::askStopAndQuit(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Question, tr("Quit Kalvio?"),
+                    tr("Kalvio is still optimizing photos. Stop after the photo in progress and "
+                       "quit? The photos not yet optimized are left as they are."),
+                    QMessageBox::NoButton, parent);
+    QPushButton* stop = box.addButton(tr("Stop and Quit"), QMessageBox::AcceptRole);
+    QPushButton* keep = box.addButton(tr("Keep Working"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == stop;
+}
+
 void Application::attachWindow(MainWindow& window)
 {
     mWindow = &window;
     MainWindow* w = &window;
+    w->setCloseGuard([this] { return mayQuit(); });
     window.setModel(&mModel);
     mPrefs.setColumnMover(window.columnMover());
     mStatus.setSink(

@@ -28,6 +28,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 
 namespace kalvio
 {
@@ -56,6 +57,12 @@ public:
     void start();
     void saveOnQuit() { mSession.saveOnQuit(); }
     void openFiles(const PathList& paths) { mBatches.openFiles(paths); }
+    // Whether the window may close now. While a batch runs the user is asked
+    // first; "stop and quit" stops it (and drops the drops still waiting),
+    // and the program quits once what finished is recorded.
+    bool mayQuit();
+    // The question, replaceable by tests: true for stop and quit.
+    void setQuitQuestion(std::function<bool()> ask) { mAskStopAndQuit = std::move(ask); }
 
     Preferences& preferences() { return mPrefs; }
     SavingsTotals& totals() { return mTotals; }
@@ -68,6 +75,7 @@ public:
 
 private:
     void connectParts();
+    static bool askStopAndQuit(QWidget* parent);
 
     Preferences mPrefs;
     SavingsTotals mTotals;
@@ -83,6 +91,8 @@ private:
     SelectionController mSelection;
     RowCommands mRowCommands;
     ExportActions mExports;
+    std::function<bool()> mAskStopAndQuit;
+    bool mQuitting = false;
     // Declared last: destroyed first, so no batch outlives what it uses.
     BatchController mBatches;
 };

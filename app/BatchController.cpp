@@ -58,6 +58,12 @@ void BatchController::stop()
     emit stopping();
 }
 
+void BatchController::stopAll()
+{
+    mWaiting.clear();
+    stop();
+}
+
 void BatchController::waitUntilIdle()
 {
     if (!busy()) {

@@ -49,6 +49,9 @@ public:
     // Ends the running batch after the photo in progress; batches asked for
     // later still run.
     void stop();
+    // Stops the running batch and drops the drops waiting for their turn:
+    // for quitting, when nothing more is to start.
+    void stopAll();
     // A batch runs or waits for its turn.
     bool busy() const { return mBatch != nullptr || !mWaiting.empty(); }
     // Runs the event loop until no batch runs or waits (tests).

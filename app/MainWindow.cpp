@@ -237,8 +237,15 @@ void MainWindow::buildMenus()
     edit->addAction(tr("&Remove from List"), this, &MainWindow::removeRowsRequested);
     edit->addAction(tr("&Clear Finished"), this, &MainWindow::clearFinishedRequested);
     edit->addSeparator();
-    edit->addAction(tr("&Preferences…"), QKeySequence::Preferences, this,
-                    &MainWindow::preferencesRequested);
+    QAction* preferences =
+        edit->addAction(tr("&Preferences…"), this, &MainWindow::preferencesRequested);
+    // Linux desktops have no standard key for preferences; Ctrl+, is what
+    // people try (and what other platforms use).
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Preferences);
+    if (!keys.contains(QKeySequence(Qt::CTRL | Qt::Key_Comma))) {
+        keys.append(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    }
+    preferences->setShortcuts(keys);
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     QAction* light =
@@ -323,13 +330,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::showExportButtons(bool visible, bool zipEnabled)
+void MainWindow::showExportButtons(bool visible, bool zipEnabled, bool heifEnabled)
 {
     mZipButton->setVisible(visible);
     mHeifButton->setVisible(visible);
     mZipButton->setEnabled(zipEnabled);
+    mHeifButton->setEnabled(heifEnabled);
     mZipAction->setEnabled(visible && zipEnabled);
-    mHeifAction->setEnabled(visible);
+    mHeifAction->setEnabled(visible && heifEnabled);
 }
 
 SessionState::WindowLayout MainWindow::layout() const
@@ -430,7 +438,11 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // Closing the main window quits the program.
+    // Closing the main window quits the program, when nothing is lost by it.
+    if (mCloseGuard && !mCloseGuard()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }

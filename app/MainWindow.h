@@ -15,6 +15,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -47,7 +48,11 @@ public:
 
     void showStatus(const QString& text, Qt::TextFormat format);
     // The zip and HEIF buttons, and whether there is a result to zip.
-    void showExportButtons(bool visible, bool zipEnabled = true);
+    // Zip wants a result; HEIF a readable source.
+    void showExportButtons(bool visible, bool zipEnabled = true, bool heifEnabled = true);
+    // Asked before the window closes (and so the program quits): false keeps
+    // it open.
+    void setCloseGuard(std::function<bool()> guard) { mCloseGuard = std::move(guard); }
     // Shows or hides the busy indicator of HEIF conversions running in the
     // background.
     void setHeifBusy(bool busy);
@@ -118,6 +123,7 @@ private:
     FileTableView* mFileTable = nullptr;
     QLabel* mStatus = nullptr;
     QString mStatusText; // whole, as given; the label may show it cut
+    std::function<bool()> mCloseGuard;
     QPushButton* mZipButton = nullptr;
     QPushButton* mHeifButton = nullptr;
     QAction* mZipAction = nullptr;

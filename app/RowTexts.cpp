@@ -87,7 +87,8 @@ QString RowTexts::savingsText(const PhotoRow& row)
     }
     switch (row.outcome.failure) {
     case Failure::Unreadable:
-        return FixedTexts::kRowUnreadable;
+        // "Error! 2" is what rows have always said; the words are translated.
+        return tr("Error! 2");
     case Failure::OutputUnreadable:
         return QStringLiteral("-");
     case Failure::None:
@@ -96,7 +97,7 @@ QString RowTexts::savingsText(const PhotoRow& row)
     case Failure::OverLimit:
         break;
     }
-    return FixedTexts::kRowError;
+    return tr("Error!");
 }
 
 QString RowTexts::secondsText(double seconds)
@@ -281,8 +282,11 @@ QString RowTexts::lookWords(const PhotoRow& row)
         return {};
     }
     // Lower is closer; "≈" when only tiles of a large photo were measured.
+    // The number alone means nothing to most people: where a difference
+    // begins to show is said with it.
     const QString number = QLocale().toString(*row.outcome.look, 'f', 2);
-    return tr("looks: %1").arg(row.outcome.lookEstimated ? QStringLiteral("≈") + number : number);
+    return tr("difference %1 (seen from 1.0)")
+        .arg(row.outcome.lookEstimated ? QStringLiteral("≈") + number : number);
 }
 
 QString RowTexts::statusToolTip(const PhotoRow& row)

@@ -53,8 +53,9 @@ public:
     // How the output was made ("Same look", "Lossless", "At most 500 KB",
     // "Filter · 2560 × 1707" when made smaller); empty until written.
     static QString encodingText(const PhotoRow& row);
-    // How the output looks next to the source ("looks: 0.98", "≈" for a
-    // tiled estimate), for a photo encoded for a look; empty otherwise.
+    // How the output looks next to the source ("difference 0.98 (seen from
+    // 1.0)", "≈" for a tiled estimate), for a photo encoded for a look or a
+    // byte limit; empty otherwise.
     static QString lookWords(const PhotoRow& row);
     // A photo's own time ("0.42 sec").
     static QString secondsText(double seconds);

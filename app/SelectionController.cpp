@@ -34,7 +34,9 @@ void SelectionController::selectionChanged()
     const PhotoRow* row = currentRow();
     // A photo without a result (failed, stopped or still waiting) has nothing
     // to pack.
-    emit exportsAvailable(row != nullptr, row != nullptr && !row->output().empty());
+    // A source that could not be read cannot be converted either.
+    emit exportsAvailable(row != nullptr, row != nullptr && !row->output().empty(),
+                          row != nullptr && !row->failed());
     refresh();
 }
 
@@ -42,6 +44,11 @@ void SelectionController::refresh()
 {
     const PhotoRow* row = currentRow();
     if (row == nullptr) {
+        // Nothing selected (or the row went): nothing of it may stay up.
+        if (mPicture) {
+            mPicture->setMessage(QString());
+        }
+        mStatus.endRowMessage();
         mLoader.clear();
         return;
     }
@@ -58,11 +65,16 @@ void SelectionController::show(const PhotoRow& row, bool fullSize)
             mPicture->setMessage(words);
         }
         mStatus.showRowMessage(QStringLiteral("%1: %2").arg(row.name(), words));
-        mLoader.show({row.path, {}, false, QString(), mPrefs.debug(), QSize()});
+        mLoader.show({row.path, {}, false, QString(), mPrefs.debug(), QSize(), false});
         return;
     }
     if (mPicture) {
-        mPicture->setMessage(QString());
+        // Until its pictures arrive the view says that they are coming,
+        // instead of showing the photo selected before.
+        if (!fullSize) {
+            mPicture->clearAll();
+        }
+        mPicture->setMessage(fullSize ? QString() : tr("Loading…"));
     }
     if (const QString warning = RowTexts::warningWords(row); !warning.isEmpty()) {
         // Written from a damaged photo: said as long as the row is selected.
@@ -81,7 +93,7 @@ void SelectionController::show(const PhotoRow& row, bool fullSize)
     // A picture made smaller is compared with its source made as small.
     const QSize outputPixels = row.outcome.resized ? row.outcome.pixelSize : QSize();
     mLoader.show({row.path, row.output(), fullSize, afterNote.join(QStringLiteral(" · ")),
-                  mPrefs.debug(), outputPixels});
+                  mPrefs.debug(), outputPixels, true});
 }
 
 void SelectionController::showProcessedPhoto(const std::optional<QVariantMap>& metadata,

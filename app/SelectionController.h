@@ -56,7 +56,7 @@ public:
 
 signals:
     // Whether the export buttons show, and whether there is a result to zip.
-    void exportsAvailable(bool visible, bool zipEnabled);
+    void exportsAvailable(bool visible, bool zipEnabled, bool heifEnabled);
 
 private:
     void show(const PhotoRow& row, bool fullSize);

@@ -121,7 +121,11 @@ void SelectionLoader::load(const Request& request, const DisplayTarget& target, 
     const QSize photoSize = rendered.rect.size().toSize();
     DisplayImage before = displayed(beforePicture(rendered, request.fullSize), target);
     rendered = {}; // the bitmap's memory goes before the output is decoded
-    handOver([this, metadata, photoSize, before = std::move(before)]() mutable {
+    handOver([this, metadata, photoSize, before = std::move(before),
+              endsMessage = request.endsLoadingMessage]() mutable {
+        if (endsMessage) {
+            mPicture->setMessage(QString());
+        }
         // What 100 % zoom refers to, whatever size the pictures are.
         mPicture->setPhotoSize(photoSize);
         mPicture->setBeforeImage(std::move(before));

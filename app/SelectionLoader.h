@@ -51,6 +51,9 @@ public:
         // "before" half is the source made as small, so the slit compares
         // like with like. Invalid otherwise.
         QSize outputPixels;
+        // The view says the photo is loading: the first pictures replace
+        // that message (a failure's message stays).
+        bool endsLoadingMessage = false;
     };
     // Returns at once.
     void show(const Request& request);

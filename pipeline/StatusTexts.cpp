@@ -14,7 +14,7 @@ namespace kalvio
 QString StatusTexts::formatNumber(uint64_t bytes)
 {
     if (bytes < 1024) {
-        return QString::number(bytes);
+        return tr("%1 bytes").arg(bytes);
     }
     static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
     double value = double(bytes) / 1024.0;

@@ -28,7 +28,7 @@ class StatusTexts
     Q_DECLARE_TR_FUNCTIONS(StatusTexts)
 
 public:
-    // Sizes as people read them, in 1024-based units: "1023", "1.0 KB",
+    // Sizes as people read them, in 1024-based units: "1023 bytes", "1.0 KB",
     // "9.9 KB", "937 KB", "1.9 MB", "12 MB" (a tenth below 10 units, whole
     // units above), the decimal sign the locale's ("1,9 MB" in German).
     static QString formatNumber(uint64_t bytes);

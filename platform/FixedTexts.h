@@ -45,10 +45,8 @@ inline const QString kLastUpdateKey = QStringLiteral("LastUpdate");
 inline const QString kNoticeTitle = QStringLiteral("Kalvio");
 inline const QString kProcessingStatus = QStringLiteral("Processing: %1");
 inline const QString kUnableToRead = QStringLiteral("Unable to read image");
-inline const QString kRowError = QStringLiteral("Error!");
 // The engine's text for an output folder setting that names no folder.
 inline const QString kBadExportPath = QStringLiteral("Error: Bad Export Path!");
-inline const QString kRowUnreadable = QStringLiteral("Error! 2");
 inline const QString kNoticeProcessingError = QStringLiteral("Processing error");
 inline const QString kNoticeOptimizationFailed = QStringLiteral("Error optimization failed");
 inline const QString kNoticeOutputFailed = QStringLiteral("Error output failed");

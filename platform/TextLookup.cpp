@@ -2,6 +2,7 @@
 #include "platform/TextLookup.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTranslator>
@@ -11,6 +12,15 @@ namespace kalvio
 
 bool TextLookup::installTranslations(QCoreApplication& app)
 {
+    // Qt's own words (the file dialog's labels, standard buttons) follow the
+    // language too, where the system has Qt's translations.
+    auto* qtTexts = new QTranslator(&app);
+    if (qtTexts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(qtTexts);
+    } else {
+        delete qtTexts;
+    }
     auto* translator = new QTranslator(&app);
     if (!translator->load(QLocale(), QStringLiteral("kalvio"), QStringLiteral("_"),
                           QStringLiteral(":/i18n"))) {

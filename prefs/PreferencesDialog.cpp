@@ -287,7 +287,9 @@ QWidget* PreferencesDialog::buildEncodingSection()
     mSameLookButton = new QRadioButton(tr("Same look, smallest file"), box);
     mSameLookButton->setToolTip(
         tr("For each photo, the smallest JPEG that looks like the original to within the "
-           "distance below. This takes longer."));
+           "distance below. This takes longer, and the files are often larger than the "
+           "filter's (by about a sixth on camera photos, up to twice for some), since they "
+           "look closer to the original."));
     layout->addWidget(mFilterButton);
     layout->addWidget(mSameLookButton);
     mTargetLookBox = new QDoubleSpinBox(box);

@@ -56,6 +56,10 @@
         <source>Finished processing 1 file.</source>
         <translation>Verarbeitung von 1 Datei abgeschlossen.</translation>
     </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Byte</translation>
+    </message>
 </context>
 <context>
     <name>kalvio::AboutWindow</name>
@@ -78,6 +82,25 @@
     <message>
         <source>Version: %1</source>
         <translation>Version: %1</translation>
+    </message>
+</context>
+<context>
+    <name>kalvio::Application</name>
+    <message>
+        <source>Quit Kalvio?</source>
+        <translation>Kalvio beenden?</translation>
+    </message>
+    <message>
+        <source>Kalvio is still optimizing photos. Stop after the photo in progress and quit? The photos not yet optimized are left as they are.</source>
+        <translation>Kalvio optimiert noch Fotos. Nach dem laufenden Foto anhalten und beenden? Die noch nicht optimierten Fotos bleiben, wie sie sind.</translation>
+    </message>
+    <message>
+        <source>Stop and Quit</source>
+        <translation>Anhalten und beenden</translation>
+    </message>
+    <message>
+        <source>Keep Working</source>
+        <translation>Weiterarbeiten</translation>
     </message>
 </context>
 <context>
@@ -458,10 +481,6 @@
         <translation>Gleiches Aussehen, kleinste Datei</translation>
     </message>
     <message>
-        <source>For each photo, the smallest JPEG that looks like the original to within the distance below. This takes longer.</source>
-        <translation>Für jedes Foto das kleinste JPEG, das bis auf den unten eingestellten Abstand wie das Original aussieht. Das dauert länger.</translation>
-    </message>
-    <message>
         <source>Distance:</source>
         <translation>Abstand:</translation>
     </message>
@@ -520,6 +539,10 @@
     <message>
         <source>Megapixels at most:</source>
         <translation>Megapixel höchstens:</translation>
+    </message>
+    <message>
+        <source>For each photo, the smallest JPEG that looks like the original to within the distance below. This takes longer, and the files are often larger than the filter&apos;s (by about a sixth on camera photos, up to twice for some), since they look closer to the original.</source>
+        <translation>Für jedes Foto das kleinste JPEG, das bis auf den unten eingestellten Abstand wie das Original aussieht. Das dauert länger, und die Dateien sind oft größer als die des Filters (bei Kamerafotos um etwa ein Sechstel, bei manchen bis zum Doppelten), da sie dem Original ähnlicher sehen.</translation>
     </message>
 </context>
 <context>
@@ -611,10 +634,6 @@
         <translation>Aus einem beschädigten Foto geschrieben: %1</translation>
     </message>
     <message>
-        <source>looks: %1</source>
-        <translation>Abstand: %1</translation>
-    </message>
-    <message>
         <source>Kalvio cannot make this photo as small as %1, not even at the coarsest look.</source>
         <translation>Kalvio kann dieses Foto nicht auf %1 verkleinern, auch nicht in der gröbsten Stufe.</translation>
     </message>
@@ -661,6 +680,25 @@
     <message>
         <source>Lossless: it cannot be rewritten exactly (%1), so it is kept as it is</source>
         <translation>Verlustfrei: Es lässt sich nicht exakt neu schreiben (%1), daher unverändert behalten</translation>
+    </message>
+    <message>
+        <source>difference %1 (seen from 1.0)</source>
+        <translation>Unterschied %1 (sichtbar ab 1,0)</translation>
+    </message>
+    <message>
+        <source>Error! 2</source>
+        <translation>Fehler! 2</translation>
+    </message>
+    <message>
+        <source>Error!</source>
+        <translation>Fehler!</translation>
+    </message>
+</context>
+<context>
+    <name>kalvio::SelectionController</name>
+    <message>
+        <source>Loading…</source>
+        <translation>Wird geladen…</translation>
     </message>
 </context>
 <context>

@@ -34,7 +34,8 @@ PictureCompareView::PictureCompareView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
-    setFocusPolicy(Qt::ClickFocus); // 1 and 0 zoom once the view was clicked
+    // Tab reaches the view too: the arrow keys move the slit, 1 and 0 zoom.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void PictureCompareView::updateImage()
@@ -154,7 +155,22 @@ void PictureCompareView::setImage(const QImage& picture)
 
 void PictureCompareView::setBeforeImage(const QImage& image)
 {
-    mBeforeImage.set(image, displayTarget().pixelScaleFor(image.size()));
+    DisplayImage shown;
+    shown.set(image, displayTarget().pixelScaleFor(image.size()));
+    setBeforeImage(std::move(shown));
+}
+
+void PictureCompareView::setBeforeImage(DisplayImage image)
+{
+    // The same photo in another copy (its full size arriving for a zoom):
+    // the point looked at stays the same point of the photo.
+    const QSize was = mBeforeImage.image().size();
+    mBeforeImage = std::move(image);
+    const QSize now = mBeforeImage.image().size();
+    if (!was.isEmpty() && !now.isEmpty() && was != now) {
+        mCenter = QPointF(mCenter.x() * now.width() / was.width(),
+                          mCenter.y() * now.height() / was.height());
+    }
 }
 
 void PictureCompareView::setAfterImage(const QImage& image)
@@ -279,6 +295,12 @@ void PictureCompareView::keyPressEvent(QKeyEvent* event)
         zoomToActualSize(rect().contains(pointer.toPoint()) ? pointer : QPointF(rect().center()));
     } else if (event->key() == Qt::Key_0) {
         zoomToFit();
+    } else if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+        // A step of the photo's width, ten with Shift, kept within the photo.
+        const std::int64_t step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
+        const std::int64_t to = mSlitPosition + (event->key() == Qt::Key_Left ? -step : step);
+        mSlitPosition = std::clamp<std::int64_t>(to, 0, 100);
+        updateImage();
     } else {
         QWidget::keyPressEvent(event);
         return;
@@ -292,7 +314,20 @@ void PictureCompareView::moveSlitTo(double x)
     if (mTrackWidth <= 0) {
         return;
     }
-    const double percent = std::clamp(x / mTrackWidth * 100.0, -9.0e18, 9.0e18);
+    double fraction = x / mTrackWidth;
+    const QImage before = beforeImage();
+    if (!mZoomed && !before.isNull()) {
+        // The slit follows the pointer over the photo as the painting places
+        // it, centred in the view and perhaps narrower than it.
+        const QSizeF view(size());
+        const CompareGeometry g =
+            CompareGeometry::compute(view, QSizeF(before.size()), mSlitPosition);
+        const double shownWidth = g.scale * before.width();
+        if (shownWidth > 0) {
+            fraction = (x - (view.width() - g.displaySize.width()) / 2) / shownWidth;
+        }
+    }
+    const double percent = std::clamp(fraction * 100.0, -9.0e18, 9.0e18);
     mSlitPosition = static_cast<std::int64_t>(std::trunc(percent));
     updateImage();
 }

@@ -66,7 +66,7 @@ public:
     // DisplayImage comes prepared.
     QImage beforeImage() const { return mBeforeImage.image(); }
     void setBeforeImage(const QImage& image);
-    void setBeforeImage(DisplayImage image) { mBeforeImage = std::move(image); }
+    void setBeforeImage(DisplayImage image);
     QImage afterImage() const { return mAfterImage.image(); }
     void setAfterImage(const QImage& image);
     void setAfterImage(DisplayImage image) { mAfterImage = std::move(image); }

@@ -22,9 +22,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <sys/stat.h>
 
 using namespace kalvio;
@@ -168,6 +171,75 @@ TEST_F(WorkerFixture, StoppedPhotosWaitForTheNextBatch)
         EXPECT_TRUE(row.processed());
     }
     EXPECT_EQ(mProgress.front(), std::make_pair(0, 3));
+}
+
+// Quitting while a batch runs asks first: "keep working" changes nothing;
+// "stop and quit" ends the batch after the photo in progress, whose result
+// and saving are recorded, and leaves the rest untouched for next time.
+TEST_F(WorkerFixture, QuittingDuringABatchAsksAndLosesNothingThatFinished)
+{
+    KALVIO_REQUIRE_PHOTOS();
+    QStringList photos;
+    for (int i = 0; i < 4; ++i) {
+        const QString copy = q(mTmp.file("p" + std::to_string(i) + ".jpg"));
+        ASSERT_TRUE(QFile::copy(q(kalvio::test::photo("orientation_1.jpg")), copy));
+        photos << copy;
+    }
+    std::mutex mutex;
+    std::condition_variable released;
+    bool go = false;
+    std::atomic<bool> inTurn = false;
+    BatchProbe probe;
+    probe.turnBegins = [&](PhotoBatch&, const std::filesystem::path& source) {
+        if (source.filename() == "p0.jpg") {
+            inTurn = true;
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&go] { return go; });
+        }
+    };
+    Application& app = mApp.app();
+    app.batches().setProbe(probe);
+    int asked = 0;
+    bool answer = false;
+    app.setQuitQuestion([&] {
+        ++asked;
+        return answer;
+    });
+    EXPECT_TRUE(app.mayQuit()) << "nothing runs: nothing to ask";
+    EXPECT_EQ(asked, 0);
+    app.openFiles(kalvio::test::pathsOf(photos));
+    ASSERT_TRUE(app.batches().busy());
+    while (!inTurn) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_FALSE(app.mayQuit()) << "keep working";
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(app.batches().busy());
+    answer = true;
+    EXPECT_FALSE(app.mayQuit()) << "stop, then quit once the photo in progress is recorded";
+    EXPECT_FALSE(app.mayQuit());
+    EXPECT_EQ(asked, 2) << "asked once; the quit is under way";
+    {
+        std::lock_guard lock(mutex);
+        go = true;
+    }
+    released.notify_all();
+    app.batches().waitUntilIdle();
+    const std::vector<PhotoRow> all = rows();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_TRUE(all[0].processed());
+    EXPECT_FALSE(all[0].output().empty());
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(all[i].state, PhotoRow::State::Stopped) << i;
+    }
+    EXPECT_GT(app.totals().batchTotalsSaved(), 0);
+    EXPECT_GT(mStore.value(QStringLiteral("Prefs"))
+                  .toMap()
+                  .value(QStringLiteral("mTotalSaved"))
+                  .toLongLong(),
+              0)
+        << "stored with the batch's end";
+    EXPECT_TRUE(app.mayQuit()) << "nothing runs any more";
 }
 
 TEST(ProgressText, CountsAndTimeLeft)
@@ -320,9 +392,9 @@ TEST_F(WorkerFixture, SameLookRowsSayHowTheirJpegLooks)
     const PhotoRow row = rows().at(0);
     ASSERT_FALSE(row.failed());
     const QString look = RowTexts::lookWords(row);
-    ASSERT_TRUE(look.startsWith(QStringLiteral("looks: "))) << look.toStdString();
+    ASSERT_TRUE(look.startsWith(QStringLiteral("difference "))) << look.toStdString();
     bool number = false;
-    const double value = look.mid(7).toDouble(&number);
+    const double value = look.section(QLatin1Char(' '), 1, 1).toDouble(&number);
     EXPECT_TRUE(number) << look.toStdString();
     EXPECT_GT(value, 0.0);
     EXPECT_LE(value, 1.5);

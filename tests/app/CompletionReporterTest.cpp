@@ -26,7 +26,7 @@ TEST(CompletionReporter, TheSummaryComesBackAndTheNoticeIsPosted)
     EXPECT_EQ(notifier.notices()[0].title, QStringLiteral("Kalvio"));
     EXPECT_EQ(notifier.notices()[0].subtitle, QStringLiteral("Finished processing 6 files."));
     EXPECT_EQ(notifier.notices()[0].text,
-              QStringLiteral("\tBatch saved:     0, All time saved: 12 MB"));
+              QStringLiteral("\tBatch saved: 0 bytes, All time saved:   12 MB"));
 }
 
 TEST(CompletionReporter, TwoBatchesAddUpTheirSavings)
@@ -60,7 +60,7 @@ TEST(CompletionReporter, WithoutNoticesTheTextsGoToTheSystemLog)
     QDBusConnection::disconnectFromBus(name);
     EXPECT_EQ(capture.lines(),
               QStringList{QStringLiteral("\nTitle: Kalvio\nFinished processing 0 files.\n"
-                                         "\"\tBatch saved: 0, All time saved: 0\"")});
+                                         "\"\tBatch saved: 0 bytes, All time saved: 0 bytes\"")});
 }
 
 TEST(CompletionReporter, Post108NoticeTitleHandsTheThreeTextsOn)

@@ -183,6 +183,10 @@ TEST_F(MainWindowFixture, ExportsAreOfferedOnlyForWhatTheyCanExport)
     ASSERT_NE(heif, nullptr);
     EXPECT_FALSE(zip->isEnabled()) << "an empty table";
     EXPECT_FALSE(heif->isEnabled()) << "an empty table";
+    QAction* preferences = action(QStringLiteral("&Preferences…"));
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_TRUE(preferences->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Comma)))
+        << "the key people try for preferences";
 
     FileTableModel& model = mDelegate->rows();
     const std::vector<quint64> ids = model.appendRows({"/p/stopped.jpg", "/p/done.jpg"}, {10, 10});
@@ -200,6 +204,15 @@ TEST_F(MainWindowFixture, ExportsAreOfferedOnlyForWhatTheyCanExport)
     EXPECT_FALSE(kalvio::test::parts(mWindow).zipButton()->isEnabled()) << "a stopped row";
     EXPECT_FALSE(zip->isEnabled()) << "a stopped row";
     EXPECT_TRUE(heif->isEnabled()) << "its source can still be converted";
+    PhotoOutcome unreadable;
+    unreadable.source = "/p/letter.jpg";
+    unreadable.status = PhotoOutcome::Status::Failed;
+    unreadable.failure = PhotoOutcome::Failure::Unreadable;
+    model.finishRow(model.appendRows({"/p/letter.jpg"}, {10}).front(), unreadable);
+    kalvio::test::parts(mWindow).fileTable()->selectRow(2);
+    settle();
+    EXPECT_FALSE(heif->isEnabled()) << "a source that could not be read";
+    EXPECT_FALSE(kalvio::test::parts(mWindow).heifButton()->isEnabled());
     kalvio::test::parts(mWindow).fileTable()->selectRow(1);
     settle();
     EXPECT_TRUE(kalvio::test::parts(mWindow).zipButton()->isEnabled());
@@ -603,10 +616,25 @@ TEST_F(MainWindowFixture, AFailedRowSaysWhyInsteadOfShowingAPicture)
         QStringLiteral("letter.jpg: Kalvio cannot")))
         << kalvio::test::parts(mWindow).status()->text().toStdString();
 
+    // Another photo shows at once that it is coming, not the failure before.
     kalvio::test::parts(mWindow).fileTable()->selectRow(0);
+    EXPECT_EQ(kalvio::test::parts(mWindow).picture()->message(), QStringLiteral("Loading…"));
+    EXPECT_TRUE(kalvio::test::parts(mWindow).picture()->beforeImage().isNull());
     settle();
     EXPECT_TRUE(kalvio::test::parts(mWindow).picture()->message().isEmpty());
+    EXPECT_FALSE(kalvio::test::parts(mWindow).picture()->beforeImage().isNull());
     EXPECT_EQ(kalvio::test::parts(mWindow).status()->text(), summary) << "the summary comes back";
+
+    // A failed row cleared from the list takes its words along.
+    kalvio::test::parts(mWindow).fileTable()->selectRow(1);
+    settle();
+    ASSERT_FALSE(kalvio::test::parts(mWindow).picture()->message().isEmpty());
+    mDelegate->rowCommands().clearFinished();
+    settle();
+    EXPECT_TRUE(kalvio::test::parts(mWindow).picture()->message().isEmpty());
+    EXPECT_FALSE(
+        kalvio::test::parts(mWindow).status()->text().contains(QStringLiteral("letter.jpg")))
+        << kalvio::test::parts(mWindow).status()->text().toStdString();
 }
 
 // The window never opens larger than its screen, and comes back with the

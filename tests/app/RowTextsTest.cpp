@@ -152,9 +152,11 @@ TEST(RowTexts, ALookIsSaidOnlyForAWrittenPhotoThatWasMeasured)
 {
     PhotoOutcome measured = outcome(Status::Optimized);
     measured.look = 0.981;
-    EXPECT_EQ(RowTexts::lookWords(rowWith(measured)), QStringLiteral("looks: 0.98"));
+    EXPECT_EQ(RowTexts::lookWords(rowWith(measured)),
+              QStringLiteral("difference 0.98 (seen from 1.0)"));
     measured.lookEstimated = true;
-    EXPECT_EQ(RowTexts::lookWords(rowWith(measured)), QStringLiteral("looks: ≈0.98"));
+    EXPECT_EQ(RowTexts::lookWords(rowWith(measured)),
+              QStringLiteral("difference ≈0.98 (seen from 1.0)"));
     PhotoOutcome failed = outcome(Status::Failed, Failure::NotWritten);
     failed.look = 0.5;
     EXPECT_TRUE(RowTexts::lookWords(rowWith(failed)).isEmpty());

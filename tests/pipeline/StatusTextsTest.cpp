@@ -37,20 +37,13 @@ QList<TextRun> runsOf(const QTextDocument& document)
 TEST(StatusTexts, FormatNumberTable)
 {
     const std::pair<uint64_t, const char*> cases[] = {
-        {0, "0"},
-        {1023, "1023"},
-        {1024, "1.0 KB"},
-        {2047, "2.0 KB"},
-        {10188, "9.9 KB"},
-        {10189, "10 KB"},
-        {959'488, "937 KB"},
-        {1048575, "1.0 MB"},
-        {1'262'087, "1.2 MB"},
-        {1'432'911, "1.4 MB"},
-        {2'006'177, "1.9 MB"},
-        {12 * 1048576 + 1048575, "13 MB"},
-        {1073741824, "1.0 GB"},
-        {uint64_t{5} << 40, "5.0 TB"},
+        {0, "0 bytes"},         {1023, "1023 bytes"},
+        {1024, "1.0 KB"},       {2047, "2.0 KB"},
+        {10188, "9.9 KB"},      {10189, "10 KB"},
+        {959'488, "937 KB"},    {1048575, "1.0 MB"},
+        {1'262'087, "1.2 MB"},  {1'432'911, "1.4 MB"},
+        {2'006'177, "1.9 MB"},  {12 * 1048576 + 1048575, "13 MB"},
+        {1073741824, "1.0 GB"}, {uint64_t{5} << 40, "5.0 TB"},
         {UINT64_MAX, "16 EB"},
     };
     const QLocale before;
@@ -92,18 +85,18 @@ TEST(StatusTexts, AlignmentCases)
 TEST(StatusTexts, AFirstBatchThatSavesNothing)
 {
     const CompletionTexts texts = StatusTexts::completionTexts(0, 0, 3);
-    EXPECT_EQ(texts.batchText, QStringLiteral("0"));
-    EXPECT_EQ(texts.allTimeText, QStringLiteral("0"));
+    EXPECT_EQ(texts.batchText, QStringLiteral("0 bytes"));
+    EXPECT_EQ(texts.allTimeText, QStringLiteral("0 bytes"));
     EXPECT_EQ(texts.noticeTitle, QStringLiteral("Kalvio"));
     EXPECT_EQ(texts.noticeSubtitle, QStringLiteral("Finished processing 3 files."));
-    EXPECT_EQ(texts.noticeText, QStringLiteral("\tBatch saved: 0, All time saved: 0"));
+    EXPECT_EQ(texts.noticeText, QStringLiteral("\tBatch saved: 0 bytes, All time saved: 0 bytes"));
 }
 
 TEST(StatusTexts, TheNoticeCarriesTheAlignedFiguresAndTheWholeListsCount)
 {
     const CompletionTexts texts = StatusTexts::completionTexts(0, qint64(12) << 20, 6);
     EXPECT_EQ(texts.noticeSubtitle, QStringLiteral("Finished processing 6 files."));
-    EXPECT_EQ(texts.noticeText, QStringLiteral("\tBatch saved:     0, All time saved: 12 MB"));
+    EXPECT_EQ(texts.noticeText, QStringLiteral("\tBatch saved: 0 bytes, All time saved:   12 MB"));
 }
 
 TEST(StatusTexts, TheAllTimeFigureIsTheStoredTotalPlusThisRun)
@@ -120,7 +113,8 @@ TEST(StatusTexts, TheStatusSummaryShowsTwoRightAlignedLines)
     const CompletionTexts texts = StatusTexts::completionTexts(0, qint64(12) << 20, 6);
     QTextDocument document;
     document.setHtml(texts.statusHtml);
-    EXPECT_EQ(document.toPlainText(), QStringLiteral("\tBatch saved:     0\n\tAll time: 12 MB"));
+    EXPECT_EQ(document.toPlainText(),
+              QStringLiteral("\tBatch saved: 0 bytes\n\tAll time:   12 MB"));
     EXPECT_TRUE(document.begin().blockFormat().alignment() & Qt::AlignRight);
 
     const QList<TextRun> runs = runsOf(document);

@@ -536,3 +536,64 @@ TEST(PictureCompareView, ZoomRefersToThePhotoNotToItsCopy)
     QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(100, 75));
     EXPECT_FALSE(view.isZoomed());
 }
+
+// The slit goes where the pointer is over the photo as it is drawn: centred
+// and narrower than the view, or scaled down into it. A click puts it under
+// the pointer; a drag moves it as far as the pointer moves.
+TEST(PictureCompareView, TheSlitFollowsThePointerOverThePhotoAsDrawn)
+{
+    PictureCompareView view;
+    view.resize(1400, 600);
+    // 500 wide, drawn one to one from x 450 to 950.
+    view.setBeforeImage(positionCodedImage(500, 400, 10));
+    view.setAfterImage(positionCodedImage(500, 400, 200));
+    send(view, {kPress, 900});
+    send(view, {kRelease, 900});
+    EXPECT_EQ(view.slitPosition(), 90);
+    EXPECT_TRUE(isWhite(shown(view).pixel(900, 300)));
+    send(view, {kPress, 500});
+    send(view, {kMove, 650});
+    send(view, {kRelease, 800});
+    EXPECT_EQ(view.slitPosition(), 70);
+    EXPECT_TRUE(isWhite(shown(view).pixel(800, 300)));
+
+    // 2000 x 1000 scaled by 0.6 into 1200 x 600, from x 100 to 1300.
+    view.setBeforeImage(positionCodedImage(2000, 1000, 10));
+    view.setAfterImage(positionCodedImage(2000, 1000, 200));
+    send(view, {kPress, 700});
+    send(view, {kRelease, 700});
+    EXPECT_EQ(view.slitPosition(), 50);
+    EXPECT_TRUE(isWhite(shown(view).pixel(700, 300)));
+}
+
+// The first closer look starts on a reduced copy; when the photo's full
+// size arrives for it, the point that was under the pointer stays there.
+TEST(PictureCompareView, TheFirstZoomKeepsItsPointWhenTheFullPhotoArrives)
+{
+    PictureCompareView view;
+    showCopies(view, QSize(800, 600), 50, false); // 400 x 300 copies of an 800 x 600 photo
+    const QPointF at(60, 40);
+    const QPointF onCopy = view.imagePointAt(at);
+    view.zoomToActualSize(at);
+    EXPECT_EQ(view.imagePointAt(at), onCopy);
+    view.setBeforeImage(positionCodedImage(800, 600, 10));
+    EXPECT_EQ(view.imagePointAt(at), onCopy * 2);
+}
+
+// The keyboard reaches the view with Tab, and the arrows move the slit a
+// hundredth of the photo (a tenth with Shift), never past its edges.
+TEST(PictureCompareView, TheArrowKeysMoveTheSlit)
+{
+    PictureCompareView view;
+    view.resize(200, 100);
+    EXPECT_EQ(view.focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    view.setSlitPosition(50);
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_EQ(view.slitPosition(), 51);
+    QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(view.slitPosition(), 41);
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+    }
+    EXPECT_EQ(view.slitPosition(), 0);
+}
