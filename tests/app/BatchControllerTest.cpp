@@ -65,6 +65,18 @@ protected:
     }
 
     QString outDir() const { return mApp.outDir(); }
+    // p0.jpg ... p3.jpg, copies of one small photo; fewer when a copy failed.
+    QStringList fourCopies() const
+    {
+        QStringList photos;
+        for (int i = 0; i < 4; ++i) {
+            const QString copy = q(mTmp.file("p" + std::to_string(i) + ".jpg"));
+            if (QFile::copy(q(kalvio::test::photo("orientation_1.jpg")), copy)) {
+                photos << copy;
+            }
+        }
+        return photos;
+    }
     std::vector<PhotoRow> rows() { return mApp.rows(); }
     void run(const QStringList& paths) { mApp.runBatch(paths); }
     QString status() const { return mStatusHistory.value(mStatusHistory.size() - 1); }
@@ -136,12 +148,8 @@ TEST_F(WorkerFixture, OptimizesPhotosAndWalksFolders)
 TEST_F(WorkerFixture, StoppedPhotosWaitForTheNextBatch)
 {
     KALVIO_REQUIRE_PHOTOS();
-    QStringList photos;
-    for (int i = 0; i < 4; ++i) {
-        const QString copy = q(mTmp.file("p" + std::to_string(i) + ".jpg"));
-        ASSERT_TRUE(QFile::copy(q(kalvio::test::photo("orientation_1.jpg")), copy));
-        photos << copy;
-    }
+    const QStringList photos = fourCopies();
+    ASSERT_EQ(photos.size(), 4);
     BatchProbe probe;
     probe.turnBegins = [](PhotoBatch& batch, const std::filesystem::path& source) {
         if (source.filename() == "p0.jpg") {
@@ -179,12 +187,8 @@ TEST_F(WorkerFixture, StoppedPhotosWaitForTheNextBatch)
 TEST_F(WorkerFixture, QuittingDuringABatchAsksAndLosesNothingThatFinished)
 {
     KALVIO_REQUIRE_PHOTOS();
-    QStringList photos;
-    for (int i = 0; i < 4; ++i) {
-        const QString copy = q(mTmp.file("p" + std::to_string(i) + ".jpg"));
-        ASSERT_TRUE(QFile::copy(q(kalvio::test::photo("orientation_1.jpg")), copy));
-        photos << copy;
-    }
+    const QStringList photos = fourCopies();
+    ASSERT_EQ(photos.size(), 4);
     std::mutex mutex;
     std::condition_variable released;
     bool go = false;
