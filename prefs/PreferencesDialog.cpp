@@ -25,9 +25,12 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 namespace kalvio
@@ -211,17 +214,38 @@ QStringList PreferencesDialog::chooseFoldersWithDialog(QWidget* parent)
 
 void PreferencesDialog::buildWindow()
 {
+    // The sections scroll where the screen is too small for all of them (a
+    // large scale factor); the buttons below them stay in reach.
+    auto* content = new QWidget;
+    auto* sections = new QVBoxLayout(content);
+    sections->setContentsMargins(0, 0, 0, 0);
+    sections->setSpacing(12);
+    sections->addWidget(buildBatchSection());
+    sections->addWidget(buildOutputSection());
+    sections->addWidget(buildEncodingSection());
+    sections->addWidget(buildZipSection());
+    sections->addWidget(buildLogSection());
+    sections->addStretch(1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
-    layout->addWidget(buildBatchSection());
-    layout->addWidget(buildOutputSection());
-    layout->addWidget(buildEncodingSection());
-    layout->addWidget(buildZipSection());
-    layout->addWidget(buildLogSection());
-    layout->addStretch(1);
-    layout->addWidget(buildButtonRow());
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
-    resize(520, sizeHint().height());
+    layout->addWidget(scroll, 1);
+    QWidget* buttons = buildButtonRow();
+    layout->addWidget(buttons);
+    const QMargins margins = layout->contentsMargins();
+    const QSize wanted(std::max(520, content->sizeHint().width() +
+                                         style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                                         margins.left() + margins.right()),
+                       content->sizeHint().height() + buttons->sizeHint().height() +
+                           layout->spacing() + margins.top() + margins.bottom());
+    const QRect screenArea = screen() != nullptr ? screen()->availableGeometry() : QRect();
+    // Room for the window's frame and title bar, which the screen also holds.
+    const int tallest = screenArea.isEmpty() ? wanted.height() : screenArea.height() - 80;
+    resize(wanted.width(), std::min(wanted.height(), tallest));
 }
 
 QWidget* PreferencesDialog::buildBatchSection()

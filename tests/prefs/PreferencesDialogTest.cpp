@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -444,18 +446,31 @@ TEST_F(PrefsWindow, LaysOutEveryControlInsideTheWindowWithoutOverlap)
     }
     // The encodings add three choices, a size field, and the two size limits.
     ASSERT_EQ(controls.size(), 6 + 3 + 5 + 4 + 6);
+    // The sections may scroll (a small screen, a large scale factor): their
+    // controls are placed within the scrolled page, the buttons within the
+    // window, which never outgrows its screen.
+    const QScrollArea* scroll = mWindow.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const QWidget* page = scroll->widget();
     QList<QRect> rects;
+    QList<bool> onPage;
     for (QWidget* w : controls) {
         EXPECT_TRUE(w->isVisible());
-        rects << QRect(w->mapTo(&mWindow, QPoint(0, 0)), w->size());
-        EXPECT_TRUE(mWindow.rect().contains(rects.last())) << w->metaObject()->className();
+        const bool scrolled = page->isAncestorOf(w);
+        const QWidget* space = scrolled ? page : static_cast<QWidget*>(&mWindow);
+        rects << QRect(w->mapTo(space, QPoint(0, 0)), w->size());
+        onPage << scrolled;
+        EXPECT_TRUE(space->rect().contains(rects.last())) << w->metaObject()->className();
     }
     for (qsizetype i = 0; i < rects.size(); ++i) {
         for (qsizetype j = i + 1; j < rects.size(); ++j) {
-            EXPECT_FALSE(rects[i].intersects(rects[j]))
+            EXPECT_FALSE(onPage[i] == onPage[j] && rects[i].intersects(rects[j]))
                 << controls[i]->metaObject()->className() << " / "
                 << controls[j]->metaObject()->className();
         }
+    }
+    if (mWindow.screen() != nullptr) {
+        EXPECT_LE(mWindow.frameGeometry().height(), mWindow.screen()->availableGeometry().height());
     }
     const QByteArray dir = qgetenv("KALVIO_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
