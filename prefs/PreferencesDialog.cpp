@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -227,6 +228,9 @@ void PreferencesDialog::buildWindow()
     sections->addWidget(buildLogSection());
     sections->addStretch(1);
     auto* scroll = new QScrollArea(this);
+    mScroll = scroll;
+    mPage = content;
+    content->installEventFilter(this);
     scroll->setWidget(content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -242,10 +246,28 @@ void PreferencesDialog::buildWindow()
                                          margins.left() + margins.right()),
                        content->sizeHint().height() + buttons->sizeHint().height() +
                            layout->spacing() + margins.top() + margins.bottom());
+    fitPageWidth();
     const QRect screenArea = screen() != nullptr ? screen()->availableGeometry() : QRect();
     // Room for the window's frame and title bar, which the screen also holds.
     const int tallest = screenArea.isEmpty() ? wanted.height() : screenArea.height() - 80;
     resize(wanted.width(), std::min(wanted.height(), tallest));
+}
+
+void PreferencesDialog::fitPageWidth()
+{
+    // The page scrolls up and down only: the window is as wide as its widest
+    // line, also once a text has grown (the archive name's example).
+    mScroll->setMinimumWidth(mPage->minimumSizeHint().width() +
+                             style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                             2 * mScroll->frameWidth());
+}
+
+bool PreferencesDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mPage && event->type() == QEvent::LayoutRequest) {
+        fitPageWidth();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QWidget* PreferencesDialog::buildBatchSection()

@@ -19,6 +19,7 @@
 class QCheckBox;
 class QComboBox;
 class QSpinBox;
+class QScrollArea;
 class QDoubleSpinBox;
 class QRadioButton;
 class QLabel;
@@ -94,12 +95,14 @@ public slots:
 protected:
     // Every way of closing (close button, Escape, the "Close" button) ends here.
     void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildWindow();
     QWidget* buildBatchSection();
     QWidget* buildOutputSection();
     QWidget* buildEncodingSection();
+    void fitPageWidth();
     QRadioButton* encodingButton(Preferences::Encoding encoding) const;
     // The longest side the box says: a preset's, or a typed number; 0 for none.
     int chosenMaxEdge() const;
@@ -130,6 +133,8 @@ private:
     QRadioButton* mMaxBytesButton = nullptr;
     QSpinBox* mMaxKilobytesBox = nullptr;
     QComboBox* mMaxEdgeBox = nullptr;
+    QScrollArea* mScroll = nullptr;
+    QWidget* mPage = nullptr; // the sections, in mScroll
     QDoubleSpinBox* mMaxMegapixelsBox = nullptr;
     QLineEdit* mOutputPathField = nullptr;
     QLineEdit* mZipBaseNameField = nullptr;

@@ -37,6 +37,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTest>
 #include <QTranslator>
 #include <QXmlStreamReader>
@@ -150,9 +151,22 @@ std::optional<QString> shownText(const QWidget* w)
     return std::nullopt;
 }
 
+// The widget a control is placed in: the page of a scroll area holding it
+// (whose part out of view is scrolled to), else the window.
+const QWidget* spaceOf(const QWidget* w, const QWidget& window)
+{
+    for (const QScrollArea* scroll : window.findChildren<QScrollArea*>()) {
+        if (scroll->widget() != nullptr && scroll->widget()->isAncestorOf(w)) {
+            return scroll->widget();
+        }
+    }
+    return &window;
+}
+
 // Every visible text of `window` is shown whole: no label, button, check box
 // or group title narrower than its text needs, none reaching out of the
-// window, no two controls on top of each other.
+// window (or the scrolled page it is on), no two controls on top of each
+// other.
 void expectTextsFit(QWidget& window)
 {
     QList<QWidget*> controls;
@@ -168,16 +182,19 @@ void expectTextsFit(QWidget& window)
             EXPECT_GE(w->width(), w->sizeHint().width());
             controls << w;
         }
-        EXPECT_TRUE(window.rect().contains(QRect(w->mapTo(&window, QPoint(0, 0)), w->size())));
+        const QWidget* space = spaceOf(w, window);
+        EXPECT_TRUE(space->rect().contains(QRect(w->mapTo(space, QPoint(0, 0)), w->size())));
     }
     EXPECT_FALSE(controls.isEmpty());
     for (qsizetype i = 0; i < controls.size(); ++i) {
         for (qsizetype j = i + 1; j < controls.size(); ++j) {
-            if (controls[i]->isAncestorOf(controls[j]) || controls[j]->isAncestorOf(controls[i])) {
+            const QWidget* space = spaceOf(controls[i], window);
+            if (controls[i]->isAncestorOf(controls[j]) || controls[j]->isAncestorOf(controls[i]) ||
+                space != spaceOf(controls[j], window)) {
                 continue;
             }
-            const QRect a(controls[i]->mapTo(&window, QPoint(0, 0)), controls[i]->size());
-            const QRect b(controls[j]->mapTo(&window, QPoint(0, 0)), controls[j]->size());
+            const QRect a(controls[i]->mapTo(space, QPoint(0, 0)), controls[i]->size());
+            const QRect b(controls[j]->mapTo(space, QPoint(0, 0)), controls[j]->size());
             EXPECT_FALSE(a.intersects(b))
                 << s(*shownText(controls[i])) << " / " << s(*shownText(controls[j]));
         }
