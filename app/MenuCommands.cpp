@@ -53,13 +53,25 @@ void MenuCommands::prepareDialogs()
     }
 }
 
+QString MenuCommands::openDialogFilters()
+{
+    // Every type Kalvio reads first, then each type alone.
+    QStringList filters{
+        tr("All photos (%1)").arg(PhotoFormats::openDialogPatterns().join(QLatin1Char(' ')))};
+    for (const auto& [name, patterns] : PhotoFormats::patternsByType()) {
+        filters << QStringLiteral("%1 (%2)").arg(name.isEmpty() ? tr("Camera raw") : name,
+                                                 patterns.join(QLatin1Char(' ')));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
 void MenuCommands::showOpenDialog()
 {
     // URLs, not names: they keep the bytes of a name that is not UTF-8.
     const QList<QUrl> files = QFileDialog::getOpenFileUrls(
-        mWindow, tr("Select image:"), QUrl::fromLocalFile(QDir::homePath()),
-        tr("Images (%1)").arg(PhotoFormats::openDialogPatterns().join(QLatin1Char(' '))), nullptr,
-        QFileDialog::ReadOnly, {QStringLiteral("file")}); // no new folders from this dialog
+        mWindow, tr("Select image:"), QUrl::fromLocalFile(QDir::homePath()), openDialogFilters(),
+        nullptr, QFileDialog::ReadOnly,
+        {QStringLiteral("file")}); // no new folders from this dialog
     PathList paths;
     for (const QUrl& url : files) {
         if (std::filesystem::path path = pathFromUrl(url); !path.empty()) {

@@ -38,6 +38,8 @@ public:
     void prepareDialogs();
 
     void showOpenDialog();
+    // The open dialog's filters: "All photos (…)", then one for each type.
+    static QString openDialogFilters();
     void showOpenFolderDialog();
     void showPreferences();
     void showAbout();

@@ -119,6 +119,27 @@ QStringList PhotoFormats::openDialogPatterns()
     return patterns;
 }
 
+QList<std::pair<QString, QStringList>> PhotoFormats::patternsByType()
+{
+    QList<std::pair<QString, QStringList>> types;
+    QStringList raws;
+    for (const PhotoFormat& format : formats()) {
+        QStringList patterns;
+        for (const QString& spelling :
+             QStringList{QString::fromLatin1(format.extension)} + format.otherSpellings) {
+            patterns << QStringLiteral("*.") + spelling
+                     << QStringLiteral("*.") + spelling.toUpper();
+        }
+        if (format.name == nullptr) {
+            raws << patterns;
+        } else {
+            types.append({QString::fromLatin1(format.name), patterns});
+        }
+    }
+    types.append({QString(), raws});
+    return types;
+}
+
 QString PhotoFormats::typesText(bool withRawExtensions)
 {
     QStringList names;

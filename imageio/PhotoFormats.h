@@ -6,8 +6,10 @@
 // Stateless; any thread.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace kalvio
 {
@@ -29,6 +31,10 @@ public:
     // camera raw (NEF, DNG, ...)" with `withRawExtensions`, else "... or
     // camera raw".
     static QString typesText(bool withRawExtensions = false);
+    // The patterns of each type for the open dialog's filters, in the
+    // table's order: (its name, its patterns); the camera raws together
+    // under an empty name.
+    static QList<std::pair<QString, QStringList>> patternsByType();
 };
 
 } // namespace kalvio

@@ -317,12 +317,16 @@
         <translation>Bild auswählen:</translation>
     </message>
     <message>
-        <source>Images (%1)</source>
-        <translation>Bilder (%1)</translation>
-    </message>
-    <message>
         <source>Select a folder of photos:</source>
         <translation>Ordner mit Fotos auswählen:</translation>
+    </message>
+    <message>
+        <source>All photos (%1)</source>
+        <translation>Alle Fotos (%1)</translation>
+    </message>
+    <message>
+        <source>Camera raw</source>
+        <translation>Kamera-Rohdaten</translation>
     </message>
 </context>
 <context>

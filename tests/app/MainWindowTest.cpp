@@ -6,6 +6,7 @@
 #include "app/ExportActions.h"
 #include "app/FileTableModel.h"
 #include "app/FileTableView.h"
+#include "app/MenuCommands.h"
 #include "app/Resources.h"
 #include "app/RowTexts.h"
 #include "fakes/FileManagerRevealFake.h"
@@ -424,6 +425,25 @@ TEST_F(MainWindowFixture, ClearingWhileAPhotoIsDrawnEndsEmpty)
     settle();
     EXPECT_TRUE(kalvio::test::parts(mWindow).picture()->beforeImage().isNull());
     EXPECT_FALSE(kalvio::test::parts(mWindow).infoView()->metadata().has_value());
+}
+
+// One filter of every photo type Kalvio reads, first, then one for each
+// type (the camera raws together), so a user can narrow the list.
+TEST(OpenDialog, AllPhotosFirstThenEachType)
+{
+    const QStringList filters = MenuCommands::openDialogFilters().split(QStringLiteral(";;"));
+    ASSERT_GE(filters.size(), 10);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("All photos (*.jpg *.JPG")));
+    for (const char* type : {"JPEG (", "PNG (", "TIFF (", "WebP (", "BMP (", "GIF (", "HEIC (",
+                             "AVIF (", "Camera raw ("}) {
+        EXPECT_EQ(filters.filter(QLatin1String(type)).size(), 1) << type;
+    }
+    const QString heic = filters.filter(QStringLiteral("HEIC (")).value(0);
+    EXPECT_TRUE(heic.contains(QStringLiteral("*.heif")) && heic.contains(QStringLiteral("*.HEIC")))
+        << heic.toStdString();
+    const QString raw = filters.filter(QStringLiteral("Camera raw (")).value(0);
+    EXPECT_TRUE(raw.contains(QStringLiteral("*.nef")) && raw.contains(QStringLiteral("*.CR3")))
+        << raw.toStdString();
 }
 
 TEST(OpenDialog, EveryTypeInBothCasesWithItsOtherSpellings)
