@@ -242,7 +242,13 @@ void PhotoBatch::record(const PhotoOutcome& outcome, const QString& logFile)
         if (const QString why = RowTexts::reasonLine(row); !why.isEmpty()) {
             systemLog(why);
         }
-        notice(FixedTexts::kNoticeOptimizationFailed, RowTexts::failureLine(row));
+        // An unusable output folder is said in words a user can act on; the
+        // engine's fixed text stays in the logs.
+        notice(FixedTexts::kNoticeOptimizationFailed,
+               outcome.engineText == FixedTexts::kBadExportPath
+                   ? QStringLiteral("%1: %2").arg(displayName(outcome.source),
+                                                  RowTexts::failureWords(row))
+                   : RowTexts::failureLine(row));
         history = HistoryLog::engineErrorRecord(path, message);
         break;
     }

@@ -462,8 +462,14 @@ TEST_F(WorkerFixture, OutputFolderThatIsAFileFailsEveryRow)
     ASSERT_EQ(mNotifier.notices().size(), 2);
     EXPECT_EQ(mNotifier.notices()[0].subtitle, QStringLiteral("2 photos failed"));
     for (const QString& photo : photos) {
-        EXPECT_TRUE(mNotifier.notices()[0].text.contains(photo)) << photo.toStdString();
+        EXPECT_TRUE(mNotifier.notices()[0].text.contains(QFileInfo(photo).fileName()))
+            << photo.toStdString();
     }
+    // Words a user can act on, not the engine's fixed text.
+    EXPECT_TRUE(mNotifier.notices()[0].text.contains(
+        QStringLiteral("The output folder is missing or is not a folder")))
+        << mNotifier.notices()[0].text.toStdString();
+    EXPECT_FALSE(mNotifier.notices()[0].text.contains(QStringLiteral("Bad Export Path")));
     EXPECT_EQ(mNotifier.notices()[1].subtitle, QStringLiteral("Finished processing 2 files."));
     EXPECT_EQ(status(), QStringLiteral("File: nikon_d750_small.jpg\n\tError: Bad Export Path!"));
     run({q(kalvio::test::photo("orientation_2.jpg"))});
