@@ -62,6 +62,16 @@ bool isNumberColumn(int column)
     return column >= FileTableModel::SizeColumn && column <= FileTableModel::TimeColumn;
 }
 
+// Numbers right, names left; the encoding, which follows the right-aligned
+// time, centred so the two do not read as one phrase.
+QVariant alignmentOf(int column)
+{
+    const Qt::Alignment horizontal = isNumberColumn(column)                     ? Qt::AlignRight
+                                     : column == FileTableModel::EncodingColumn ? Qt::AlignHCenter
+                                                                                : Qt::AlignLeft;
+    return QVariant::fromValue(horizontal | Qt::AlignVCenter);
+}
+
 } // namespace
 
 const QString FileTableModel::RowsMimeType = DropRules::ownRowsFormat();
@@ -239,9 +249,7 @@ QVariant FileTableModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return toolTip(*row, index.column());
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(isNumberColumn(index.column())
-                                       ? Qt::AlignRight | Qt::AlignVCenter
-                                       : Qt::AlignLeft | Qt::AlignVCenter);
+        return alignmentOf(index.column());
     case ProgressRole:
         return progressState(*row);
     default:
@@ -309,8 +317,7 @@ QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, in
         return tr("Status");
     }
     if (role == Qt::TextAlignmentRole) {
-        return QVariant::fromValue(isNumberColumn(section) ? Qt::AlignRight | Qt::AlignVCenter
-                                                           : Qt::AlignLeft | Qt::AlignVCenter);
+        return alignmentOf(section);
     }
     return {};
 }
