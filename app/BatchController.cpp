@@ -3,6 +3,7 @@
 
 #include "app/CompletionReporter.h"
 #include "app/FileTableModel.h"
+#include "pipeline/MemoryTuning.h"
 #include "pipeline/SavingsTotals.h"
 #include "platform/FileManagerReveal.h"
 #include "platform/SystemLog.h"
@@ -163,6 +164,9 @@ void BatchController::endBatch()
     mThread->wait();
     delete mThread;
     mThread = nullptr;
+    // Idle between batches, the window should not keep the last batch's
+    // freed bitmaps: the heap holds on to them for the next photo.
+    connect(mBatch, &QObject::destroyed, this, [] { returnFreedMemory(); });
     mBatch->deleteLater();
     mBatch = nullptr;
     mBatchRows.clear();

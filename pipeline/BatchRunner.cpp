@@ -145,10 +145,11 @@ BatchSummary BatchRunner::run(const std::vector<std::filesystem::path>& photos, 
     clock.start();
     BatchSummary summary;
     const int total = static_cast<int>(photos.size());
-    // Two photos render ahead while one is filtered and the one before it
-    // encoded: a slow decode (a HEIC, a CMYK profile) then rarely leaves the
-    // filter waiting, and no more than four bitmaps are alive at once.
-    constexpr size_t kRenderAhead = 2;
+    // One photo renders ahead while one is filtered and the one before it
+    // encoded: on two cores that keeps both busy (two ahead were no faster
+    // over 40 photos of 12-22 MP, and held a bitmap more), and no more than
+    // three bitmaps are alive at once.
+    constexpr size_t kRenderAhead = 1;
     std::deque<std::future<InFlight>> rendering;
     int next = 0;
     auto renderMore = [&] {

@@ -9,5 +9,8 @@ namespace kalvio
 {
 
 void tuneAllocatorForLargeImages();
+// Gives the pages of freed buffers back to the system: for a program that
+// stays open with nothing to do once its photos are done.
+void returnFreedMemory();
 
 } // namespace kalvio
