@@ -2,10 +2,12 @@
 #include "imageio/RawDecoder.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
 #include <libraw/libraw.h>
 #include <new>
+#include <vector>
 
 namespace kalvio
 {
@@ -138,6 +140,46 @@ bool isUniform(const QImage& image)
 
 } // namespace
 
+bool RawDecoder::holdsNoPicture(const QImage& image, int dataErrors)
+{
+    if (isUniform(image)) {
+        return true;
+    }
+    if (dataErrors == 0) {
+        return false;
+    }
+    // A file whose image data could not be read develops to one colour with
+    // a few stray pixels (the demosaic's edges, the reads that did land):
+    // when nearly all of it is within a few levels of one colour, there was
+    // nothing to show. A real photo, however dark or foggy, is never that flat.
+    constexpr int kBins = 64; // levels / 4 per channel
+    std::vector<quint32> histogram(size_t(kBins) * kBins * kBins, 0);
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb p = row[x];
+            ++histogram[(size_t(qRed(p) >> 2) * kBins + size_t(qGreen(p) >> 2)) * kBins +
+                        size_t(qBlue(p) >> 2)];
+        }
+    }
+    const auto peak =
+        size_t(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
+    const int r0 = int(peak / (kBins * kBins));
+    const int g0 = int(peak / kBins % kBins);
+    const int b0 = int(peak % kBins);
+    quint64 near = 0;
+    for (int r = std::max(r0 - 1, 0); r <= std::min(r0 + 1, kBins - 1); ++r) {
+        for (int g = std::max(g0 - 1, 0); g <= std::min(g0 + 1, kBins - 1); ++g) {
+            for (int b = std::max(b0 - 1, 0); b <= std::min(b0 + 1, kBins - 1); ++b) {
+                near += histogram[(size_t(r) * kBins + size_t(g)) * kBins + size_t(b)];
+            }
+        }
+    }
+    const quint64 pixels = quint64(rgb.width()) * quint64(rgb.height());
+    return near * 100 >= pixels * 99;
+}
+
 RawDecoder::RawDecoder(const QString& path) : mImpl(std::make_unique<Impl>())
 {
     mImpl->path = path;
@@ -243,7 +285,7 @@ bool RawDecoder::develop(QImage& image, QString* error)
     if (image.isNull()) {
         return fail(error, QStringLiteral("not enough memory for the image"));
     }
-    if (isUniform(image)) {
+    if (holdsNoPicture(image, mImpl->dataErrors)) {
         return fail(error, QStringLiteral("the camera raw file holds no picture: its image data "
                                           "is missing"));
     }

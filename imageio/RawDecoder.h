@@ -6,6 +6,8 @@
 
 #include "imageio/ImageDecoder.h"
 
+#include <QImage>
+
 #include <memory>
 
 namespace kalvio
@@ -22,6 +24,10 @@ public:
 
     // LibRaw's flip code (0, 3, 5, 6) as an EXIF orientation; 0 when unknown.
     static int orientationFromFlip(int flip);
+    // Whether a developed raw is no picture at all: one colour, or, when
+    // LibRaw could not read all of its data, one colour give or take a few
+    // levels nearly everywhere.
+    static bool holdsNoPicture(const QImage& image, int dataErrors);
 
 private:
     bool openFile(QString* error);

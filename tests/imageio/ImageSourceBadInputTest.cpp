@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ImageSourceTestSupport.h"
 #include "imageio/ImageDecoder.h"
+#include "imageio/RawDecoder.h"
 #include "support/DamagedJpeg.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QtEndian>
+#include <functional>
 #include <tiffio.h>
 #include <vector>
 
@@ -319,5 +321,54 @@ TEST(ImageSourceBadInput, APngsDecodeWorkIsBoundedByItsPixels)
             EXPECT_EQ(decoded.width, 1);
             EXPECT_EQ(qRed(decoded.image.pixel(0, 0)), 0x40);
         }
+    }
+}
+
+// A raw whose image data could not be read develops to one colour with a few
+// stray pixels; a dark or misty photo, however flat it looks, is a picture.
+TEST(ImageSourceBadInput, ARawThatDevelopsToOneColourHoldsNoPicture)
+{
+    const auto picture = [](const std::function<QRgb(int, int)>& colour) {
+        QImage image(400, 300, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                image.setPixel(x, y, colour(x, y));
+            }
+        }
+        return image;
+    };
+    const QImage white = picture([](int, int) { return qRgb(255, 255, 255); });
+    // White with its outermost pixels wrong, as a demosaic leaves the edges.
+    const QImage whiteEdged = picture(
+        [](int x, int y) { return x == 0 || y == 0 ? qRgb(200, 180, 255) : qRgb(254, 255, 253); });
+    // The moon on a black, slightly noisy sky.
+    const QImage night = picture([](int x, int y) {
+        const int level = (x * 7 + y * 13) % 9;
+        const bool moon = (x - 200) * (x - 200) + (y - 150) * (y - 150) < 40 * 40;
+        return moon ? qRgb(230, 228, 220) : qRgb(level, level, level + 2);
+    });
+    // Fog: one grey that drifts by a few levels across the frame.
+    const QImage fog = picture([](int x, int) {
+        const int level = 180 + x / 40;
+        return qRgb(level, level, level);
+    });
+    struct Case {
+        const char* name;
+        const QImage& image;
+        int dataErrors;
+        bool noPicture;
+    };
+    const Case cases[] = {
+        {"one colour", white, 0, true},
+        {"one colour, data unread", white, 3, true},
+        {"nearly one colour, data unread", whiteEdged, 3, true},
+        {"nearly one colour, data read", whiteEdged, 0, false},
+        {"the moon on black, data unread", night, 3, false},
+        {"fog, data unread", fog, 3, false},
+        {"no image", QImage(), 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RawDecoder::holdsNoPicture(c.image, c.dataErrors), c.noPicture);
     }
 }
