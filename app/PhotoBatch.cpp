@@ -91,7 +91,7 @@ void PhotoBatch::run()
     deliver([this, total] { emit progressChanged(0, total, -1); });
     BatchRunner::Hooks hooks;
     hooks.started = [this](int index, const RenderedPhoto& photo) {
-        const QString status = FixedTexts::kProcessingStatus.arg(displayName(photo.source));
+        const QString status = tr("Processing: %1").arg(displayName(photo.source));
         if (mRequest.debug && !photo.render.bitmap.isNull()) {
             systemLog(QStringLiteral("rectOutput %1 x %2\n")
                           .arg(static_cast<int>(photo.render.rect.width()))
@@ -218,7 +218,7 @@ void PhotoBatch::record(const PhotoOutcome& outcome, const QString& logFile)
                     logFile);
             }
         }
-        notice(FixedTexts::kNoticeProcessingError, failure);
+        notice(FixedTexts::kNoticeProcessingError, RowTexts::shownFailureLine(row));
         return;
     }
     case PhotoOutcome::Failure::OutputUnreadable:
@@ -248,7 +248,7 @@ void PhotoBatch::record(const PhotoOutcome& outcome, const QString& logFile)
                outcome.engineText == FixedTexts::kBadExportPath
                    ? QStringLiteral("%1: %2").arg(displayName(outcome.source),
                                                   RowTexts::failureWords(row))
-                   : RowTexts::failureLine(row));
+                   : RowTexts::shownFailureLine(row));
         history = HistoryLog::engineErrorRecord(path, message);
         break;
     }

@@ -2,6 +2,7 @@
 #include "app/RowTexts.h"
 
 #include "engine/LookTarget.h"
+#include "pipeline/ShownReason.h"
 #include "pipeline/StatusTexts.h"
 #include "platform/FixedTexts.h"
 
@@ -140,6 +141,14 @@ QString RowTexts::failureLine(const PhotoRow& row)
         .arg(displayPath(row.path), notWrittenMessage(row.outcome));
 }
 
+QString RowTexts::shownFailureLine(const PhotoRow& row)
+{
+    if (row.failed() && row.outcome.failure == Failure::Unreadable) {
+        return tr("Unable to read image: %1").arg(displayPath(row.path));
+    }
+    return failureLine(row);
+}
+
 QString RowTexts::reasonLine(const PhotoRow& row)
 {
     const PhotoOutcome& outcome = row.outcome;
@@ -174,12 +183,11 @@ QString RowTexts::failureWords(const PhotoRow& row)
         if (outcome.reason.isEmpty()) {
             return tr("Kalvio cannot read this photo.");
         }
-        return tr("Kalvio cannot read this photo: %1")
-            .arg(outcome.incomplete ? tr("it is incomplete (%1)").arg(outcome.reason)
-                                    : outcome.reason);
+        // An incomplete file's reason says so itself.
+        return tr("Kalvio cannot read this photo: %1").arg(shownReason(outcome.reason));
     case Failure::CopyFailed:
         return tr("The JPEG was not smaller and the source could not be copied in its place: %1")
-            .arg(outcome.reason);
+            .arg(shownReason(outcome.reason));
     case Failure::OverLimit:
         return tr("Kalvio cannot make this photo as small as %1, not even at the coarsest look.")
             .arg(StatusTexts::formatNumber(static_cast<uint64_t>(outcome.maxBytes)));
@@ -195,7 +203,7 @@ QString RowTexts::failureWords(const PhotoRow& row)
                   "preferences.");
     }
     if (!outcome.reason.isEmpty()) {
-        return tr("The optimized photo could not be written: %1").arg(outcome.reason);
+        return tr("The optimized photo could not be written: %1").arg(shownReason(outcome.reason));
     }
     return message;
 }
@@ -205,7 +213,7 @@ QString RowTexts::warningWords(const PhotoRow& row)
     if (row.state != State::Warning) {
         return {};
     }
-    return tr("Written from a damaged photo: %1").arg(row.outcome.warning);
+    return tr("Written from a damaged photo: %1").arg(shownReason(row.outcome.warning));
 }
 
 QString RowTexts::noteWords(const PhotoRow& row)
@@ -232,7 +240,7 @@ QString RowTexts::noteWords(const PhotoRow& row)
         notes << (outcome.keptBecause.isEmpty()
                       ? tr("Lossless: not a JPEG, so kept as it is")
                       : tr("Lossless: it cannot be rewritten exactly (%1), so it is kept as it is")
-                            .arg(outcome.keptBecause));
+                            .arg(shownReason(outcome.keptBecause)));
     }
     if (outcome.orientationTagKept) {
         notes << tr("Lossless: its size does not allow turning it without loss, so its "
@@ -295,8 +303,14 @@ QString RowTexts::statusToolTip(const PhotoRow& row)
         return {};
     }
     if (row.failed()) {
-        const QString reason = reasonLine(row);
-        return reason.isEmpty() ? failureLine(row) : failureLine(row) + QLatin1Char('\n') + reason;
+        const QString line = shownFailureLine(row);
+        const QString& reason = row.outcome.reason;
+        const bool hasReason = !reason.isEmpty() && (row.outcome.failure == Failure::Unreadable ||
+                                                     row.outcome.failure == Failure::NotWritten);
+        return hasReason
+                   ? line + QLatin1Char('\n') +
+                         QStringLiteral("%1: %2").arg(displayPath(row.path), shownReason(reason))
+                   : line;
     }
     QString tip = displayPath(row.outcome.output);
     for (const QString& words : {warningWords(row), noteWords(row)}) {

@@ -36,6 +36,9 @@ public:
     // history and the tooltip carry ("File: …\n\t…\n", "Unable to read image:
     // …"). Empty when nothing failed.
     static QString failureLine(const PhotoRow& row);
+    // The same as the user reads it in a notice or a tooltip, in their
+    // language where the words are Kalvio's own.
+    static QString shownFailureLine(const PhotoRow& row);
     // Why, in the decoder's or the system's words, after the path
     // ("/a/b.jpg: incomplete: …"); may be empty.
     static QString reasonLine(const PhotoRow& row);

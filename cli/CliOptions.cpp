@@ -3,6 +3,7 @@
 
 #include "engine/LookTarget.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <algorithm>
 #include <getopt.h>
@@ -12,7 +13,8 @@ namespace kalvio
 
 QString cliUsage()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "kalvio::CliOptions",
                "Usage: kalvio-optimize [options] FILE|FOLDER...\n"
                "\n"
                "Makes photos smaller: each one is turned upright, filtered and written as a\n"

@@ -9,6 +9,7 @@
 #include "platform/SettingsStoreQt.h"
 #include "platform/StandardStreams.h"
 #include "platform/SystemLog.h"
+#include "platform/TextLookup.h"
 #include "prefs/Preferences.h"
 
 #include <QCoreApplication>
@@ -104,6 +105,9 @@ int main(int argc, char** argv)
 
     switch (action) {
     case CliAction::Help:
+        // Only the help is in the user's language: what a run prints is read
+        // by scripts as much as by people.
+        TextLookup::installTranslations(app);
         std::fputs(cliUsage().toUtf8().constData(), stdout);
         return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
     case CliAction::Version:

@@ -248,9 +248,10 @@ bool JpegDecoder::decode(DecodedImage& out, QString* error)
     QImage image;
     if (!decodeInto(d, mData, mSize, image)) {
         const bool truncated = d.error.pub.msg_code == JWRN_JPEG_EOF;
+        // libjpeg's own words for a cut-short file ("Premature end of JPEG
+        // file") would only say the same again.
         return fail(error, truncated ? QStringLiteral("the JPEG file is incomplete: it ends "
-                                                      "before its picture does (%1)")
-                                           .arg(QString::fromLocal8Bit(d.error.message))
+                                                      "before its picture does")
                                      : QStringLiteral("the JPEG data cannot be decoded (%1)")
                                            .arg(QString::fromLocal8Bit(d.error.message)));
     }

@@ -43,7 +43,6 @@ inline const QString kLastUpdateKey = QStringLiteral("LastUpdate");
 
 // A batch in the window.
 inline const QString kNoticeTitle = QStringLiteral("Kalvio");
-inline const QString kProcessingStatus = QStringLiteral("Processing: %1");
 inline const QString kUnableToRead = QStringLiteral("Unable to read image");
 // The engine's text for an output folder setting that names no folder.
 inline const QString kBadExportPath = QStringLiteral("Error: Bad Export Path!");

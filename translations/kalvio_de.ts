@@ -104,6 +104,102 @@
     </message>
 </context>
 <context>
+    <name>kalvio::CliOptions</name>
+    <message>
+        <source>Usage: kalvio-optimize [options] FILE|FOLDER...
+
+Makes photos smaller: each one is turned upright, filtered and written as a
+progressive JPEG at quality 75 named NAME_optimized.jpg. When that is not
+smaller, the output holds a copy of the source. Folders are walked
+recursively for photos. Existing files are never replaced.
+
+Options:
+  -o, --output DIR   write into DIR (default: the output folder of Kalvio&apos;s
+                     settings, created when missing)
+      --next-to-source  write each output next to its source
+  -n, --dry-run      show the names a run would write; write nothing
+      --keep-dates   give outputs the source&apos;s file dates
+      --keep-camera-data  keep the source&apos;s EXIF (camera, lens, exposure, date,
+                     location) in outputs, upright, with an sRGB profile
+      --remove-location  leave the location out of the kept camera data (alone,
+                     it changes nothing: outputs carry no metadata by default)
+      --same-look    instead of filtering, write for each photo the smallest JPEG
+                     that looks the same: butteraugli distance at most 1.0
+      --target-look D  the same with the distance D (0.3 to 6; lower is
+                     closer to the source and larger)
+      --smaller-look  smaller still, and still close to the source: distance %1
+                     (distances are butteraugli 3-norms for a 255-nit display)
+      --lossless     change no pixel: a JPEG&apos;s own data is rewritten smaller
+                     (progressive, optimized, turned upright where its size
+                     allows); any other photo is kept as it is
+      --max-bytes SIZE  every output at most SIZE (500K, 2M, 1.5MB; K and M are
+                     thousands, KiB and MiB 1024s): the closest look that fits,
+                     the picture made smaller when even the coarsest does not
+      --max-size PIXELS  make pictures larger than PIXELS on their longer side
+                     that size (1280, 1920, 2560, 3840, ...); never enlarges
+      --max-megapixels MP  make pictures of more than MP million pixels that
+                     size; never enlarges
+      --first-frame  write an animation (GIF, WebP, PNG) as a JPEG of its first
+                     frame; without it, an animation is kept as it is
+      --json         one JSON object per line for each file, then a summary
+  -q, --quiet        only failures and the summary
+  -v, --verbose      one line per file, also on a terminal, and diagnostics
+  -h, --help         show this text
+      --version      show the version
+
+Exit status: 0 when every file succeeded, 1 when some failed, 2 for bad usage
+or an output folder that cannot be used.
+</source>
+        <translation>Aufruf: kalvio-optimize [Optionen] DATEI|ORDNER...
+
+Macht Fotos kleiner: Jedes wird aufgerichtet, gefiltert und als progressives
+JPEG der Qualität 75 mit dem Namen NAME_optimized.jpg geschrieben. Ist das nicht
+kleiner, enthält die Ausgabe eine Kopie des Originals. Ordner werden samt
+Unterordnern nach Fotos durchsucht. Vorhandene Dateien werden nie ersetzt.
+
+Optionen:
+  -o, --output ORDNER  in ORDNER schreiben (Vorgabe: der Ausgabeordner aus
+                     Kalvios Einstellungen, angelegt, wenn er fehlt)
+      --next-to-source  jede Ausgabe neben ihr Original schreiben
+  -n, --dry-run      die Namen zeigen, die ein Lauf schreiben würde; nichts schreiben
+      --keep-dates   den Ausgaben die Dateidaten des Originals geben
+      --keep-camera-data  die EXIF-Daten des Originals (Kamera, Objektiv,
+                     Belichtung, Datum, Standort) aufgerichtet und mit sRGB-Profil
+                     in den Ausgaben behalten
+      --remove-location  den Standort aus den behaltenen Kameradaten weglassen
+                     (allein ändert es nichts: Ausgaben haben sonst keine Metadaten)
+      --same-look    statt zu filtern für jedes Foto das kleinste JPEG schreiben,
+                     das gleich aussieht: Butteraugli-Abstand höchstens 1.0
+      --target-look D  dasselbe mit dem Abstand D (0.3 bis 6; niedriger ist
+                     näher am Original und größer)
+      --smaller-look  noch kleiner und trotzdem nah am Original: Abstand %1
+                     (Abstände sind Butteraugli-3-Normen für einen Bildschirm
+                     mit 255 Nits)
+      --lossless     kein Pixel ändern: die Daten eines JPEG werden kleiner neu
+                     geschrieben (progressiv, optimiert, aufgerichtet, wo seine
+                     Größe es erlaubt); jedes andere Foto bleibt, wie es ist
+      --max-bytes GRÖSSE  jede Ausgabe höchstens GRÖSSE (500K, 2M, 1.5MB; K und M
+                     sind Tausender, KiB und MiB 1024er): das nächste Aussehen,
+                     das passt; das Bild wird verkleinert, wenn nicht einmal das
+                     gröbste passt
+      --max-size PIXEL  Bilder, deren längere Seite größer als PIXEL ist, auf diese
+                     Größe bringen (1280, 1920, 2560, 3840, ...); nie vergrößern
+      --max-megapixels MP  Bilder mit mehr als MP Millionen Pixeln auf diese Größe
+                     bringen; nie vergrößern
+      --first-frame  eine Animation (GIF, WebP, PNG) als JPEG ihres ersten Bildes
+                     schreiben; ohne diese Option bleibt eine Animation, wie sie ist
+      --json         ein JSON-Objekt pro Zeile für jede Datei, dann eine Summe
+  -q, --quiet        nur Fehler und die Summe
+  -v, --verbose      eine Zeile pro Datei, auch im Terminal, und Diagnosen
+  -h, --help         diesen Text zeigen
+      --version      die Version zeigen
+
+Rückgabewert: 0, wenn jede Datei gelang, 1, wenn manche scheiterten, 2 bei
+falschem Aufruf oder einem Ausgabeordner, der nicht benutzt werden kann.
+</translation>
+    </message>
+</context>
+<context>
     <name>kalvio::ExportActions</name>
     <message>
         <source>Converted to HEIF: %1</source>
@@ -358,6 +454,10 @@
         <source>%1 photos failed</source>
         <translation>%1 Fotos fehlgeschlagen</translation>
     </message>
+    <message>
+        <source>Processing: %1</source>
+        <translation>Verarbeitung: %1</translation>
+    </message>
 </context>
 <context>
     <name>kalvio::PictureCompareView</name>
@@ -368,6 +468,13 @@
     <message>
         <source>After</source>
         <translation>Nachher</translation>
+    </message>
+</context>
+<context>
+    <name>kalvio::PictureInfoLines</name>
+    <message>
+        <source>(%1mm - %2mm Zoom)</source>
+        <translation>(%1 mm – %2 mm Zoom)</translation>
     </message>
 </context>
 <context>
@@ -610,10 +717,6 @@
         <translation>Kalvio kann dieses Foto nicht lesen: %1</translation>
     </message>
     <message>
-        <source>it is incomplete (%1)</source>
-        <translation>es ist unvollständig (%1)</translation>
-    </message>
-    <message>
         <source>The JPEG was not smaller and the source could not be copied in its place: %1</source>
         <translation>Das JPEG war nicht kleiner, und das Original konnte nicht an seine Stelle kopiert werden: %1</translation>
     </message>
@@ -697,6 +800,10 @@
         <source>Error!</source>
         <translation>Fehler!</translation>
     </message>
+    <message>
+        <source>Unable to read image: %1</source>
+        <translation>Bild kann nicht gelesen werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>kalvio::SelectionController</name>
@@ -710,6 +817,213 @@
     <message>
         <source>Drop files above</source>
         <translation>Dateien oben ablegen</translation>
+    </message>
+</context>
+<context>
+    <name>kalvio::ShownReason</name>
+    <message>
+        <source>the colour profile &quot;%1&quot; cannot be applied</source>
+        <translation>das Farbprofil „%1“ kann nicht angewendet werden</translation>
+    </message>
+    <message>
+        <source>there is no picture to convert</source>
+        <translation>es gibt kein Bild zum Umwandeln</translation>
+    </message>
+    <message>
+        <source>not enough memory for the image</source>
+        <translation>nicht genug Arbeitsspeicher für das Bild</translation>
+    </message>
+    <message>
+        <source>the file is incomplete: it ends before its data does; %1</source>
+        <translation>die Datei ist unvollständig: sie endet vor ihren Daten; %1</translation>
+    </message>
+    <message>
+        <source>the HEIF file cannot be read (%1)</source>
+        <translation>die HEIF-Datei kann nicht gelesen werden (%1)</translation>
+    </message>
+    <message>
+        <source>the HEIF file has no primary image (%1)</source>
+        <translation>die HEIF-Datei hat kein Hauptbild (%1)</translation>
+    </message>
+    <message>
+        <source>the HEIF image cannot be decoded (%1)</source>
+        <translation>das HEIF-Bild kann nicht dekodiert werden (%1)</translation>
+    </message>
+    <message>
+        <source>the image has no pixels (%1 x %2)</source>
+        <translation>das Bild hat keine Pixel (%1 × %2)</translation>
+    </message>
+    <message>
+        <source>the image is %1 x %2 pixels (%3 megapixels), more than the %4 megapixels Kalvio decodes</source>
+        <translation>das Bild hat %1 × %2 Pixel (%3 Megapixel), mehr als die %4 Megapixel, die Kalvio dekodiert</translation>
+    </message>
+    <message>
+        <source>the file cannot be read</source>
+        <translation>die Datei kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>the file is not an image Kalvio can read (%1)</source>
+        <translation>die Datei ist kein Bild, das Kalvio lesen kann (%1)</translation>
+    </message>
+    <message>
+        <source>the file cannot be opened: %1</source>
+        <translation>die Datei kann nicht geöffnet werden: %1</translation>
+    </message>
+    <message>
+        <source>the file cannot be read: %1</source>
+        <translation>die Datei kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>the JPEG header cannot be read (%1)</source>
+        <translation>der JPEG-Kopf kann nicht gelesen werden (%1)</translation>
+    </message>
+    <message>
+        <source>the JPEG file is incomplete: it ends before its picture does</source>
+        <translation>die JPEG-Datei ist unvollständig: sie endet vor ihrem Bild</translation>
+    </message>
+    <message>
+        <source>the JPEG data cannot be decoded (%1)</source>
+        <translation>die JPEG-Daten können nicht dekodiert werden (%1)</translation>
+    </message>
+    <message>
+        <source>the JPEG data is damaged (%1); parts of the picture may be wrong</source>
+        <translation>die JPEG-Daten sind beschädigt (%1); Teile des Bildes können falsch sein</translation>
+    </message>
+    <message>
+        <source>the PNG holds %1 bytes of compressed picture data where its %2 x %3 pixels can need at most %4; it is not decoded</source>
+        <translation>das PNG enthält %1 Byte komprimierte Bilddaten, wo seine %2 × %3 Pixel höchstens %4 brauchen können; es wird nicht dekodiert</translation>
+    </message>
+    <message>
+        <source>the file is not a readable %1 image (%2)</source>
+        <translation>die Datei ist kein lesbares %1-Bild (%2)</translation>
+    </message>
+    <message>
+        <source>the file is not a readable %1 image (no valid size)</source>
+        <translation>die Datei ist kein lesbares %1-Bild (keine gültige Größe)</translation>
+    </message>
+    <message>
+        <source>the PNG file is incomplete: it ends before its last chunk (%1)</source>
+        <translation>die PNG-Datei ist unvollständig: sie endet vor ihrem letzten Block (%1)</translation>
+    </message>
+    <message>
+        <source>the %1 data cannot be decoded (%2)</source>
+        <translation>die %1-Daten können nicht dekodiert werden (%2)</translation>
+    </message>
+    <message>
+        <source>camera raw support is not installed (%1)</source>
+        <translation>die Unterstützung für Kamera-Rohdaten ist nicht installiert (%1)</translation>
+    </message>
+    <message>
+        <source>the camera raw file cannot be read (%1)</source>
+        <translation>die Rohdatei der Kamera kann nicht gelesen werden (%1)</translation>
+    </message>
+    <message>
+        <source>the camera raw data cannot be decoded (%1)</source>
+        <translation>die Rohdaten der Kamera können nicht dekodiert werden (%1)</translation>
+    </message>
+    <message>
+        <source>the camera raw picture cannot be made (%1)</source>
+        <translation>das Bild aus den Kamera-Rohdaten kann nicht erzeugt werden (%1)</translation>
+    </message>
+    <message>
+        <source>the camera raw picture has an unexpected layout</source>
+        <translation>das Bild aus den Kamera-Rohdaten hat einen unerwarteten Aufbau</translation>
+    </message>
+    <message>
+        <source>the camera raw file holds no picture: its image data is missing</source>
+        <translation>die Rohdatei der Kamera enthält kein Bild: ihre Bilddaten fehlen</translation>
+    </message>
+    <message>
+        <source>the camera raw data is damaged or cut short; parts of the picture may be wrong</source>
+        <translation>die Rohdaten der Kamera sind beschädigt oder abgeschnitten; Teile des Bildes können falsch sein</translation>
+    </message>
+    <message>
+        <source>this is a folder, not an image file</source>
+        <translation>dies ist ein Ordner, keine Bilddatei</translation>
+    </message>
+    <message>
+        <source>this is a pipe (FIFO), not an image file</source>
+        <translation>dies ist eine Pipe (FIFO), keine Bilddatei</translation>
+    </message>
+    <message>
+        <source>this is a socket, not an image file</source>
+        <translation>dies ist ein Socket, keine Bilddatei</translation>
+    </message>
+    <message>
+        <source>this is a device, not an image file</source>
+        <translation>dies ist ein Gerät, keine Bilddatei</translation>
+    </message>
+    <message>
+        <source>this is not a regular file</source>
+        <translation>dies ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>the file changed while Kalvio was reading it; optimize it again once it is complete</source>
+        <translation>die Datei hat sich geändert, während Kalvio sie las; optimieren Sie sie erneut, sobald sie vollständig ist</translation>
+    </message>
+    <message>
+        <source>the file does not exist</source>
+        <translation>die Datei existiert nicht</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>die Datei ist leer</translation>
+    </message>
+    <message>
+        <source>the file is larger than %1 GB, more than Kalvio reads</source>
+        <translation>die Datei ist größer als %1 GB, mehr als Kalvio liest</translation>
+    </message>
+    <message>
+        <source>the file is not a readable CMYK TIFF image</source>
+        <translation>die Datei ist kein lesbares CMYK-TIFF-Bild</translation>
+    </message>
+    <message>
+        <source>the TIFF data cannot be decoded (damaged or truncated)</source>
+        <translation>die TIFF-Daten können nicht dekodiert werden (beschädigt oder abgeschnitten)</translation>
+    </message>
+    <message>
+        <source>the file is not a readable CIELab TIFF image</source>
+        <translation>die Datei ist kein lesbares CIELab-TIFF-Bild</translation>
+    </message>
+    <message>
+        <source>the TIFF data cannot be decoded (damaged)</source>
+        <translation>die TIFF-Daten können nicht dekodiert werden (beschädigt)</translation>
+    </message>
+    <message>
+        <source>the file is not a readable TIFF image</source>
+        <translation>die Datei ist kein lesbares TIFF-Bild</translation>
+    </message>
+    <message>
+        <source>the TIFF data cannot be decoded (%1)</source>
+        <translation>die TIFF-Daten können nicht dekodiert werden (%1)</translation>
+    </message>
+    <message>
+        <source>the folder cannot be read: %1</source>
+        <translation>der Ordner kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>it cannot be made as small as %1 bytes, even at the coarsest look</source>
+        <translation>es lässt sich nicht auf %1 Byte verkleinern, auch nicht in der gröbsten Stufe</translation>
+    </message>
+    <message>
+        <source>not enough memory to make it smaller</source>
+        <translation>nicht genug Arbeitsspeicher, um es zu verkleinern</translation>
+    </message>
+    <message>
+        <source>its output has %1 bytes, more than the limit of %2</source>
+        <translation>seine Ausgabe hat %1 Byte, mehr als die Grenze von %2</translation>
+    </message>
+    <message>
+        <source>the bitmap could not be made</source>
+        <translation>die Bitmap konnte nicht erzeugt werden</translation>
+    </message>
+    <message>
+        <source>the bitmap could not be made: %1</source>
+        <translation>die Bitmap konnte nicht erzeugt werden: %1</translation>
+    </message>
+    <message>
+        <source>the source cannot be read again</source>
+        <translation>das Original kann nicht erneut gelesen werden</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 
 #include "views/PropertyLabel.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <charconv>
 #include <cmath>
@@ -61,7 +62,7 @@ QString zoomPiece(const std::optional<QVariantMap>& aux)
         list.at(0).toDouble() == list.at(1).toDouble()) {
         return {};
     }
-    return QStringLiteral("(%1mm - %2mm Zoom)")
+    return QCoreApplication::translate("kalvio::PictureInfoLines", "(%1mm - %2mm Zoom)")
         .arg(PictureInfoLines::shortNumber(list.at(0).toDouble()),
              PictureInfoLines::shortNumber(list.at(1).toDouble()));
 }

@@ -9,6 +9,7 @@
 #include "fakes/SettingsStoreFake.h"
 #include "fakes/SystemLogCapture.h"
 #include "pipeline/PhotoOutcome.h"
+#include "pipeline/ShownReason.h"
 #include "prefs/HistoryLog.h"
 #include "support/AppWithFakes.h"
 #include "support/BadInputs.h"
@@ -603,6 +604,8 @@ TEST_F(WorkerFixture, HostileInputsEachEndAsARowOfTheirOwn)
         EXPECT_EQ(RowTexts::icon(row), RowTexts::Icon::Error);
         EXPECT_EQ(RowTexts::savingsText(row), QStringLiteral("Error! 2"));
         EXPECT_FALSE(reason.isEmpty());
+        // Every reason a decoder gives is one the window can translate.
+        EXPECT_TRUE(isKnownReason(row.outcome.reason)) << row.outcome.reason.toStdString();
         if (input.outcome == kalvio::test::Outcome::Incomplete) {
             EXPECT_TRUE(reason.contains(QStringLiteral(": incomplete: "))) << reason.toStdString();
             EXPECT_TRUE(log.contains(reason));

@@ -60,7 +60,7 @@ std::vector<RowCase> cases()
     PhotoOutcome unreadable = outcome(Status::Failed, Failure::Unreadable);
     unreadable.reason = QStringLiteral("not a JPEG");
     PhotoOutcome cut = unreadable;
-    cut.reason = QStringLiteral("premature end");
+    cut.reason = QStringLiteral("the JPEG file is incomplete: it ends before its picture does");
     cut.incomplete = true;
     PhotoOutcome silent = outcome(Status::Failed, Failure::Unreadable);
     PhotoOutcome badFolder = outcome(Status::Failed, Failure::NotWritten);
@@ -85,8 +85,11 @@ std::vector<RowCase> cases()
          "Unable to read image: /p/a.jpg", "/p/a.jpg: not a JPEG",
          "Kalvio cannot read this photo: not a JPEG", false},
         {"cut short", cut, RowTexts::Icon::Error, "Error! 2", "-", "\u2013",
-         "Unable to read image: /p/a.jpg", "/p/a.jpg: incomplete: premature end",
-         "Kalvio cannot read this photo: it is incomplete (premature end)", false},
+         "Unable to read image: /p/a.jpg",
+         "/p/a.jpg: incomplete: the JPEG file is incomplete: it ends before its picture does",
+         "Kalvio cannot read this photo: the JPEG file is incomplete: it ends before its picture "
+         "does",
+         false},
         {"unreadable without a reason", silent, RowTexts::Icon::Error, "Error! 2", "-", "\u2013",
          "Unable to read image: /p/a.jpg", "", "Kalvio cannot read this photo.", false},
         {"no output folder", badFolder, RowTexts::Icon::Error, "Error!", "-", "\u2013",

@@ -9,12 +9,14 @@
 #include "app/FileTableView.h"
 #include "app/MainWindow.h"
 #include "app/Resources.h"
+#include "app/RowTexts.h"
 #include "export/ExportAlert.h"
 #include "export/HeifConverter.h"
 #include "export/ZipArchiver.h"
 #include "fakes/FileManagerRevealFake.h"
 #include "fakes/NotifierFake.h"
 #include "fakes/SettingsStoreFake.h"
+#include "pipeline/ShownReason.h"
 #include "pipeline/StatusTexts.h"
 #include "platform/TextLookup.h"
 #include "prefs/PreferencesDialog.h"
@@ -392,6 +394,61 @@ TEST(GermanTexts, AlertsAndTheBatchSummaryAreGermanWhileTheirResultsStayEnglish)
     EXPECT_EQ(s(texts.noticeText), "\tDiesmal gespart: 2,0 KB, insgesamt gespart:  10 MB");
     EXPECT_TRUE(texts.statusHtml.contains(u("Diesmal gespart: ")));
     EXPECT_TRUE(texts.statusHtml.contains(u("Insgesamt: ")));
+}
+
+// A failed photo's reason is composed in English by the decoder that found
+// it; the window shows it in German with what it says about the file kept,
+// while the log keeps the English.
+TEST(GermanTexts, AFailedPhotosReasonIsShownInGerman)
+{
+    PhotoOutcome cut;
+    cut.source = "/p/cut.jpg";
+    cut.status = PhotoOutcome::Status::Failed;
+    cut.failure = PhotoOutcome::Failure::Unreadable;
+    cut.incomplete = true;
+    cut.reason = QStringLiteral("the JPEG file is incomplete: it ends before its picture does");
+    PhotoRow row;
+    row.path = cut.source;
+    row.state = PhotoRow::State::Failed;
+    row.outcome = cut;
+
+    struct ReasonCase {
+        const char* english;
+        const char* german;
+    };
+    const ReasonCase reasons[] = {
+        {"the JPEG data is damaged (Corrupt JPEG data: 3 extraneous bytes before marker 0xdb); "
+         "parts of the picture may be wrong",
+         "die JPEG-Daten sind beschädigt (Corrupt JPEG data: 3 extraneous bytes before marker "
+         "0xdb); Teile des Bildes können falsch sein"},
+        {"the image is 30000 x 30000 pixels (900.0 megapixels), more than the 250 megapixels "
+         "Kalvio decodes",
+         "das Bild hat 30000 × 30000 Pixel (900.0 Megapixel), mehr als die 250 Megapixel, die "
+         "Kalvio dekodiert"},
+        {"the file is not a readable %1 image (%2)", "die Datei ist kein lesbares %1-Bild (%2)"},
+        // Joined reasons are translated part by part; an unknown part stays.
+        {"the file is empty; something new", "die Datei ist leer; something new"},
+        {"No space left on device", "No space left on device"},
+    };
+    {
+        const LocaleScope german(kGerman.locale);
+        ASSERT_TRUE(german.installed());
+        for (const ReasonCase& c : reasons) {
+            EXPECT_EQ(s(shownReason(u(c.english))), c.german);
+        }
+        EXPECT_EQ(
+            s(RowTexts::failureWords(row)),
+            "Kalvio kann dieses Foto nicht lesen: die JPEG-Datei ist unvollständig: sie endet "
+            "vor ihrem Bild");
+        EXPECT_EQ(s(RowTexts::shownFailureLine(row)), "Bild kann nicht gelesen werden: /p/cut.jpg");
+        EXPECT_EQ(s(RowTexts::failureLine(row)), "Unable to read image: /p/cut.jpg");
+        EXPECT_EQ(s(RowTexts::reasonLine(row)),
+                  "/p/cut.jpg: incomplete: the JPEG file is incomplete: it ends before its "
+                  "picture does");
+    }
+    for (const ReasonCase& c : reasons) {
+        EXPECT_EQ(s(shownReason(u(c.english))), c.english);
+    }
 }
 
 // The window after a real batch: the summary in the status line, the result

@@ -34,10 +34,16 @@ struct ToolRun {
     QString err;
 };
 
-ToolRun runTool(const QStringList& args, const TempDir& home)
+ToolRun runTool(const QStringList& args, const TempDir& home, const QString& language = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!language.isEmpty()) {
+        env.insert(QStringLiteral("LANG"), language);
+        env.remove(QStringLiteral("LC_ALL"));
+        env.remove(QStringLiteral("LC_MESSAGES"));
+        env.remove(QStringLiteral("LANGUAGE"));
+    }
     // Settings of the tool come from a home of its own, never the user's.
     env.insert(QStringLiteral("HOME"), QString::fromStdString(home.str()));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(home.file("config")));
@@ -70,6 +76,14 @@ TEST(KalvioOptimize, UsageAndVersion)
     const ToolRun help = runTool({QStringLiteral("--help")}, home);
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: kalvio-optimize")));
+    // The help follows the user's language; a bad call's usage, which scripts
+    // meet, and the reports stay English.
+    const ToolRun german = runTool({QStringLiteral("--help")}, home, QStringLiteral("de_DE.UTF-8"));
+    EXPECT_TRUE(german.out.startsWith(QStringLiteral("Aufruf: kalvio-optimize")))
+        << german.out.left(80).toStdString();
+    EXPECT_TRUE(german.out.contains(QStringLiteral("255 Nits")));
+    EXPECT_TRUE(runTool({QStringLiteral("--nope")}, home, QStringLiteral("de_DE.UTF-8"))
+                    .err.contains(QStringLiteral("Usage:")));
     EXPECT_EQ(runTool({QStringLiteral("--version")}, home).exitCode, 0);
     for (const QStringList& bad :
          {QStringList{}, QStringList{QStringLiteral("--nope"), QStringLiteral("x")},

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pipeline/ShownReason.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace kalvio
+{
+namespace
+{
+
+// Every reason the decoders and the pipeline give, as they compose it; %1 to
+// %4 stand for what each says about the file.
+constexpr const char* kReasons[] = {
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the colour profile \"%1\" cannot be applied"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "there is no picture to convert"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "not enough memory for the image"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason",
+                      "the file is incomplete: it ends before its data does; %1"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the HEIF file cannot be read (%1)"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the HEIF file has no primary image (%1)"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the HEIF image cannot be decoded (%1)"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the image has no pixels (%1 x %2)"),
+    QT_TRANSLATE_NOOP(
+        "kalvio::ShownReason",
+        "the image is %1 x %2 pixels (%3 megapixels), more than the %4 megapixels Kalvio decodes"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the file cannot be read"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the file is not an image Kalvio can read (%1)"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the file cannot be opened: %1"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the file cannot be read: %1"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the JPEG header cannot be read (%1)"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason",
+                      "the JPEG file is incomplete: it ends before its picture does"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the JPEG data cannot be decoded (%1)"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason",
+                      "the JPEG data is damaged (%1); parts of the picture may be wrong"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason",
+                      "the PNG holds %1 bytes of compressed picture data where its %2 x %3 pixels "
+                      "can need at most %4; it is not decoded"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the file is not a readable %1 image (%2)"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the file is not a readable %1 image (no valid size)"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason",
+                      "the PNG file is incomplete: it ends before its last chunk (%1)"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the %1 data cannot be decoded (%2)"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "camera raw support is not installed (%1)"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the camera raw file cannot be read (%1)"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the camera raw data cannot be decoded (%1)"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the camera raw picture cannot be made (%1)"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the camera raw picture has an unexpected layout"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason",
+                      "the camera raw file holds no picture: its image data is missing"),
+    QT_TRANSLATE_NOOP(
+        "kalvio::ShownReason",
+        "the camera raw data is damaged or cut short; parts of the picture may be wrong"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "this is a folder, not an image file"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "this is a pipe (FIFO), not an image file"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "this is a socket, not an image file"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "this is a device, not an image file"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "this is not a regular file"),
+    QT_TRANSLATE_NOOP(
+        "kalvio::ShownReason",
+        "the file changed while Kalvio was reading it; optimize it again once it is complete"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the file does not exist"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the file is empty"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason",
+                      "the file is larger than %1 GB, more than Kalvio reads"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the file is not a readable CMYK TIFF image"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason",
+                      "the TIFF data cannot be decoded (damaged or truncated)"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the file is not a readable CIELab TIFF image"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the TIFF data cannot be decoded (damaged)"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the file is not a readable TIFF image"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the TIFF data cannot be decoded (%1)"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the folder cannot be read: %1"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason",
+                      "it cannot be made as small as %1 bytes, even at the coarsest look"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "not enough memory to make it smaller"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "its output has %1 bytes, more than the limit of %2"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the bitmap could not be made"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the bitmap could not be made: %1"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "the source cannot be read again"),
+};
+
+struct Pattern {
+    const char* text;
+    QRegularExpression match;
+};
+
+const std::vector<Pattern>& patterns()
+{
+    static const std::vector<Pattern> all = [] {
+        std::vector<Pattern> list;
+        for (const char* text : kReasons) {
+            QString expression = QRegularExpression::escape(QString::fromUtf8(text));
+            for (int n = 1; n <= 4; ++n) {
+                expression.replace(QStringLiteral("\\%") + QString::number(n),
+                                   QStringLiteral("(.*?)"));
+            }
+            list.push_back(
+                {text, QRegularExpression(QLatin1Char('^') + expression + QLatin1Char('$'))});
+        }
+        return list;
+    }();
+    return all;
+}
+
+// The translation of `reason` when it is one known text, with its parts put
+// back; nothing when it is none.
+std::optional<QString> translateOne(const QString& reason)
+{
+    for (const Pattern& pattern : patterns()) {
+        const QRegularExpressionMatch match = pattern.match.match(reason);
+        if (!match.hasMatch()) {
+            continue;
+        }
+        const QString shown = QCoreApplication::translate("kalvio::ShownReason", pattern.text);
+        // All at once, so a part that itself holds "%2" stays as it is.
+        switch (match.lastCapturedIndex()) {
+        case 0:
+            return shown;
+        case 1:
+            return shown.arg(match.captured(1));
+        case 2:
+            return shown.arg(match.captured(1), match.captured(2));
+        case 3:
+            return shown.arg(match.captured(1), match.captured(2), match.captured(3));
+        default:
+            return shown.arg(match.captured(1), match.captured(2), match.captured(3),
+                             match.captured(4));
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString shownReason(const QString& reason)
+{
+    if (std::optional<QString> shown = translateOne(reason)) {
+        return *shown;
+    }
+    QStringList parts = reason.split(QStringLiteral("; "));
+    if (parts.size() < 2) {
+        return reason;
+    }
+    for (QString& part : parts) {
+        part = translateOne(part).value_or(part);
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+bool isKnownReason(const QString& reason)
+{
+    if (translateOne(reason)) {
+        return true;
+    }
+    const QStringList parts = reason.split(QStringLiteral("; "));
+    return parts.size() > 1 && std::all_of(parts.begin(), parts.end(), [](const QString& part) {
+               return translateOne(part).has_value();
+           });
+}
+
+} // namespace kalvio
