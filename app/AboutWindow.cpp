@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace kalvio
 {
@@ -46,6 +48,39 @@ AboutWindow::AboutWindow(QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+double AboutWindow::contrastRatio(const QColor& a, const QColor& b)
+{
+    // WCAG 2's relative luminance of sRGB colours.
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor AboutWindow::secondaryTextColor(const QPalette& palette)
+{
+    // A softer tone than the name's, as long as it stays readable (WCAG AA,
+    // 4.5:1, what greyed-out text does not reach); else the text colour.
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor back = palette.color(QPalette::Active, QPalette::Window);
+    const QColor soft = QColor::fromRgbF(float(text.redF() * 0.7 + back.redF() * 0.3),
+                                         float(text.greenF() * 0.7 + back.greenF() * 0.3),
+                                         float(text.blueF() * 0.7 + back.blueF() * 0.3));
+    return contrastRatio(soft, back) >= 4.5 ? soft : text;
+}
+
+void AboutWindow::setSecondary(QLabel& label)
+{
+    QPalette colors = label.palette();
+    colors.setColor(QPalette::WindowText, secondaryTextColor(colors));
+    label.setPalette(colors);
+}
+
 QWidget* AboutWindow::makeTexts()
 {
     auto* texts = new QWidget(this);
@@ -55,12 +90,12 @@ QWidget* AboutWindow::makeTexts()
     big.setBold(true);
     name->setFont(big);
     auto* tagline = new QLabel(tr("Makes your photos smaller."), texts);
-    tagline->setEnabled(false);
+    setSecondary(*tagline);
     // The licence's SPDX name is not translated: it is an identifier.
     auto* licence = new QLabel(tr("Free software under the %1 licence, without any warranty.")
                                    .arg(QStringLiteral("GPL-3.0-or-later")),
                                texts);
-    licence->setEnabled(false);
+    setSecondary(*licence);
     licence->setWordWrap(true);
 
     auto* links = new QHBoxLayout;

@@ -7,7 +7,11 @@
 
 #include "app/UrlLabel.h"
 
+#include <QColor>
+#include <QPalette>
 #include <QWidget>
+
+class QLabel;
 
 namespace kalvio
 {
@@ -29,6 +33,11 @@ public:
     // Centred on the whole frame of its screen (panels included), then raised.
     void showCentered();
     static QPoint centredOrigin(const QRect& screen, const QSize& window);
+    // WCAG 2's contrast ratio of two colours (1 to 21).
+    static double contrastRatio(const QColor& a, const QColor& b);
+    // The tagline's and licence's colour under `palette`: softer than the
+    // text, never below 4.5:1 against the window.
+    static QColor secondaryTextColor(const QPalette& palette);
 
     UrlLabel* aboutVersion() const { return mVersion; }
     UrlLabel* aboutCompany() const { return mCompany; }
@@ -39,6 +48,7 @@ protected:
 
 private:
     QWidget* makeTexts();
+    static void setSecondary(QLabel& label);
     void makeCompanyLine();
 
     AboutImage* mImage;

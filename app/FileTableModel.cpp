@@ -125,7 +125,7 @@ const PhotoRow* FileTableModel::rowById(quint64 id) const
     return rowAt(rowOf(id));
 }
 
-void FileTableModel::removeRows(const std::vector<quint64>& ids)
+std::vector<FileTableModel::RemovedRow> FileTableModel::removeRows(const std::vector<quint64>& ids)
 {
     std::vector<int> indexes;
     for (const quint64 id : ids) {
@@ -136,12 +136,32 @@ void FileTableModel::removeRows(const std::vector<quint64>& ids)
     }
     std::sort(indexes.rbegin(), indexes.rend());
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    std::vector<RemovedRow> removed;
     for (const int index : indexes) {
         beginRemoveRows({}, index, index);
+        removed.emplace_back(index, std::move(mRows[size_t(index)]));
         mRows.erase(mRows.begin() + index);
         endRemoveRows();
     }
     reindex();
+    std::reverse(removed.begin(), removed.end());
+    return removed;
+}
+
+void FileTableModel::restoreRows(const std::vector<RemovedRow>& rows)
+{
+    // First places first: each row goes back among the rows that were
+    // before it, so the list regains its order.
+    for (const auto& [place, row] : rows) {
+        if (rowOf(row.id) >= 0) {
+            continue;
+        }
+        const int index = std::min(place, rowCount());
+        beginInsertRows({}, index, index);
+        mRows.insert(mRows.begin() + index, row);
+        endInsertRows();
+        reindex();
+    }
 }
 
 void FileTableModel::reindex()

@@ -61,8 +61,14 @@ public:
     const PhotoRow* rowAt(int row) const;
     const PhotoRow* rowById(quint64 id) const;
     int rowOf(quint64 id) const; // -1 when not in the table
+    // A row taken off the list, with the place it had.
+    using RemovedRow = std::pair<int, PhotoRow>;
     // Takes the rows `ids` off the list; the other rows keep their order.
-    void removeRows(const std::vector<quint64>& ids);
+    // Returns them, first place first, for restoreRows.
+    std::vector<RemovedRow> removeRows(const std::vector<quint64>& ids);
+    // Puts rows removeRows took back at their places (at the end when the
+    // list has become shorter); rows already in the list are passed over.
+    void restoreRows(const std::vector<RemovedRow>& rows);
     // The rows no batch has processed yet, in the list's order.
     std::vector<quint64> unprocessedRows() const;
     bool anyRowAnimating() const;

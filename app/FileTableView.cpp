@@ -120,6 +120,23 @@ void FileTableView::keyPressEvent(QKeyEvent* event)
         emit deleteRequested();
         event->accept();
         return;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // With Ctrl, Qt moves the current row without selecting it (Ctrl
+        // keeps a selection in extended mode); people press it to go to the
+        // first or the last photo and see it.
+        if (event->modifiers() == Qt::ControlModifier && model() != nullptr &&
+            model()->rowCount() > 0) {
+            const int row = event->key() == Qt::Key_Home ? 0 : model()->rowCount() - 1;
+            // Told outright: selectRow() reads the Ctrl still held as a toggle.
+            selectionModel()->setCurrentIndex(model()->index(row, qMax(currentIndex().column(), 0)),
+                                              QItemSelectionModel::ClearAndSelect |
+                                                  QItemSelectionModel::Rows);
+            scrollTo(currentIndex());
+            event->accept();
+            return;
+        }
+        break;
     default:
         break;
     }

@@ -209,6 +209,11 @@ void MainWindow::fitInto(const QRect& available)
     }
 }
 
+void MainWindow::setUndoRemoveEnabled(bool enabled)
+{
+    mUndoRemoveAction->setEnabled(enabled);
+}
+
 void MainWindow::setHeifBusy(bool busy)
 {
     mHeifBusy->setVisible(busy);
@@ -236,6 +241,9 @@ void MainWindow::buildMenus()
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     edit->addAction(tr("&Remove from List"), this, &MainWindow::removeRowsRequested);
     edit->addAction(tr("&Clear Finished"), this, &MainWindow::clearFinishedRequested);
+    mUndoRemoveAction = edit->addAction(tr("&Undo Remove"), QKeySequence::Undo, this,
+                                        &MainWindow::undoRemoveRequested);
+    mUndoRemoveAction->setEnabled(false);
     edit->addSeparator();
     QAction* preferences =
         edit->addAction(tr("&Preferences…"), this, &MainWindow::preferencesRequested);

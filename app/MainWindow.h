@@ -56,6 +56,8 @@ public:
     // Shows or hides the busy indicator of HEIF conversions running in the
     // background.
     void setHeifBusy(bool busy);
+    // Whether Edit > Undo Remove (Ctrl+Z) has rows to put back.
+    void setUndoRemoveEnabled(bool enabled);
     // A batch's progress beside the status line: "12 of 150 · about 1 min
     // left", a bar and the Stop button; `total` 0 hides them.
     void showProgress(int done, int total, double secondsLeft);
@@ -88,6 +90,7 @@ signals:
     void stopRequested();
     void removeRowsRequested();
     void clearFinishedRequested();
+    void undoRemoveRequested();
     void preferencesRequested();
     void lightBackgroundToggled();
     void logMetadataToggled();
@@ -127,6 +130,7 @@ private:
     QPushButton* mZipButton = nullptr;
     QPushButton* mHeifButton = nullptr;
     QAction* mZipAction = nullptr;
+    QAction* mUndoRemoveAction = nullptr;
     QAction* mHeifAction = nullptr;
     QProgressBar* mHeifBusy = nullptr;
     QProgressBar* mBatchProgress = nullptr;

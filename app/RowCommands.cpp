@@ -85,10 +85,7 @@ void RowCommands::remove(const QList<int>& rows)
             ids.push_back(entry->id);
         }
     }
-    if (!ids.empty()) {
-        mRows.removeRows(ids);
-        emit rowsRemoved();
-    }
+    takeOff(ids);
 }
 
 void RowCommands::clearFinished()
@@ -99,10 +96,32 @@ void RowCommands::clearFinished()
             ids.push_back(entry->id);
         }
     }
-    if (!ids.empty()) {
-        mRows.removeRows(ids);
-        emit rowsRemoved();
+    takeOff(ids);
+}
+
+void RowCommands::takeOff(const std::vector<quint64>& ids)
+{
+    if (ids.empty()) {
+        return;
     }
+    constexpr size_t kUndoSteps = 20;
+    mRemovals.push_back(mRows.removeRows(ids));
+    if (mRemovals.size() > kUndoSteps) {
+        mRemovals.erase(mRemovals.begin());
+    }
+    emit rowsRemoved();
+    emit undoRemoveAvailable(true);
+}
+
+void RowCommands::undoRemove()
+{
+    if (mRemovals.empty()) {
+        return;
+    }
+    mRows.restoreRows(mRemovals.back());
+    mRemovals.pop_back();
+    emit rowsRemoved();
+    emit undoRemoveAvailable(!mRemovals.empty());
 }
 
 } // namespace kalvio

@@ -6,11 +6,14 @@
 // Threads: main thread.
 #pragma once
 
+#include "app/PhotoRow.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 class QMenu;
 class QWidget;
@@ -45,15 +48,22 @@ public:
     void remove(const QList<int>& rows);
     // Takes every finished row (done or failed) off the list.
     void clearFinished();
+    // Puts back the rows the last removal took, where they were.
+    void undoRemove();
+    bool canUndoRemove() const { return !mRemovals.empty(); }
 
 signals:
-    // Rows left the list: the views follow the selection that remains.
+    // Rows left the list or came back: the views follow the selection.
     void rowsRemoved();
+    void undoRemoveAvailable(bool available);
 
 private:
     FileTableModel& mRows;
     FileManagerReveal& mReveal;
     BatchBusy mBusy;
+    // The last removals, newest last; a few are enough to take back a slip.
+    std::vector<std::vector<std::pair<int, PhotoRow>>> mRemovals;
+    void takeOff(const std::vector<quint64>& ids);
 };
 
 } // namespace kalvio

@@ -101,8 +101,11 @@ const std::vector<Pattern>& patterns()
                 expression.replace(QStringLiteral("\\%") + QString::number(n),
                                    QStringLiteral("(.*?)"));
             }
+            // A library's message may end in a line break, which "$" would leave
+            // out of the last part.
             list.push_back(
-                {text, QRegularExpression(QLatin1Char('^') + expression + QLatin1Char('$'))});
+                {text, QRegularExpression(QLatin1Char('^') + expression + QStringLiteral("\\z"),
+                                          QRegularExpression::DotMatchesEverythingOption)});
         }
         return list;
     }();
@@ -119,19 +122,25 @@ std::optional<QString> translateOne(const QString& reason)
             continue;
         }
         const QString shown = QCoreApplication::translate("kalvio::ShownReason", pattern.text);
+        // A part may be a reason itself ("cannot be read (the file is
+        // incomplete: ...)"); each is shorter than the whole, so this ends.
+        QString parts[4];
+        const int count = std::min(match.lastCapturedIndex(), 4);
+        for (int n = 1; n <= count; ++n) {
+            parts[n - 1] = translateOne(match.captured(n)).value_or(match.captured(n));
+        }
         // All at once, so a part that itself holds "%2" stays as it is.
-        switch (match.lastCapturedIndex()) {
+        switch (count) {
         case 0:
             return shown;
         case 1:
-            return shown.arg(match.captured(1));
+            return shown.arg(parts[0]);
         case 2:
-            return shown.arg(match.captured(1), match.captured(2));
+            return shown.arg(parts[0], parts[1]);
         case 3:
-            return shown.arg(match.captured(1), match.captured(2), match.captured(3));
+            return shown.arg(parts[0], parts[1], parts[2]);
         default:
-            return shown.arg(match.captured(1), match.captured(2), match.captured(3),
-                             match.captured(4));
+            return shown.arg(parts[0], parts[1], parts[2], parts[3]);
         }
     }
     return std::nullopt;

@@ -405,6 +405,10 @@ falschem Aufruf oder einem Ausgabeordner, der nicht benutzt werden kann.
         <source>&amp;Clear Finished</source>
         <translation>&amp;Fertige entfernen</translation>
     </message>
+    <message>
+        <source>&amp;Undo Remove</source>
+        <translation>Entfernen &amp;rückgängig</translation>
+    </message>
 </context>
 <context>
     <name>kalvio::MenuCommands</name>

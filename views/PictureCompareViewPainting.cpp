@@ -151,12 +151,15 @@ QImage PictureCompareView::compose(QSize size, double dpr)
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
     drawHalves(painter, geometry, size, dpr);
+    // A message (why a photo has no picture, that it is loading) stands
+    // alone: a slit and labels through its words would compare nothing.
+    if (left.isNull() && right.isNull() && !message().isEmpty()) {
+        drawMessage(painter, size);
+        return canvas;
+    }
     // The slit line: one point wide, in the column the right part leaves free.
     painter.fillRect(QRectF(static_cast<double>(geometry.slitX), 0, 1, size.height()), Qt::white);
     drawTexts(painter, static_cast<double>(geometry.slitX), size.height());
-    if (left.isNull() && right.isNull()) {
-        drawMessage(painter, size);
-    }
     return canvas;
 }
 

@@ -8,7 +8,9 @@
 #include "app/TransparentWindow.h"
 #include "app/UrlLabel.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -204,4 +206,46 @@ TEST_F(SmallWindowsTest, AboutWindowClosesWithEscape)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
     QTest::keyClick(&about, Qt::Key_Escape);
     EXPECT_FALSE(about.isVisible());
+}
+
+// Every text of the about window reads at WCAG AA contrast (4.5:1) against
+// its background, in a light and in a dark palette.
+TEST_F(SmallWindowsTest, AboutTextsAreReadableInLightAndDarkPalettes)
+{
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(0xef, 0xef, 0xef));
+    light.setColor(QPalette::WindowText, Qt::black);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    EXPECT_NEAR(AboutWindow::contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(AboutWindow::contrastRatio(Qt::white, Qt::white), 1.0, 1e-9);
+    for (const QPalette& palette : {light, dark}) {
+        const QColor back = palette.color(QPalette::Window);
+        SCOPED_TRACE(back.name().toStdString());
+        const QColor secondary = AboutWindow::secondaryTextColor(palette);
+        EXPECT_NE(secondary, palette.color(QPalette::WindowText)) << "a softer tone fits";
+        EXPECT_GE(AboutWindow::contrastRatio(secondary, back), 4.5);
+    }
+    // A palette with little contrast to spare keeps the text colour itself.
+    QPalette dim;
+    dim.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    dim.setColor(QPalette::WindowText, Qt::black);
+    EXPECT_EQ(AboutWindow::secondaryTextColor(dim), QColor(Qt::black));
+
+    // The window as built: no text is greyed out below the ratio.
+    QApplication::setPalette(light);
+    AboutWindow about;
+    for (const QLabel* label : about.findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) {
+            continue; // the picture
+        }
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_TRUE(label->isEnabled());
+        const QPalette& colors = label->palette();
+        EXPECT_GE(AboutWindow::contrastRatio(colors.color(QPalette::Active, QPalette::WindowText),
+                                             colors.color(QPalette::Active, QPalette::Window)),
+                  4.5);
+    }
+    QApplication::setPalette(QPalette());
 }

@@ -426,6 +426,11 @@ TEST(GermanTexts, AFailedPhotosReasonIsShownInGerman)
          "das Bild hat 30000 × 30000 Pixel (900.0 Megapixel), mehr als die 250 Megapixel, die "
          "Kalvio dekodiert"},
         {"the file is not a readable %1 image (%2)", "die Datei ist kein lesbares %1-Bild (%2)"},
+        // A reason within a reason, with a library's line break.
+        {"the HEIF file cannot be read (the file is incomplete: it ends before its data does; "
+         "Unexpected end of file\n)",
+         "die HEIF-Datei kann nicht gelesen werden (die Datei ist unvollständig: sie endet vor "
+         "ihren Daten; Unexpected end of file\n)"},
         // Joined reasons are translated part by part; an unknown part stays.
         {"the file is empty; something new", "die Datei ist leer; something new"},
         {"No space left on device", "No space left on device"},

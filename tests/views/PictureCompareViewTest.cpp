@@ -597,3 +597,18 @@ TEST(PictureCompareView, TheArrowKeysMoveTheSlit)
     }
     EXPECT_EQ(view.slitPosition(), 0);
 }
+
+// Why a photo has no picture stands alone: no slit and no labels run through
+// the words.
+TEST(PictureCompareView, AMessageIsShownWithoutSlitOrLabels)
+{
+    PictureCompareView view;
+    view.resize(400, 300);
+    view.setSlitPosition(50);
+    view.setMessage(QStringLiteral("Kalvio cannot read this photo: the file is empty"));
+    const QImage picture = shown(view);
+    const int slit = expectedSlitColumn(400, 50);
+    EXPECT_TRUE(isMidGray(picture.pixel(slit, 2))) << "no slit line at the top";
+    EXPECT_FALSE(hasInk(picture, labelBand(slit - 60, slit + 60, 300, 3))) << "no labels";
+    EXPECT_TRUE(hasInk(picture, QRect(24, 24, 352, 252))) << "the message";
+}
