@@ -25,7 +25,14 @@ InFlight renderPhoto(const std::filesystem::path& source, bool debug, bool makeP
         SourceRenderer::flattenOntoWhite(item.rendered.bitmap);
     }
     // The bytes measured are the bytes decoded: the size of the file as opened.
-    item.before = item.rendered.file ? item.rendered.file->size() : 0;
+    // A file no decoder would open still has its size, which the report and
+    // the totals give as unchanged.
+    if (item.rendered.file) {
+        item.before = item.rendered.file->size();
+    } else if (std::error_code error; std::filesystem::is_regular_file(source, error)) {
+        const std::uintmax_t size = std::filesystem::file_size(source, error);
+        item.before = error ? 0 : qint64(size);
+    }
     if (makePreview && !item.rendered.bitmap.isNull()) {
         item.preview = SourceRenderer::previewOf(item.rendered.bitmap);
     }

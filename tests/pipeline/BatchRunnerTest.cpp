@@ -134,6 +134,7 @@ TEST(BatchRunner, EveryKindOfOutcomeInTheOrderGiven)
     EXPECT_EQ(unreadable.failure, PhotoOutcome::Failure::Unreadable);
     EXPECT_FALSE(unreadable.reason.isEmpty());
     EXPECT_TRUE(unreadable.output.empty());
+    EXPECT_EQ(unreadable.before, qint64(fs::file_size(text))) << "a refused file keeps its size";
 
     EXPECT_EQ(outcomes[3].status, PhotoOutcome::Status::Optimized);
 
