@@ -127,6 +127,7 @@ void Application::attachWindow(MainWindow& window)
     connect(w, &MainWindow::clearFinishedRequested, &mRowCommands, &RowCommands::clearFinished);
     connect(w, &MainWindow::undoRemoveRequested, &mRowCommands, &RowCommands::undoRemove);
     connect(&mRowCommands, &RowCommands::undoRemoveAvailable, w, &MainWindow::setUndoRemoveEnabled);
+    connect(&mRowCommands, &RowCommands::rowsRestored, w, &MainWindow::selectRows);
     connect(w, &MainWindow::rowActivated, &mRowCommands, &RowCommands::openResult);
     connect(w, &MainWindow::rowDoubleClicked, &mRowCommands, &RowCommands::revealSource);
     connect(w, &MainWindow::rowMenuRequested, this, [this, w](int row, const QPoint& where) {

@@ -118,7 +118,7 @@ void BatchController::startNext()
     connect(mBatch, &PhotoBatch::photoStarted, this,
             [this](int index, const std::optional<QVariantMap>& metadata, const QImage& preview) {
                 if (index >= 0 && static_cast<size_t>(index) < mBatchRows.size()) {
-                    mRows.setRowInProgress(mBatchRows[static_cast<size_t>(index)]);
+                    mRows.addRowInProgress(mBatchRows[static_cast<size_t>(index)]);
                 }
                 emit photoStarted(metadata, preview);
             });
@@ -170,7 +170,7 @@ void BatchController::endBatch()
     mBatch->deleteLater();
     mBatch = nullptr;
     mBatchRows.clear();
-    mRows.setRowInProgress(0);
+    mRows.clearRowsInProgress();
 
     // This batch's photos, not the table's rows (earlier batches' included).
     const CompletionTexts texts = mReporter.reportBatchEnd(mBatchProcessed);

@@ -208,15 +208,23 @@ int FileTableModel::columnForIdentifier(const QString& identifier)
 FileTableModel::ProgressState FileTableModel::progressState(const PhotoRow& row) const
 {
     // Only the photo being worked on spins; the queued ones say "Waiting".
-    return row.state == PhotoRow::State::Waiting && row.id == mInProgress ? ProgressAnimating
-                                                                          : ProgressHidden;
+    return row.state == PhotoRow::State::Waiting && mInProgress.contains(row.id) ? ProgressAnimating
+                                                                                 : ProgressHidden;
 }
 
-void FileTableModel::setRowInProgress(quint64 id)
+void FileTableModel::addRowInProgress(quint64 id)
 {
-    const quint64 before = std::exchange(mInProgress, id);
-    for (const quint64 changed : {before, id}) {
-        if (const int r = rowOf(changed); changed != 0 && r >= 0) {
+    mInProgress.insert(id);
+    if (const int r = rowOf(id); r >= 0) {
+        emit dataChanged(index(r, 0), index(r, ColumnCount - 1));
+    }
+}
+
+void FileTableModel::clearRowsInProgress()
+{
+    const QSet<quint64> before = std::exchange(mInProgress, {});
+    for (const quint64 id : before) {
+        if (const int r = rowOf(id); r >= 0) {
             emit dataChanged(index(r, 0), index(r, ColumnCount - 1));
         }
     }
@@ -287,7 +295,7 @@ QVariant FileTableModel::displayText(const PhotoRow& row, int column) const
     case OptimizedSizeColumn:
         return RowTexts::outputSizeText(row);
     case SavingsColumn:
-        if (row.state == PhotoRow::State::Waiting && row.id != mInProgress) {
+        if (row.state == PhotoRow::State::Waiting && !mInProgress.contains(row.id)) {
             return tr("Waiting");
         }
         return RowTexts::savingsText(row);

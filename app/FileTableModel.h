@@ -14,6 +14,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -79,8 +80,11 @@ public:
     static QString columnIdentifier(int column);
     static int columnForIdentifier(const QString& identifier); // -1 when unknown
     ProgressState progressState(const PhotoRow& row) const;
-    // The row of the photo being worked on (0: none): it alone spins.
-    void setRowInProgress(quint64 id);
+    // Row `id`'s photo is being worked on: it spins until it is finished.
+    // Two can be at once (one encoded while the next is filtered).
+    void addRowInProgress(quint64 id);
+    // The batch has ended: no row spins.
+    void clearRowsInProgress();
     // Moves the column `identifier` to visual `position` in `header`; unknown
     // identifiers and positions out of range are skipped. The settings' column
     // mover is this bound to the table's header (a no-op once the header is
@@ -117,7 +121,7 @@ private:
     std::vector<PhotoRow> mRows;
     QHash<quint64, int> mRowOf;
     quint64 mNextId = 1;
-    quint64 mInProgress = 0;
+    QSet<quint64> mInProgress;
     OpenFiles mOpenFiles;
 };
 

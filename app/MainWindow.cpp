@@ -49,6 +49,10 @@ MainWindow::MainWindow(PictureCompareView* picture, PictureInfoView* info, QWidg
         mPicture->updateImage();
     });
     buildMenus();
+    // Tab leaves the list for the compare view, where the arrow keys move
+    // the slit, rather than walking the list's cells.
+    mFileTable->setTabKeyNavigation(false);
+    QWidget::setTabOrder(mFileTable, mPicture);
     setAcceptDrops(true);
     resize(1100, 800);
 }
@@ -298,6 +302,23 @@ int MainWindow::currentRow() const
 void MainWindow::selectRow(int row)
 {
     mFileTable->selectRow(row);
+}
+
+void MainWindow::selectRows(const QList<int>& rows)
+{
+    QItemSelectionModel* selection = mFileTable->selectionModel();
+    if (selection == nullptr || rows.isEmpty()) {
+        return;
+    }
+    QItemSelection wanted;
+    for (const int row : rows) {
+        const QModelIndex index = mFileTable->model()->index(row, 0);
+        wanted.select(index, index);
+    }
+    selection->select(wanted, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->setCurrentIndex(mFileTable->model()->index(rows.last(), 0),
+                               QItemSelectionModel::NoUpdate);
+    mFileTable->scrollTo(mFileTable->model()->index(rows.first(), 0));
 }
 
 Preferences::ColumnMover MainWindow::columnMover()

@@ -43,6 +43,8 @@ public:
     QList<int> selectedRows() const;
     int currentRow() const;
     void selectRow(int row);
+    // Exactly `rows`, the first of them scrolled into view.
+    void selectRows(const QList<int>& rows);
     // Moves the table's columns as the settings ask.
     Preferences::ColumnMover columnMover();
 

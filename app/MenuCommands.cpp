@@ -13,7 +13,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QScreen>
 #include <QUrl>
+#include <algorithm>
 
 namespace kalvio
 {
@@ -98,9 +100,28 @@ void MenuCommands::showPreferences()
 {
     prepareDialogs();
     mPreferencesDialog->updateUI();
+    if (!mPreferencesDialog->isVisible() && mWindow != nullptr && mWindow->screen() != nullptr) {
+        // Over the window, but whole on its screen: a window manager centres
+        // a dialog on its parent even when that puts its title bar above the
+        // screen's top, out of reach.
+        const QRect frame = mWindow->frameGeometry();
+        const QSize titled = mPreferencesDialog->size() + QSize(0, kTitleBarAllowance);
+        mPreferencesDialog->move(placedOver(frame, titled, mWindow->screen()->availableGeometry()));
+    }
     mPreferencesDialog->show();
     mPreferencesDialog->raise();
     mPreferencesDialog->activateWindow();
+}
+
+QPoint MenuCommands::placedOver(const QRect& parent, const QSize& dialog, const QRect& screen)
+{
+    QPoint origin(parent.x() + (parent.width() - dialog.width()) / 2,
+                  parent.y() + (parent.height() - dialog.height()) / 2);
+    origin.setX(std::clamp(origin.x(), screen.left(),
+                           std::max(screen.left(), screen.right() + 1 - dialog.width())));
+    origin.setY(std::clamp(origin.y(), screen.top(),
+                           std::max(screen.top(), screen.bottom() + 1 - dialog.height())));
+    return origin;
 }
 
 void MenuCommands::showAbout()

@@ -9,8 +9,11 @@
 #include "platform/FilePath.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
+#include <QWidget>
 
 class QWidget;
 
@@ -40,6 +43,9 @@ public:
     void showOpenDialog();
     // The open dialog's filters: "All photos (…)", then one for each type.
     static QString openDialogFilters();
+    // Where a dialog of `dialog` (its frame included) goes: centred over
+    // `parent`, moved as little as needed to lie whole within `screen`.
+    static QPoint placedOver(const QRect& parent, const QSize& dialog, const QRect& screen);
     void showOpenFolderDialog();
     void showPreferences();
     void showAbout();
@@ -54,6 +60,9 @@ signals:
     void filesChosen(const PathList& paths);
 
 private:
+    // What a window manager adds above a dialog for its title bar.
+    static constexpr int kTitleBarAllowance = 40;
+
     Preferences& mPrefs;
     QPointer<PictureInfoView> mInfoView;
     QPointer<QWidget> mWindow;

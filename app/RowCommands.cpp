@@ -119,8 +119,13 @@ void RowCommands::undoRemove()
         return;
     }
     mRows.restoreRows(mRemovals.back());
+    QList<int> restored;
+    for (const auto& [place, row] : mRemovals.back()) {
+        restored << mRows.rowOf(row.id);
+    }
     mRemovals.pop_back();
     emit rowsRemoved();
+    emit rowsRestored(restored);
     emit undoRemoveAvailable(!mRemovals.empty());
 }
 

@@ -56,6 +56,8 @@ signals:
     // Rows left the list or came back: the views follow the selection.
     void rowsRemoved();
     void undoRemoveAvailable(bool available);
+    // Rows an undo put back, where they are now: they become the selection.
+    void rowsRestored(const QList<int>& rows);
 
 private:
     FileTableModel& mRows;

@@ -84,6 +84,10 @@ constexpr const char* kReasons[] = {
     QT_TRANSLATE_NOOP("kalvio::ShownReason", "the bitmap could not be made"),
     QT_TRANSLATE_NOOP("kalvio::ShownReason", "the bitmap could not be made: %1"),
     QT_TRANSLATE_NOOP("kalvio::ShownReason", "the source cannot be read again"),
+    // The list of the types Kalvio reads, within "not an image Kalvio can
+    // read (%1)".
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "%1 or camera raw"),
+    QT_TRANSLATE_NOOP("kalvio::ShownReason", "%1 or camera raw (%2)"),
 };
 
 struct Pattern {

@@ -1029,5 +1029,13 @@ falschem Aufruf oder einem Ausgabeordner, der nicht benutzt werden kann.
         <source>the source cannot be read again</source>
         <translation>das Original kann nicht erneut gelesen werden</translation>
     </message>
+    <message>
+        <source>%1 or camera raw</source>
+        <translation>%1 oder Kamera-Rohdaten</translation>
+    </message>
+    <message>
+        <source>%1 or camera raw (%2)</source>
+        <translation>%1 oder Kamera-Rohdaten (%2)</translation>
+    </message>
 </context>
 </TS>

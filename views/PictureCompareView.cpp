@@ -218,6 +218,25 @@ void PictureCompareView::paintEvent(QPaintEvent*)
     const QPointF topLeft((bounds.width() - shown.width()) / 2,
                           (bounds.height() - shown.height()) / 2);
     painter.drawImage(QRectF(topLeft, shown), mPicture);
+    if (hasFocus()) {
+        // Reached from the keyboard (Tab), the arrow keys move the slit:
+        // the frame says where the keys go.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+}
+
+void PictureCompareView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void PictureCompareView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 // A press starts tracking but does not move the slit: a click moves it to

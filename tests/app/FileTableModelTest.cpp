@@ -212,7 +212,7 @@ TEST_F(FileTableModelTest, StatusColumnShowsTheRowsIconAndProgress)
     };
     // Only the photo being worked on spins; a queued one says so in words.
     EXPECT_EQ(status(0, Source::ProgressRole).toInt(), Source::ProgressHidden);
-    mModel.setRowInProgress(running);
+    mModel.addRowInProgress(running);
     EXPECT_FALSE(status(0, Qt::DecorationRole).isValid());
     EXPECT_EQ(status(0, Source::ProgressRole).toInt(), Source::ProgressAnimating);
     EXPECT_EQ(status(3, Source::ProgressRole).toInt(), Source::ProgressHidden);
@@ -416,17 +416,43 @@ TEST_F(StatusCellTest, AnimatesOnlyWhileSomeRowRuns)
     const quint64 running = add("/p/a.jpg");
     addFinished("/p/b.jpg", written("/o/b.jpg"));
     EXPECT_FALSE(mView.statusDelegate()->isAnimating()) << "a queued row does not spin";
-    mModel.setRowInProgress(running);
+    mModel.addRowInProgress(running);
     EXPECT_TRUE(mView.statusDelegate()->isAnimating());
 
     mModel.finishRow(running, notWritten("Error: no"));
+    EXPECT_FALSE(mView.statusDelegate()->isAnimating());
+
+    // One photo is written while the next is filtered: both spin until each
+    // is done, and neither says "Waiting" meanwhile.
+    const quint64 writing = add("/p/c.jpg");
+    const quint64 filtering = add("/p/d.jpg");
+    const quint64 queued = add("/p/e.jpg");
+    mModel.addRowInProgress(writing);
+    mModel.addRowInProgress(filtering);
+    const auto savings = [this](quint64 id) {
+        return mModel.index(mModel.rowOf(id), Source::SavingsColumn).data().toString();
+    };
+    const auto spins = [this](quint64 id) {
+        return mModel.index(mModel.rowOf(id), Source::StatusColumn)
+                   .data(Source::ProgressRole)
+                   .toInt() == Source::ProgressAnimating;
+    };
+    EXPECT_TRUE(spins(writing) && spins(filtering));
+    EXPECT_NE(savings(writing), QStringLiteral("Waiting"));
+    EXPECT_EQ(savings(queued), QStringLiteral("Waiting"));
+    mModel.finishRow(writing, written("/o/c.jpg"));
+    EXPECT_FALSE(spins(writing));
+    EXPECT_TRUE(spins(filtering));
+    EXPECT_TRUE(mView.statusDelegate()->isAnimating());
+    mModel.clearRowsInProgress();
+    EXPECT_FALSE(spins(filtering));
     EXPECT_FALSE(mView.statusDelegate()->isAnimating());
 }
 
 TEST_F(StatusCellTest, SpinnerTurnsFromFrameToFrameAndIconsReplaceIt)
 {
     mView.setDataSource(&mModel);
-    mModel.setRowInProgress(add("/p/a.jpg"));
+    mModel.addRowInProgress(add("/p/a.jpg"));
     addFinished("/p/b.jpg", written("/o/b.jpg"));
 
     const QImage first = paintStatus(0, 0);

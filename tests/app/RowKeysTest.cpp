@@ -5,6 +5,7 @@
 #include "app/FileTableModel.h"
 #include "app/FileTableView.h"
 #include "support/AppWithFakes.h"
+#include "views/PictureCompareView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,6 +81,7 @@ TEST(RowKeys, HomeEndSelectAndDeleteCanBeUndone)
     QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(namesOf(model), (QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}));
     EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(window->selectedRows(), QList<int>{1}) << "what came back is selected";
 
     // A restored row is the row it was: its id still finds it.
     const quint64 idOfB = model.rowAt(1)->id;
@@ -92,4 +94,30 @@ TEST(RowKeys, HomeEndSelectAndDeleteCanBeUndone)
     model.appendRows({"/p/f.jpg"}, {6});
     app.app().rowCommands().undoRemove();
     EXPECT_EQ(namesOf(model), (QStringList{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"}));
+}
+
+// Tab leaves the list for the compare view, which shows it has the keys, and
+// the arrow keys then move the slit.
+TEST(RowKeys, TabReachesTheCompareViewWhereArrowsMoveTheSlit)
+{
+    test::AppWithFakes app(test::AppWithFakes::Window::Attached);
+    MainWindow* window = app.window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    app.app().rows().appendRows({"/p/a.jpg", "/p/b.jpg"}, {1, 2});
+    FileTableView* table = test::parts(window).fileTable();
+    PictureCompareView* view = test::parts(window).picture();
+    table->setFocus();
+    ASSERT_TRUE(table->hasFocus());
+
+    QTest::keyClick(table, Qt::Key_Tab);
+    ASSERT_TRUE(view->hasFocus()) << "focus went to "
+                                  << qPrintable(QApplication::focusWidget()->objectName());
+    const QImage framed = view->grab().toImage();
+    const QColor highlight = view->palette().color(QPalette::Highlight);
+    EXPECT_EQ(framed.pixelColor(framed.width() / 2, 1).rgb(), highlight.rgb()) << "a focus frame";
+    const double before = view->slitPosition();
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_GT(view->slitPosition(), before);
 }

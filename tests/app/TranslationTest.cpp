@@ -431,6 +431,8 @@ TEST(GermanTexts, AFailedPhotosReasonIsShownInGerman)
          "Unexpected end of file\n)",
          "die HEIF-Datei kann nicht gelesen werden (die Datei ist unvollständig: sie endet vor "
          "ihren Daten; Unexpected end of file\n)"},
+        {"the file is not an image Kalvio can read (JPEG, PNG or camera raw)",
+         "die Datei ist kein Bild, das Kalvio lesen kann (JPEG, PNG oder Kamera-Rohdaten)"},
         // Joined reasons are translated part by part; an unknown part stays.
         {"the file is empty; something new", "die Datei ist leer; something new"},
         {"No space left on device", "No space left on device"},
