@@ -37,15 +37,21 @@ QAction* undoAction(const QWidget* window)
     return nullptr;
 }
 
+// Keys go to the active window only, as on a desktop.
+bool showActive(MainWindow* window)
+{
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
 } // namespace
 
 TEST(RowKeys, HomeEndSelectAndDeleteCanBeUndone)
 {
     test::AppWithFakes app(test::AppWithFakes::Window::Attached);
     MainWindow* window = app.window();
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(showActive(window));
     FileTableModel& model = app.app().rows();
     model.appendRows({"/p/a.jpg", "/p/b.jpg", "/p/c.jpg", "/p/d.jpg", "/p/e.jpg"}, {1, 2, 3, 4, 5});
     FileTableView* table = test::parts(window).fileTable();
@@ -102,9 +108,7 @@ TEST(RowKeys, TabReachesTheCompareViewWhereArrowsMoveTheSlit)
 {
     test::AppWithFakes app(test::AppWithFakes::Window::Attached);
     MainWindow* window = app.window();
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(showActive(window));
     app.app().rows().appendRows({"/p/a.jpg", "/p/b.jpg"}, {1, 2});
     FileTableView* table = test::parts(window).fileTable();
     PictureCompareView* view = test::parts(window).picture();
