@@ -35,8 +35,8 @@ TileSample evenTiles(const cv::Mat& image);
 // a mean of 3-, 6- and 12-norms, so a picture's few worst places weigh as
 // much as all the rest: a bright moon on black sky, 1 % of the frame, which
 // an even spread of tiles misses, decides it. The busiest and the brightest
-// places are all scored; the rest, ranked by brightness, in strata that widen
-// towards the darkest, one tile each weighted by its stratum's size.
+// places are all scored; the rest both in brightness strata and evenly, each
+// tile weighted by the share of the picture it stands for.
 TileSample lookTiles(const cv::Mat& image);
 
 } // namespace kalvio::engine::look
