@@ -99,26 +99,33 @@ namespace
 
 // libjxl's "3-norm" of a distance map, over `regions`: the mean of the 3-,
 // 6- and 12-norms, so the worst places weigh more than in a plain 3-norm.
-ButteraugliScore normsOver(const float* map, size_t stride, const std::vector<cv::Rect>& regions)
+ButteraugliScore normsOver(const float* map, size_t stride, const std::vector<cv::Rect>& regions,
+                           const std::vector<double>& weights)
 {
     double sums[3] = {0, 0, 0};
     double count = 0;
     double worst = 0;
-    for (const cv::Rect& r : regions) {
+    for (size_t i = 0; i < regions.size(); ++i) {
+        const cv::Rect& r = regions[i];
+        double regionSums[3] = {0, 0, 0};
         for (int y = r.y; y < r.y + r.height; ++y) {
             const float* row = map + size_t(y) * stride;
             for (int x = r.x; x < r.x + r.width; ++x) {
                 double d = row[x];
                 worst = std::max(worst, d);
                 d = d * d * d;
-                sums[0] += d;
+                regionSums[0] += d;
                 d *= d;
-                sums[1] += d;
+                regionSums[1] += d;
                 d *= d;
-                sums[2] += d;
+                regionSums[2] += d;
             }
-            count += r.width;
         }
+        const double weight = weights.empty() ? 1.0 : weights[i];
+        for (int p = 0; p < 3; ++p) {
+            sums[p] += weight * regionSums[p];
+        }
+        count += weight * r.area();
     }
     ButteraugliScore out;
     out.max = worst;
@@ -141,11 +148,18 @@ std::optional<ButteraugliScore> ButteraugliScorer::score(const cv::Mat& referenc
 
 std::optional<ButteraugliScore> ButteraugliScorer::score(const cv::Mat& reference,
                                                          const cv::Mat& distorted,
-                                                         const std::vector<cv::Rect>& regions) const
+                                                         const std::vector<cv::Rect>& regions,
+                                                         const std::vector<double>& weights) const
 {
     if (mApi == nullptr || reference.type() != CV_8UC3 || distorted.type() != CV_8UC3 ||
-        reference.size() != distorted.size() || reference.empty()) {
+        reference.size() != distorted.size() || reference.empty() ||
+        (!weights.empty() && weights.size() != regions.size())) {
         return std::nullopt;
+    }
+    for (const double w : weights) {
+        if (!(w > 0)) {
+            return std::nullopt;
+        }
     }
     const cv::Rect picture(0, 0, reference.cols, reference.rows);
     for (const cv::Rect& r : regions) {
@@ -173,7 +187,7 @@ std::optional<ButteraugliScore> ButteraugliScorer::score(const cv::Mat& referenc
         const float* map = nullptr;
         uint32_t stride = 0;
         jxl.JxlButteraugliResultGetDistmap(result, &map, &stride);
-        out = normsOver(map, stride, regions);
+        out = normsOver(map, stride, regions, weights);
     }
     jxl.JxlButteraugliResultDestroy(result);
     return out;

@@ -34,9 +34,12 @@ public:
     std::optional<ButteraugliScore> score(const cv::Mat& reference, const cv::Mat& distorted) const;
     // The same, counting only the pixels inside `regions` (within the
     // picture), as libjxl counts the whole picture: its 3-norm is the mean of
-    // the 3-, 6- and 12-norms of the distance map.
+    // the 3-, 6- and 12-norms of the distance map. A region's pixels count
+    // `weights[i]` times each (all once when `weights` is empty): a region
+    // standing for several alike.
     std::optional<ButteraugliScore> score(const cv::Mat& reference, const cv::Mat& distorted,
-                                          const std::vector<cv::Rect>& regions) const;
+                                          const std::vector<cv::Rect>& regions,
+                                          const std::vector<double>& weights = {}) const;
 
 private:
     void* mRunner = nullptr;

@@ -4,6 +4,7 @@
 #include "engine/LookEncoder.h"
 
 #include "engine/Butteraugli.h"
+#include "engine/look/TileSample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,43 +22,12 @@ namespace kalvio::engine
 namespace
 {
 
-// Tiles of the mosaic a large picture is searched on: whole MCUs of either
-// layout, so each tile's blocks are the very blocks of the picture. Only a
-// tile's core is scored; its margin gives the measure the surroundings it
-// looks at, so the seams between tiles count for nothing.
-constexpr int kTileCore = 96;
-constexpr int kTileMargin = 16;
-constexpr int kTile = kTileCore + 2 * kTileMargin;
-constexpr int kTiles = 32;
-// A sample of the picture predicts its look only so closely: the mosaic aims
-// this much below the target.
+using look::kTile;
+using look::TileSample;
+
+// A sample of the picture predicts its look only so closely: the search on
+// tiles aims this much below the target.
 constexpr double kMosaicMargin = 0.92;
-
-struct Mosaic {
-    cv::Mat picture;
-    std::vector<cv::Rect> cores; // the scored parts
-};
-
-// Tiles spread evenly over the picture, side by side in one smaller picture.
-Mosaic tileMosaic(const cv::Mat& image)
-{
-    const double aspect = double(image.cols) / double(image.rows);
-    const int across = std::clamp(int(std::lround(std::sqrt(kTiles * aspect))), 1, kTiles);
-    const int down = std::max(1, kTiles / across);
-    Mosaic mosaic;
-    mosaic.picture.create(down * kTile, across * kTile, CV_8UC3);
-    for (int j = 0; j < down; ++j) {
-        for (int i = 0; i < across; ++i) {
-            const int x = int((image.cols - kTile) * (i + 0.5) / across) / 16 * 16;
-            const int y = int((image.rows - kTile) * (j + 0.5) / down) / 16 * 16;
-            image(cv::Rect(x, y, kTile, kTile))
-                .copyTo(mosaic.picture(cv::Rect(i * kTile, j * kTile, kTile, kTile)));
-            mosaic.cores.emplace_back(i * kTile + kTileMargin, j * kTile + kTileMargin, kTileCore,
-                                      kTileCore);
-        }
-    }
-    return mosaic;
-}
 
 struct Probe {
     double strength = 0;
@@ -67,7 +37,7 @@ struct Probe {
 
 // A probe with at least `bytesToBeat` bytes loses whatever it looks like, so
 // it is not scored: its look is infinite.
-std::optional<Probe> probe(const ButteraugliScorer& scorer, const Mosaic& picture,
+std::optional<Probe> probe(const ButteraugliScorer& scorer, const TileSample& picture,
                            LookSettings settings, double strength, size_t bytesToBeat)
 {
     settings.strength = strength;
@@ -85,7 +55,7 @@ std::optional<Probe> probe(const ButteraugliScorer& scorer, const Mosaic& pictur
         return std::nullopt;
     }
     const std::optional<ButteraugliScore> score =
-        scorer.score(picture.picture, decoded, picture.cores);
+        scorer.score(picture.picture, decoded, picture.cores, picture.weights);
     if (!score) {
         return std::nullopt;
     }
@@ -104,7 +74,7 @@ constexpr int kMaxSecondProbes = 2;
 // `goal` (else the finest one tried): a secant search on log strength against
 // log look, which is close to a line, kept within the bracket the probes so
 // far have found.
-std::optional<Probe> searchStrength(const ButteraugliScorer& scorer, const Mosaic& picture,
+std::optional<Probe> searchStrength(const ButteraugliScorer& scorer, const TileSample& picture,
                                     const LookSettings& settings, double goal, double start,
                                     int maxProbes, size_t bytesToBeat, int& probes)
 {
@@ -178,7 +148,7 @@ std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target)
     const bool whole = int64_t(image.cols) * image.rows <= kMaxScoredPixels ||
                        image.cols < 4 * kTile || image.rows < 4 * kTile;
     // A picture scored whole is a mosaic of one tile without margins.
-    const Mosaic picture = whole ? Mosaic{image, {}} : tileMosaic(image);
+    const TileSample picture = whole ? TileSample{image, {}, {}} : look::lookTiles(image);
     // A sample of the picture predicts its look only so closely.
     const double goal = whole ? target : target * kMosaicMargin;
     // The batch renders the next photos meanwhile, but the search is most
@@ -303,7 +273,7 @@ std::optional<LookEncoding> encodeForSize(const cv::Mat& image, size_t maxBytes,
     }
     const bool whole = int64_t(image.cols) * image.rows <= kMaxScoredPixels ||
                        image.cols < 4 * kTile || image.rows < 4 * kTile;
-    const Mosaic sample = whole ? Mosaic{image, {}} : tileMosaic(image);
+    const TileSample sample = whole ? TileSample{image, {}, {}} : look::lookTiles(image);
     const double areaRatio =
         double(image.total()) / double(std::max<size_t>(1, sample.picture.total()));
     const ButteraugliScorer scorer(int(std::max(1u, std::thread::hardware_concurrency())));

@@ -52,8 +52,8 @@ struct LookEncoding {
 
 // The smallest encoding the search finds whose look is at most `target`
 // (the finest one it tries when none is). Pictures above kMaxScoredPixels are
-// searched on a mosaic of tiles sampled evenly over them. Nothing when
-// encoding or scoring fails.
+// searched on a mosaic of tiles chosen to stand for their look (see
+// look/TileSample.h). Nothing when encoding or scoring fails.
 constexpr int64_t kMaxScoredPixels = 1'500'000;
 std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target);
 

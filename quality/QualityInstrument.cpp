@@ -15,6 +15,7 @@
 #include "engine/Butteraugli.h"
 #include "engine/JpegEncoder.h"
 #include "engine/LookEncoder.h"
+#include "engine/look/TileSample.h"
 #include "pipeline/BatchRunner.h"
 #include "pipeline/SourceRenderer.h"
 
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <opencv2/imgproc.hpp>
 #include <optional>
 #include <vector>
@@ -253,6 +255,21 @@ void sweep(const Scorer& scorer, const cv::Mat& pixels, const Plain& plain,
     }
 }
 
+// What a sample of tiles predicts for the picture's look at `settings`, as
+// the look encoder's search sees it; nothing for a picture it scores whole.
+std::optional<double> tileEstimate(const look::TileSample& sample, const LookSettings& settings)
+{
+    std::vector<uint8_t> bytes;
+    cv::Mat decoded;
+    if (sample.cores.empty() || !encodeLookJpeg(sample.picture, settings, bytes) ||
+        !decodeJpeg(bytes, decoded)) {
+        return std::nullopt;
+    }
+    const std::optional<ButteraugliScore> score =
+        ButteraugliScorer(2).score(sample.picture, decoded, sample.cores, sample.weights);
+    return score ? std::optional(score->norm3) : std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -294,7 +311,8 @@ int main(int argc, char** argv)
                 "max", "SSIM", "plain best", "ratio", "plain 4:2:0", "ratio");
     for (const QString& photo : photos) {
         const QString name = QFileInfo(photo).fileName();
-        const RenderResult render = SourceRenderer::render(photo, false);
+        const std::filesystem::path path = QFile::encodeName(photo).toStdString();
+        const RenderResult render = SourceRenderer::render(path, false);
         if (render.bitmap.isNull()) {
             std::printf("%s cannot be read: %s\n", qPrintable(name), qPrintable(render.error));
             continue;
@@ -312,16 +330,17 @@ int main(int argc, char** argv)
         }
 
         OptimizeSettings settings;
-        settings.outputFolder = work.path();
+        settings.outputFolder = QFile::encodeName(work.path()).toStdString();
         QElapsedTimer clock;
         clock.start();
         const PhotoOutcome outcome =
-            lookOnly ? PhotoOutcome{} : BatchRunner::optimizePhoto(photo, settings);
+            lookOnly ? PhotoOutcome{} : BatchRunner::optimizePhoto(path, settings);
         const double defaultSeconds = double(clock.nsecsElapsed()) / 1e9;
         std::optional<Score> kalvio;
         if (!outcome.failed()) {
             kalvio = scorer.score(bgrOf(SourceRenderer::decodeUpright(outcome.output)));
-            QFile::remove(outcome.output);
+            std::error_code ignored;
+            std::filesystem::remove(outcome.output, ignored);
         }
         if (kalvio) {
             printRow("Kalvio default", double(outcome.after), *kalvio, plain, defaults);
@@ -348,6 +367,17 @@ int main(int argc, char** argv)
                             lookSeconds / defaultSeconds);
             }
             std::printf("%s\n", lookScore->norm3 > target ? "  ABOVE THE TARGET" : "");
+            if (!look->wholePictureScored) {
+                // The same encoding as tiles spread evenly and as the tiles
+                // the search chooses would each have predicted it.
+                const std::optional<double> even =
+                    tileEstimate(look::evenTiles(pixels), look->settings);
+                const std::optional<double> chosen =
+                    tileEstimate(look::lookTiles(pixels), look->settings);
+                std::printf("  %-22s its look predicted by even tiles %.3f, by the search's "
+                            "tiles %.3f\n",
+                            "", even.value_or(-1), chosen.value_or(-1));
+            }
             overTarget += lookScore->norm3 > target ? 1 : 0;
         } else {
             std::printf("  same look: no output to score\n");
