@@ -6,7 +6,7 @@
 // Threads: main thread.
 #pragma once
 
-#include "app/PhotoRow.h"
+#include "app/FileTableModel.h"
 
 #include <QList>
 #include <QObject>
@@ -22,7 +22,6 @@ namespace kalvio
 {
 
 class FileManagerReveal;
-class FileTableModel;
 
 class RowCommands : public QObject
 {
@@ -50,7 +49,6 @@ public:
     void clearFinished();
     // Puts back the rows the last removal took, where they were.
     void undoRemove();
-    bool canUndoRemove() const { return !mRemovals.empty(); }
 
 signals:
     // Rows left the list or came back: the views follow the selection.
@@ -64,7 +62,7 @@ private:
     FileManagerReveal& mReveal;
     BatchBusy mBusy;
     // The last removals, newest last; a few are enough to take back a slip.
-    std::vector<std::vector<std::pair<int, PhotoRow>>> mRemovals;
+    std::vector<std::vector<FileTableModel::RemovedRow>> mRemovals;
     void takeOff(const std::vector<quint64>& ids);
 };
 

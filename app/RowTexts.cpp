@@ -303,14 +303,14 @@ QString RowTexts::statusToolTip(const PhotoRow& row)
         return {};
     }
     if (row.failed()) {
+        // The log's reason line says which failures have a reason to give;
+        // the tooltip gives it in the user's words.
         const QString line = shownFailureLine(row);
-        const QString& reason = row.outcome.reason;
-        const bool hasReason = !reason.isEmpty() && (row.outcome.failure == Failure::Unreadable ||
-                                                     row.outcome.failure == Failure::NotWritten);
-        return hasReason
-                   ? line + QLatin1Char('\n') +
-                         QStringLiteral("%1: %2").arg(displayPath(row.path), shownReason(reason))
-                   : line;
+        return reasonLine(row).isEmpty()
+                   ? line
+                   : line + QLatin1Char('\n') +
+                         QStringLiteral("%1: %2").arg(displayPath(row.path),
+                                                      shownReason(row.outcome.reason));
     }
     QString tip = displayPath(row.outcome.output);
     for (const QString& words : {warningWords(row), noteWords(row)}) {

@@ -150,32 +150,38 @@ std::optional<QString> translateOne(const QString& reason)
     return std::nullopt;
 }
 
+struct Shown {
+    QString text;
+    bool known = true; // every part was a known reason
+};
+
+// The reason whole, else part by part; unknown parts stay as they are.
+Shown show(const QString& reason)
+{
+    if (std::optional<QString> whole = translateOne(reason)) {
+        return {*whole, true};
+    }
+    QStringList parts = reason.split(QStringLiteral("; "));
+    Shown shown{reason, parts.size() > 1};
+    for (QString& part : parts) {
+        std::optional<QString> translated = translateOne(part);
+        shown.known = shown.known && translated.has_value();
+        part = translated.value_or(part);
+    }
+    shown.text = parts.join(QStringLiteral("; "));
+    return shown;
+}
+
 } // namespace
 
 QString shownReason(const QString& reason)
 {
-    if (std::optional<QString> shown = translateOne(reason)) {
-        return *shown;
-    }
-    QStringList parts = reason.split(QStringLiteral("; "));
-    if (parts.size() < 2) {
-        return reason;
-    }
-    for (QString& part : parts) {
-        part = translateOne(part).value_or(part);
-    }
-    return parts.join(QStringLiteral("; "));
+    return show(reason).text;
 }
 
 bool isKnownReason(const QString& reason)
 {
-    if (translateOne(reason)) {
-        return true;
-    }
-    const QStringList parts = reason.split(QStringLiteral("; "));
-    return parts.size() > 1 && std::all_of(parts.begin(), parts.end(), [](const QString& part) {
-               return translateOne(part).has_value();
-           });
+    return show(reason).known;
 }
 
 } // namespace kalvio
