@@ -70,20 +70,28 @@ bench: build
 	KALVIO_BENCH_TOOLS=1 ./scripts/install-deps
 	./scripts/bench $(BUILD)
 
-# How the outputs look: Kalvio's default against plain libjpeg-turbo at
-# qualities 20-95, scored with butteraugli and SSIM on the shared camera photos;
-# then kalvio-optimize's choices (look distances, resizing, lossless, byte
-# limits) against vips, ImageMagick, jpegtran and jpegoptim, scored by
-# libjxl's butteraugli_main and ssimulacra_main (orientation_6.jpg shows how
-# the lossless rewrites treat a turned photo).
+# How the outputs look: Kalvio's default and Same look at targets 1.0 and 2.0
+# against plain libjpeg-turbo and mozjpeg (sharp's, installed with npm into
+# the build folder only for this) at qualities 20-99, scored with butteraugli
+# at 255 nits (Kalvio's scale) and 80 nits, SSIM and SSIMULACRA on the shared
+# camera photos (greyscale_concert.jpg is the low-key one); then
+# kalvio-optimize's choices (look distances, resizing, lossless, byte limits)
+# against vips, ImageMagick, jpegtran and jpegoptim, scored by libjxl's
+# butteraugli_main and ssimulacra_main (orientation_6.jpg shows how the
+# lossless rewrites treat a turned photo).
 QUALITY_PHOTOS = canon_eos_5d_mark_iii_22mp.jpg canon_eos_50d_adobe_rgb.jpg nikon_d750_small.jpg \
   nikon_d800e_display_p3.jpg greyscale_concert.jpg
+QUALITY_NODE = $(BUILD)/quality-peers
 quality: configure
-	cmake -S . -B $(BUILD) -DKALVIO_BUILD_QUALITY=ON $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j$(JOBS) --target kalvio-quality
-	$(BUILD)/quality/kalvio-quality $(addprefix tests/photos/,$(QUALITY_PHOTOS))
 	KALVIO_QUALITY_TOOLS=1 ./scripts/install-deps
-	cmake --build $(BUILD) -j$(JOBS) --target kalvio-optimize
+	cmake -S . -B $(BUILD) -DKALVIO_BUILD_QUALITY=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS) --target kalvio-quality kalvio-optimize
+	mkdir -p $(QUALITY_NODE)
+	cp quality/package.json quality/package-lock.json $(QUALITY_NODE)/
+	cd $(QUALITY_NODE) && npm ci --no-audit --no-fund --ignore-scripts
+	NODE_PATH=$(abspath $(QUALITY_NODE))/node_modules $(BUILD)/quality/kalvio-quality \
+	  --mozjpeg quality/mozjpeg-curve.js --ssimulacra /usr/bin/ssimulacra_main \
+	  --target-look 1.0 --target-look 2.0 $(addprefix tests/photos/,$(QUALITY_PHOTOS))
 	./scripts/quality-choices $(BUILD) $(addprefix tests/photos/,$(QUALITY_PHOTOS) orientation_6.jpg)
 
 # The Debian package (build-package/kalvio_*.deb): a release build in its own

@@ -20,6 +20,7 @@ namespace
     X(JxlButteraugliApiCreate)                                                                     \
     X(JxlButteraugliApiDestroy)                                                                    \
     X(JxlButteraugliApiSetParallelRunner)                                                          \
+    X(JxlButteraugliApiSetIntensityTarget)                                                         \
     X(JxlButteraugliCompute)                                                                       \
     X(JxlButteraugliResultGetDistance)                                                             \
     X(JxlButteraugliResultGetMaxDistance)                                                          \
@@ -68,13 +69,16 @@ const Libjxl& api()
 
 } // namespace
 
-ButteraugliScorer::ButteraugliScorer(int threads)
+ButteraugliScorer::ButteraugliScorer(int threads, double displayNits)
 {
     const Libjxl& jxl = api();
     if (!jxl.complete) {
         return;
     }
     mApi = jxl.JxlButteraugliApiCreate(nullptr);
+    if (mApi != nullptr) {
+        jxl.JxlButteraugliApiSetIntensityTarget(mApi, float(displayNits));
+    }
     if (threads > 0 && mApi != nullptr) {
         mRunner = jxl.JxlThreadParallelRunnerCreate(nullptr, size_t(threads));
         if (mRunner != nullptr) {

@@ -15,6 +15,10 @@ struct JxlButteraugliApiStruct;
 namespace kalvio::engine
 {
 
+// The display Kalvio's looks are for: white at 255 nits, libjxl's own setting
+// (its butteraugli_main tool and most published figures use 80).
+constexpr double kLookDisplayNits = 255.0;
+
 struct ButteraugliScore {
     double norm3 = 0; // the 3-norm over the picture: the look of the whole
     double max = 0;   // the worst place
@@ -24,7 +28,10 @@ class ButteraugliScorer
 {
 public:
     // `threads` 0: none of its own, the calling thread does the work.
-    explicit ButteraugliScorer(int threads = 0);
+    // `displayNits`: the brightness of white on the display the pictures are
+    // seen on; a dimmer display hides more (at 80 nits the same pair scores
+    // about 0.7 of what it scores at 255).
+    explicit ButteraugliScorer(int threads = 0, double displayNits = kLookDisplayNits);
     ~ButteraugliScorer();
     ButteraugliScorer(const ButteraugliScorer&) = delete;
     ButteraugliScorer& operator=(const ButteraugliScorer&) = delete;

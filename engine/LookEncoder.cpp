@@ -4,6 +4,7 @@
 #include "engine/LookEncoder.h"
 
 #include "engine/Butteraugli.h"
+#include "engine/look/ScanScripts.h"
 #include "engine/look/TileSample.h"
 
 #include <algorithm>
@@ -157,7 +158,10 @@ std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target)
     std::optional<Probe> chosen;
     LookSettings chosenSettings;
     LookEncoding out;
-    for (bool fullColour : {false, true}) {
+    // A grey picture has no colour to lay out.
+    const std::vector<bool> layouts =
+        isGrey(image) ? std::vector<bool>{false} : std::vector<bool>{false, true};
+    for (const bool fullColour : layouts) {
         LookSettings settings;
         settings.fullColour = fullColour;
         // Where the look is usually reached (it goes about with the strength
@@ -185,8 +189,12 @@ std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target)
     out.settings.strength = chosen->strength;
     out.look = chosen->look;
     out.wholePictureScored = whole;
+    // The scans change the bytes, not the picture; a sample of tiles, being
+    // made of the picture's own places, chooses them as well as the whole.
+    std::vector<uint8_t> smallest;
+    out.settings.scans = look::smallestScanScript(chosen->bytes, smallest);
     if (whole) {
-        out.bytes = std::move(chosen->bytes);
+        out.bytes = std::move(smallest);
     } else if (!encodeLookJpeg(image, out.settings, out.bytes)) {
         return std::nullopt;
     }
@@ -283,7 +291,9 @@ std::optional<LookEncoding> encodeForSize(const cv::Mat& image, size_t maxBytes,
     LookSettings chosenSettings;
     LookEncoding out;
     size_t coarsest = SIZE_MAX;
-    for (bool fullColour : {false, true}) {
+    const std::vector<bool> layouts =
+        isGrey(image) ? std::vector<bool>{false} : std::vector<bool>{false, true};
+    for (const bool fullColour : layouts) {
         LookSettings settings;
         settings.fullColour = fullColour;
         std::map<double, double> sampleBytes;
@@ -385,6 +395,21 @@ std::optional<LookEncoding> encodeForSize(const cv::Mat& image, size_t maxBytes,
     out.look = chosen->look;
     out.wholePictureScored = whole;
     out.bytes = std::move(chosen->bytes);
+    // Fewer bytes for the same picture: the scans the sample writes smallest
+    // (the whole picture, when small, tries them all).
+    std::vector<uint8_t> sampleBytes;
+    std::vector<uint8_t> smallest;
+    if (whole) {
+        out.settings.scans = look::smallestScanScript(out.bytes, smallest);
+        out.bytes.swap(smallest);
+    } else if (encodeLookJpeg(sample.picture, out.settings, sampleBytes)) {
+        const int scans = look::smallestScanScript(sampleBytes, smallest);
+        if (scans != 0 && look::rewriteWithScans(out.bytes, scans, smallest) &&
+            smallest.size() < out.bytes.size()) {
+            out.settings.scans = scans;
+            out.bytes.swap(smallest);
+        }
+    }
     return out;
 }
 

@@ -27,12 +27,17 @@ namespace kalvio::engine
 struct LookSettings {
     double strength = 1.0;   // multiplies the tables: larger is coarser
     bool fullColour = false; // colour at full resolution (4:4:4) instead of 4:2:0
+    int scans = 0;           // the progressive scan script (look/ScanScripts.h)
 };
 
 // Encodes `image` (CV_8UC3, blue first) with `settings`. False, with `bytes`
 // empty, when the image is empty or of another type, or libjpeg fails.
 bool encodeLookJpeg(const cv::Mat& image, const LookSettings& settings,
                     std::vector<uint8_t>& bytes);
+
+// Whether every pixel of `image` (CV_8UC3) is grey: such a picture is
+// encoded as luma alone, one component, whatever its settings' colour layout.
+bool isGrey(const cv::Mat& image);
 
 // Decodes a JPEG in memory to CV_8UC3, blue first, as a viewer would
 // (libjpeg's accurate integer transform, smooth upsampling). False on any

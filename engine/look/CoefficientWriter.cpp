@@ -6,9 +6,12 @@
 #include "engine/LookEncoder.h"
 #include "engine/look/ColourCorrection.h"
 #include "engine/look/Quantization.h"
+#include "engine/look/ScanScripts.h"
+#include "engine/look/Trellis.h"
 #include "engine/look/Workspace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -18,9 +21,11 @@ namespace kalvio::engine::look
 namespace
 {
 
-Layout layoutOf(int width, int height, bool fullColour)
+Layout layoutOf(int width, int height, bool fullColour, bool grey)
 {
+    fullColour = fullColour || grey; // one component: its blocks are its MCUs
     Layout l;
+    l.grey = grey;
     l.width = width;
     l.height = height;
     l.fullColour = fullColour;
@@ -37,6 +42,16 @@ Layout layoutOf(int width, int height, bool fullColour)
                                  JDIMENSION(factor) * JDIMENSION(factor);
     }
     return l;
+}
+
+// Rounds a block's coefficients, then weighs, beyond the detail texture hides,
+// which of them to round down or drop for the bits it saves.
+void quantizeBlock(const Workspace& work, size_t component, const float* coefficients,
+                   float zeroBelow, JCOEF* levels)
+{
+    quantize(coefficients, work.reciprocals[component], zeroBelow, levels);
+    trellisQuantize(coefficients, work.reciprocals[component], zeroBelow, work.lambda,
+                    work.symbolBits[component == 0 ? 0 : 1], levels);
 }
 
 // Fills the coefficient arrays one band of MCUs at a time: colour conversion,
@@ -126,7 +141,7 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
             crBand = work.crSmall.data() + chromaWidth;
         }
         const auto blockRow = JDIMENSION(band);
-        for (int c = 1; c < 3; ++c) {
+        for (int c = 1; c < (layout.grey ? 1 : 3); ++c) {
             if (blockRow >= layout.blocksHigh[size_t(c)]) {
                 continue;
             }
@@ -135,7 +150,7 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
             float* decoded = (c == 1 ? work.cbDecoded : work.crDecoded).data() + chromaWidth;
             for (JDIMENSION bx = 0; bx < layout.blocksWide[size_t(c)]; ++bx) {
                 transformBlock(c == 1 ? cbBand : crBand, chromaWidth, int(bx) * 8);
-                quantize(coefficients, work.reciprocals[size_t(c)], colourZeroing[bx], rows[0][bx]);
+                quantizeBlock(work, size_t(c), coefficients, colourZeroing[bx], rows[0][bx]);
                 if (!layout.fullColour) {
                     inverseDct(rows[0][bx], work.tables[size_t(c)], block);
                     for (int j = 0; j < 8; ++j) {
@@ -159,7 +174,7 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
             for (JDIMENSION bx = 0; bx < layout.blocksWide[0]; ++bx) {
                 transformBlock(work.y.data() + haloOffset + size_t(br * 8) * size_t(paddedWidth),
                                paddedWidth, int(bx) * 8);
-                quantize(coefficients, work.reciprocals[0], zeroing[bx], rows[0][bx]);
+                quantizeBlock(work, 0, coefficients, zeroing[bx], rows[0][bx]);
             }
         }
     }
@@ -182,22 +197,28 @@ bool encodeToBuffer(const cv::Mat& image, const Layout& layout, Workspace& work,
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
+    if (layout.grey) {
+        jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+    }
     const int lumaFactor = layout.fullColour ? 1 : 2;
     info.comp_info[0].h_samp_factor = lumaFactor;
     info.comp_info[0].v_samp_factor = lumaFactor;
-    for (int c = 0; c < 3; ++c) {
+    for (int c = 0; c < info.num_components; ++c) {
         unsigned int table[64];
         std::copy(work.tables[size_t(c)].begin(), work.tables[size_t(c)].end(), table);
         jpeg_add_quant_table(&info, c, table, 100, TRUE);
         info.comp_info[c].quant_tbl_no = c;
     }
-    jpeg_simple_progression(&info);
+    for (int t = 0; t < 2; ++t) {
+        work.symbolBits[size_t(t)] = symbolBitsOf(*info.ac_huff_tbl_ptrs[t]);
+    }
+    useScanScript(&info, work.scans);
     info.optimize_coding = TRUE;
 
     // Not zeroed first: every block a component has is written, and libjpeg
     // pads the MCUs past a component's edges with blocks of its own.
     jvirt_barray_ptr arrays[3];
-    for (int c = 0; c < 3; ++c) {
+    for (int c = 0; c < info.num_components; ++c) {
         arrays[c] = (*info.mem->request_virt_barray)(
             reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, FALSE, layout.arrayWide[size_t(c)],
             layout.arrayHigh[size_t(c)], JDIMENSION(info.comp_info[c].v_samp_factor));
@@ -206,7 +227,7 @@ bool encodeToBuffer(const cv::Mat& image, const Layout& layout, Workspace& work,
     fillCoefficients(&info, arrays, image, layout, work);
     // The rows past a component's last block are read along with the MCU
     // rows they complete, though their blocks are not used.
-    for (int c = 0; c < 3; ++c) {
+    for (int c = 0; c < info.num_components; ++c) {
         const auto from = layout.blocksHigh[size_t(c)];
         const auto to = layout.arrayHigh[size_t(c)];
         if (to > from) {
@@ -260,7 +281,8 @@ bool encodeLookJpeg(const cv::Mat& image, const LookSettings& settings, std::vec
         return false;
     }
     try {
-        const look::Layout layout = look::layoutOf(image.cols, image.rows, settings.fullColour);
+        const look::Layout layout =
+            look::layoutOf(image.cols, image.rows, settings.fullColour, isGrey(image));
         look::Workspace work(layout, settings);
         unsigned char* out = nullptr;
         unsigned long size = 0;
@@ -269,6 +291,22 @@ bool encodeLookJpeg(const cv::Mat& image, const LookSettings& settings, std::vec
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+bool isGrey(const cv::Mat& image)
+{
+    if (image.type() != CV_8UC3) {
+        return false;
+    }
+    for (int y = 0; y < image.rows; ++y) {
+        const uint8_t* p = image.ptr<uint8_t>(y);
+        for (int x = 0; x < image.cols; ++x, p += 3) {
+            if (p[0] != p[1] || p[1] != p[2]) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool decodeJpeg(const std::vector<uint8_t>& bytes, cv::Mat& image)

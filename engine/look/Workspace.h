@@ -5,8 +5,10 @@
 
 #include "engine/LookEncoder.h"
 #include "engine/look/Quantization.h"
+#include "engine/look/Trellis.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,6 +20,9 @@ struct Layout {
     int width = 0;
     int height = 0;
     bool fullColour = false;
+    // Grey throughout (every pixel's red, green and blue alike): luma alone
+    // is written, as one component.
+    bool grey = false;
     // Blocks per component, as libjpeg counts them, and rounded up to whole MCUs.
     std::array<JDIMENSION, 3> blocksWide{};
     std::array<JDIMENSION, 3> blocksHigh{};
@@ -33,7 +38,9 @@ inline constexpr int kHalo = 2;
 // libjpeg starts, since a longjmp out of it must skip no destructor.
 struct Workspace {
     Workspace(const Layout& layout, const LookSettings& settings)
-        : tables(tablesFor(settings.strength)), reciprocals{reciprocalsOf(tables[0]),
+        : lambda(kSquaredStepsPerBit * std::pow(float(settings.strength), kTradeGrowth)),
+          scans(settings.scans),
+          tables(tablesFor(settings.strength)), reciprocals{reciprocalsOf(tables[0]),
                                                             reciprocalsOf(tables[1]),
                                                             reciprocalsOf(tables[2])},
           mcu(layout.fullColour ? 8 : 16), paddedWidth((layout.width + mcu - 1) / mcu * mcu),
@@ -47,6 +54,9 @@ struct Workspace {
     {
     }
 
+    // What a bit is worth in squared steps of error, to the block quantizer.
+    float lambda;
+    int scans; // the scan script
     // Y, Cb and Cr.
     std::array<std::array<uint16_t, 64>, 3> tables;
     std::array<std::array<float, 64>, 3> reciprocals;
@@ -68,6 +78,8 @@ struct Workspace {
     // blocks at most), and in each colour block at half resolution.
     size_t zeroingStride;
     std::vector<float> zeroing, colourZeroing;
+    // The bits of each AC symbol in luma's and colour's Huffman tables.
+    std::array<SymbolBits, 2> symbolBits{};
 };
 
 } // namespace kalvio::engine::look

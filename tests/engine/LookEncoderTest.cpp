@@ -84,6 +84,7 @@ TEST(LookEncoder, CoarserStrengthsGiveFewerBytesAndAWorseLook)
 struct LumaRow {
     std::vector<std::array<JCOEF, 64>> blocks;
     std::array<int, 64> table{};
+    int components = 0; // of the file
 };
 
 LumaRow lumaRowOf(const std::vector<uint8_t>& jpeg)
@@ -95,6 +96,7 @@ LumaRow lumaRowOf(const std::vector<uint8_t>& jpeg)
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&info, TRUE);
+    out.components = info.num_components;
     jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
     const jpeg_component_info& luma = info.comp_info[0];
     JBLOCKARRAY rows = (*info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&info),
@@ -119,9 +121,9 @@ double basis(int u, int v, int x, int y)
     return double(rows[u * 8 + x]) * double(rows[v * 8 + y]);
 }
 
-// Detail of a little more than half a step survives on smooth ground and is
-// dropped among strong texture, in either colour layout; detail of 1.3
-// steps survives both.
+// Detail of 0.65 steps is dropped among strong texture, in either colour
+// layout, while 0.9 steps survive on smooth ground (where the rate-distortion
+// weighing alone decides) and 1.3 steps survive both.
 TEST(LookEncoder, FaintDetailIsDroppedOnlyAmongTexture)
 {
     for (bool fullColour : {false, true}) {
@@ -134,7 +136,7 @@ TEST(LookEncoder, FaintDetailIsDroppedOnlyAmongTexture)
         // Blocks across: smooth with faint detail, textured with faint detail,
         // smooth with clear detail, textured with clear detail. Grey, so all
         // of it is luma.
-        const double amounts[] = {0.65, 0.65, 1.3, 1.3};
+        const double amounts[] = {0.9, 0.65, 1.3, 1.3};
         cv::Mat image(16, 32, CV_8UC3, cv::Scalar::all(128));
         for (int b = 0; b < 4; ++b) {
             for (int y = 0; y < 8; ++y) {
@@ -263,6 +265,45 @@ TEST(ButteraugliScorer, RegionsAreScoredAsTheWholeIs)
     EXPECT_NE(part->norm3, whole->norm3);
     EXPECT_FALSE(scorer.score(image, decoded, {cv::Rect(150, 0, 60, 10)}).has_value())
         << "a region outside the picture";
+}
+
+int componentsOf(const std::vector<uint8_t>& jpeg)
+{
+    return lumaRowOf(jpeg).components;
+}
+
+// A black-and-white photo needs no colour planes: it is written as luma
+// alone, in fewer bytes, and comes back as the same grey pixels the three
+// planes would have given; one tinted pixel brings the colour planes back.
+TEST(LookEncoder, GreyPicturesAreWrittenAsLumaAlone)
+{
+    cv::Mat grey;
+    cv::cvtColor(photoLike(100, 75), grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(grey, grey, cv::COLOR_GRAY2BGR);
+    cv::Mat tinted = grey.clone();
+    tinted.at<cv::Vec3b>(74, 99)[2] ^= 1;
+    ASSERT_TRUE(isGrey(grey));
+    ASSERT_FALSE(isGrey(tinted));
+    for (bool fullColour : {false, true}) {
+        SCOPED_TRACE(fullColour ? "4:4:4" : "4:2:0");
+        std::vector<uint8_t> greyJpeg, tintedJpeg;
+        ASSERT_TRUE(encodeLookJpeg(grey, {0.5, fullColour}, greyJpeg));
+        ASSERT_TRUE(encodeLookJpeg(tinted, {0.5, fullColour}, tintedJpeg));
+        EXPECT_EQ(componentsOf(greyJpeg), 1);
+        EXPECT_EQ(componentsOf(tintedJpeg), 3);
+        EXPECT_LT(greyJpeg.size(), tintedJpeg.size());
+        cv::Mat fromGrey, fromTinted;
+        ASSERT_TRUE(decodeJpeg(greyJpeg, fromGrey));
+        ASSERT_TRUE(decodeJpeg(tintedJpeg, fromTinted));
+        ASSERT_EQ(fromGrey.size(), grey.size());
+        ASSERT_TRUE(isGrey(fromGrey));
+        EXPECT_LT(meanDifference(fromGrey, fromTinted), 0.3);
+        EXPECT_NEAR(lookOf(grey, greyJpeg), lookOf(tinted, tintedJpeg), 0.05);
+    }
+    const std::optional<LookEncoding> searched = encodeForLook(grey, 1.0);
+    ASSERT_TRUE(searched.has_value());
+    EXPECT_EQ(componentsOf(searched->bytes), 1);
+    EXPECT_LE(lookOf(grey, searched->bytes), 1.0);
 }
 
 TEST(LookEncoder, RefusesWhatItCannotEncodeOrDecode)
