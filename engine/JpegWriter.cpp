@@ -242,6 +242,52 @@ bool insertJpegSegments(std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& 
     return true;
 }
 
+namespace
+{
+
+// The number of colour components in the frame header of `jpeg`; 0 when it
+// has none where it should.
+int componentCount(const std::vector<uint8_t>& jpeg)
+{
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == kMarker) {
+        const uint8_t marker = jpeg[at + 1];
+        if (marker == kMarker) {
+            ++at; // fill byte
+            continue;
+        }
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            return at + 9 < jpeg.size() ? jpeg[at + 9] : 0;
+        }
+        const size_t length = (size_t(jpeg[at + 2]) << 8) | jpeg[at + 3];
+        if (length < 2) {
+            return 0;
+        }
+        at += 2 + length;
+    }
+    return 0;
+}
+
+// The segments `metadata` gives `jpeg`. A profile describes the file's
+// colour channels: an RGB one on a file of one channel (a grey photo written
+// as luma alone) is one that viewers reject or misread, while grey without a
+// profile is read as sRGB's grey; so there it is left out.
+std::vector<uint8_t> segmentsFor(const std::vector<uint8_t>& jpeg, const JpegMetadata& metadata)
+{
+    static constexpr char kRgbSpace[] = {'R', 'G', 'B', ' '};
+    const std::vector<uint8_t>& profile = metadata.iccProfile;
+    const bool rgbProfile =
+        profile.size() >= 20 && std::equal(profile.begin() + 16, profile.begin() + 20, kRgbSpace);
+    if (rgbProfile && componentCount(jpeg) == 1) {
+        return jpegMetadataSegments(JpegMetadata{metadata.exif, {}});
+    }
+    return jpegMetadataSegments(metadata);
+}
+
+} // namespace
+
 Result<std::string> writeOptimizedJpeg(const OutputPlace& place, int quality, const cv::Mat& image,
                                        const JpegMetadata& metadata, const JpegFileOptions& options)
 {
@@ -251,13 +297,13 @@ Result<std::string> writeOptimizedJpeg(const OutputPlace& place, int quality, co
     }
     std::vector<uint8_t> bytes;
     encodeProgressive(image, quality, bytes); // empty when it fails: publishChecked says so
-    return publishChecked(place, bytes, jpegMetadataSegments(metadata), options);
+    return publishChecked(place, bytes, segmentsFor(bytes, metadata), options);
 }
 
 Result<std::string> writeEncodedJpeg(const OutputPlace& place, std::vector<uint8_t> jpeg,
                                      const JpegMetadata& metadata, const JpegFileOptions& options)
 {
-    return publishChecked(place, jpeg, jpegMetadataSegments(metadata), options);
+    return publishChecked(place, jpeg, segmentsFor(jpeg, metadata), options);
 }
 
 } // namespace kalvio::engine

@@ -25,17 +25,24 @@ constexpr jpeg_scan_info kColourRefined[] = {{3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}
                                              {1, {0}, 9, 63, 0, 1},      {1, {0}, 1, 63, 1, 0},
                                              {1, {1}, 1, 63, 0, 0},      {1, {2}, 1, 63, 0, 0}};
 
+// Luma's first two frequencies alone, and its detail in two passes.
+constexpr jpeg_scan_info kColourLow2Refined[] = {
+    {1, {0}, 0, 0, 0, 0},  {2, {1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 2, 0, 1}, {1, {0}, 3, 63, 0, 1},
+    {1, {0}, 1, 63, 1, 0}, {1, {1}, 1, 63, 0, 0},   {1, {2}, 1, 63, 0, 0}};
+
 constexpr jpeg_scan_info kGreyLow8[] = {
     {1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 8, 0, 0}, {1, {0}, 9, 63, 0, 0}};
 constexpr jpeg_scan_info kGreyLow2[] = {
     {1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 2, 0, 0}, {1, {0}, 3, 63, 0, 0}};
 constexpr jpeg_scan_info kGreyRefined[] = {
     {1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 8, 0, 1}, {1, {0}, 9, 63, 0, 1}, {1, {0}, 1, 63, 1, 0}};
+constexpr jpeg_scan_info kGreyLow2Refined[] = {
+    {1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 2, 0, 1}, {1, {0}, 3, 63, 0, 1}, {1, {0}, 1, 63, 1, 0}};
 
 constexpr std::array<std::span<const jpeg_scan_info>, kScanScripts - 1> kColourScripts = {
-    kColourLow8, kColourLow2, kColourRefined};
+    kColourLow8, kColourLow2, kColourRefined, kColourLow2Refined};
 constexpr std::array<std::span<const jpeg_scan_info>, kScanScripts - 1> kGreyScripts = {
-    kGreyLow8, kGreyLow2, kGreyRefined};
+    kGreyLow8, kGreyLow2, kGreyRefined, kGreyLow2Refined};
 
 } // namespace
 

@@ -15,7 +15,7 @@ namespace kalvio::engine::look
 {
 
 // Script 0 is libjpeg's simple progression.
-constexpr int kScanScripts = 4;
+constexpr int kScanScripts = 5;
 
 // Makes `info` (its components set) write script `script`.
 void useScanScript(j_compress_ptr info, int script);

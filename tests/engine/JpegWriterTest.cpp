@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -467,4 +468,40 @@ TEST(WriteOptimizedJpeg, MetadataJoinsTheFileWithoutTouchingThePixels)
     const cv::Mat b = cv::imread(carrying.get());
     ASSERT_EQ(a.size(), b.size());
     EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0.0);
+}
+
+// A profile says what the file's channels are: an RGB profile on a file of one
+// channel (a grey photo written as luma alone) is left out, the EXIF kept; a
+// grey profile stays, and so does the RGB one on a colour file.
+TEST(WriteOptimizedJpeg, AnRgbProfileIsLeftOutOfAOneChannelFile)
+{
+    TempDir tmp;
+    const auto profileOf = [](const char* space) {
+        std::vector<uint8_t> profile = patterned(600, 5);
+        std::copy(space, space + 4, profile.begin() + 16);
+        return profile;
+    };
+    cv::Mat grey;
+    cv::cvtColor(testImage(), grey, cv::COLOR_BGR2GRAY);
+    struct Case {
+        const char* what;
+        cv::Mat image;
+        const char* space;
+        bool profileKept;
+    };
+    const Case cases[] = {{"RGB profile, grey file", grey, "RGB ", false},
+                          {"grey profile, grey file", grey, "GRAY", true},
+                          {"RGB profile, colour file", testImage(), "RGB ", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const JpegMetadata metadata{patterned(200, 6), profileOf(c.space)};
+        Written written(writeOptimizedJpeg(place(tmp.file("a.png"), ""), 75, c.image, metadata));
+        ASSERT_TRUE(written.ok) << written.get();
+        std::string exif;
+        std::string icc;
+        int chunks = 0;
+        readBack(appSegments(readFile(written.get())), exif, icc, chunks);
+        EXPECT_EQ(exif, asText(metadata.exif));
+        EXPECT_EQ(icc, c.profileKept ? asText(metadata.iccProfile) : std::string());
+    }
 }
