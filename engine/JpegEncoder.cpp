@@ -9,9 +9,9 @@ namespace
 {
 
 // The libjpeg part: plain C objects only between setjmp and any longjmp, so
-// no destructor is skipped. `out` is malloc'ed by libjpeg; the caller frees it.
+// no destructor is skipped. The caller frees what `sink` holds.
 bool encodeToBuffer(const cv::Mat& image, int quality, bool progressive, bool optimizeCoding,
-                    bool fullColour, unsigned char** out, unsigned long* outSize)
+                    bool fullColour, libjpeg::MemorySink* sink)
 {
     jpeg_compress_struct info;
     libjpeg::Errors errors;
@@ -21,7 +21,7 @@ bool encodeToBuffer(const cv::Mat& image, int quality, bool progressive, bool op
         return false;
     }
     jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, out, outSize);
+    info.dest = &sink->base;
     info.image_width = static_cast<JDIMENSION>(image.cols);
     info.image_height = static_cast<JDIMENSION>(image.rows);
     const int channels = image.channels();
@@ -68,11 +68,9 @@ bool encodeJpeg(const cv::Mat& image, int quality, bool progressive, bool optimi
         (channels != 1 && channels != 3 && channels != 4)) {
         return false;
     }
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    const bool ok =
-        encodeToBuffer(image, quality, progressive, optimizeCoding, fullColour, &out, &size);
-    return libjpeg::takeBuffer(ok, out, size, bytes);
+    libjpeg::MemorySink sink = libjpeg::emptySink();
+    const bool ok = encodeToBuffer(image, quality, progressive, optimizeCoding, fullColour, &sink);
+    return libjpeg::takeSink(ok, sink, bytes);
 }
 
 } // namespace kalvio::engine

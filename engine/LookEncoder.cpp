@@ -159,11 +159,13 @@ std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target)
     LookSettings chosenSettings;
     LookEncoding out;
     // A grey picture has no colour to lay out.
+    const bool grey = isGrey(image);
     const std::vector<bool> layouts =
-        isGrey(image) ? std::vector<bool>{false} : std::vector<bool>{false, true};
+        grey ? std::vector<bool>{false} : std::vector<bool>{false, true};
     for (const bool fullColour : layouts) {
         LookSettings settings;
         settings.fullColour = fullColour;
+        settings.keepColour = !grey;
         // Where the look is usually reached (it goes about with the strength
         // to the power 0.6); full colour reaches it at a coarser strength
         // than half colour. Starting there saves a probe or two.
@@ -291,11 +293,13 @@ std::optional<LookEncoding> encodeForSize(const cv::Mat& image, size_t maxBytes,
     LookSettings chosenSettings;
     LookEncoding out;
     size_t coarsest = SIZE_MAX;
+    const bool grey = isGrey(image);
     const std::vector<bool> layouts =
-        isGrey(image) ? std::vector<bool>{false} : std::vector<bool>{false, true};
+        grey ? std::vector<bool>{false} : std::vector<bool>{false, true};
     for (const bool fullColour : layouts) {
         LookSettings settings;
         settings.fullColour = fullColour;
+        settings.keepColour = !grey;
         std::map<double, double> sampleBytes;
         auto bytesOfSample = [&](double strength) -> std::optional<double> {
             if (const auto known = sampleBytes.find(strength); known != sampleBytes.end()) {

@@ -28,6 +28,9 @@ struct LookSettings {
     double strength = 1.0;   // multiplies the tables: larger is coarser
     bool fullColour = false; // colour at full resolution (4:4:4) instead of 4:2:0
     int scans = 0;           // the progressive scan script (look/ScanScripts.h)
+    // Colour planes even for a grey picture: a sample of a photo that has its
+    // colour elsewhere is encoded as the photo will be.
+    bool keepColour = false;
 };
 
 // Encodes `image` (CV_8UC3, blue first) with `settings`. False, with `bytes`
@@ -36,7 +39,8 @@ bool encodeLookJpeg(const cv::Mat& image, const LookSettings& settings,
                     std::vector<uint8_t>& bytes);
 
 // Whether every pixel of `image` (CV_8UC3) is grey: such a picture is
-// encoded as luma alone, one component, whatever its settings' colour layout.
+// encoded as luma alone, one component, whatever its settings' colour layout,
+// unless they keep its colour.
 bool isGrey(const cv::Mat& image);
 
 // Decodes a JPEG in memory to CV_8UC3, blue first, as a viewer would

@@ -44,63 +44,6 @@ void copyColourProfile(const jpeg_decompress_struct* source, jpeg_compress_struc
     }
 }
 
-// Where the encoder writes: a malloc'ed buffer that grows, freed by whoever
-// holds the Sink. (jpeg_mem_dest loses track of its buffer when encoding
-// fails after it has grown.)
-struct Sink {
-    jpeg_destination_mgr base; // first: libjpeg reaches the sink through it
-    unsigned char* buffer;
-    size_t capacity;
-    size_t used;
-};
-
-// Ends the encoding: error_exit jumps back to where it began.
-void outOfMemory(j_compress_ptr info)
-{
-    info->err->msg_code = JERR_OUT_OF_MEMORY;
-    (*info->err->error_exit)(reinterpret_cast<j_common_ptr>(info));
-}
-
-void startSink(j_compress_ptr info)
-{
-    auto* sink = reinterpret_cast<Sink*>(info->dest);
-    if (sink->buffer == nullptr) {
-        sink->buffer = static_cast<unsigned char*>(std::malloc(sink->capacity));
-        if (sink->buffer == nullptr) {
-            outOfMemory(info);
-            return;
-        }
-    }
-    sink->base.next_output_byte = sink->buffer;
-    sink->base.free_in_buffer = sink->capacity;
-}
-
-boolean growSink(j_compress_ptr info)
-{
-    auto* sink = reinterpret_cast<Sink*>(info->dest);
-    const size_t capacity = sink->capacity * 2;
-    if (capacity < sink->capacity) {
-        outOfMemory(info);
-        return FALSE;
-    }
-    auto* grown = static_cast<unsigned char*>(std::realloc(sink->buffer, capacity));
-    if (grown == nullptr) {
-        outOfMemory(info); // the old buffer is still the sink's, freed with it
-        return FALSE;
-    }
-    sink->buffer = grown;
-    sink->base.next_output_byte = grown + sink->capacity;
-    sink->base.free_in_buffer = capacity - sink->capacity;
-    sink->capacity = capacity;
-    return TRUE;
-}
-
-void endSink(j_compress_ptr info)
-{
-    auto* sink = reinterpret_cast<Sink*>(info->dest);
-    sink->used = sink->capacity - sink->base.free_in_buffer;
-}
-
 struct Messages {
     libjpeg::Errors errors; // first: libjpeg's callbacks reach it through err
     int warnings;
@@ -214,7 +157,7 @@ struct Job {
     jpeg_compress_struct target;
     Messages messages;
     jpeg_progress_mgr progress;
-    Sink sink;
+    libjpeg::MemorySink sink;
     Counter counter;
     jvirt_barray_ptr turned[MAX_COMPONENTS];
     jpeg_scan_info scans[kMaxScriptScans];
@@ -324,11 +267,8 @@ bool transcode(Job* job)
     const size_t inTwoSteps = job->counter.counted;
     encode(job, coefficients, moves, DcScans::Whole, true, &job->counter.base);
     const DcScans dc = job->counter.counted <= inTwoSteps ? DcScans::Whole : DcScans::InTwoSteps;
-    job->sink.base.init_destination = startSink;
-    job->sink.base.empty_output_buffer = growSink;
-    job->sink.base.term_destination = endSink;
     // Most often the result is a little smaller than the source.
-    job->sink.capacity = job->size + 65536;
+    job->sink = libjpeg::emptySink(job->size + 65536);
     encode(job, coefficients, moves, dc, false, &job->sink.base);
     jpeg_destroy_decompress(source);
     return true;

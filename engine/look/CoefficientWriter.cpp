@@ -181,7 +181,7 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
 }
 
 bool encodeToBuffer(const cv::Mat& image, const Layout& layout, Workspace& work,
-                    unsigned char** out, unsigned long* outSize)
+                    libjpeg::MemorySink* sink)
 {
     jpeg_compress_struct info;
     libjpeg::Errors errors;
@@ -191,7 +191,7 @@ bool encodeToBuffer(const cv::Mat& image, const Layout& layout, Workspace& work,
         return false;
     }
     jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, out, outSize);
+    info.dest = &sink->base;
     info.image_width = JDIMENSION(image.cols);
     info.image_height = JDIMENSION(image.rows);
     info.input_components = 3;
@@ -281,13 +281,12 @@ bool encodeLookJpeg(const cv::Mat& image, const LookSettings& settings, std::vec
         return false;
     }
     try {
-        const look::Layout layout =
-            look::layoutOf(image.cols, image.rows, settings.fullColour, isGrey(image));
+        const look::Layout layout = look::layoutOf(image.cols, image.rows, settings.fullColour,
+                                                   !settings.keepColour && isGrey(image));
         look::Workspace work(layout, settings);
-        unsigned char* out = nullptr;
-        unsigned long size = 0;
-        const bool ok = look::encodeToBuffer(image, layout, work, &out, &size);
-        return libjpeg::takeBuffer(ok, out, size, bytes);
+        libjpeg::MemorySink sink = libjpeg::emptySink();
+        const bool ok = look::encodeToBuffer(image, layout, work, &sink);
+        return libjpeg::takeSink(ok, sink, bytes);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -62,10 +62,8 @@ void useScanScript(j_compress_ptr info, int script)
 namespace
 {
 
-// `out` and `size` belong to the caller, outside the setjmp: libjpeg may have
-// allocated the buffer when it jumps back.
-bool rewriteToBuffer(const std::vector<uint8_t>& jpeg, int script, unsigned char** out,
-                     unsigned long* size)
+// The caller frees what `sink` holds, whether this succeeds or not.
+bool rewriteToBuffer(const std::vector<uint8_t>& jpeg, int script, libjpeg::MemorySink* sink)
 {
     jpeg_decompress_struct source;
     jpeg_compress_struct destination;
@@ -85,7 +83,7 @@ bool rewriteToBuffer(const std::vector<uint8_t>& jpeg, int script, unsigned char
     jpeg_mem_src(&source, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&source, TRUE);
     jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&source);
-    jpeg_mem_dest(&destination, out, size);
+    destination.dest = &sink->base;
     jpeg_copy_critical_parameters(&source, &destination);
     useScanScript(&destination, script);
     destination.optimize_coding = TRUE;
@@ -105,10 +103,9 @@ bool rewriteWithScans(const std::vector<uint8_t>& jpeg, int script, std::vector<
     if (jpeg.empty()) {
         return false;
     }
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    const bool ok = rewriteToBuffer(jpeg, script, &buffer, &size);
-    return libjpeg::takeBuffer(ok, buffer, size, out);
+    libjpeg::MemorySink sink = libjpeg::emptySink(jpeg.size() + 65536);
+    const bool ok = rewriteToBuffer(jpeg, script, &sink);
+    return libjpeg::takeSink(ok, sink, out);
 }
 
 int smallestScanScript(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& smallest)

@@ -3,6 +3,7 @@
 #include "engine/Butteraugli.h"
 #include "engine/DctKernels.h"
 #include "engine/JpegEncoder.h"
+#include "engine/look/Quantization.h"
 #include "support/PhotoLike.h"
 
 #include <cmath>
@@ -121,31 +122,66 @@ double basis(int u, int v, int x, int y)
     return double(rows[u * 8 + x]) * double(rows[v * 8 + y]);
 }
 
-// Detail of 0.65 steps is dropped among strong texture, in either colour
-// layout, while 0.9 steps survive on smooth ground (where the rate-distortion
-// weighing alone decides) and 1.3 steps survive both.
+int componentsOf(const std::vector<uint8_t>& jpeg);
+
+// Texture hides faint detail: by the quantizer's threshold alone, a
+// coefficient of 0.65 steps is kept on smooth ground and dropped among
+// strong texture, while 1.3 steps are kept among texture too.
+TEST(LookEncoder, TextureRaisesTheThresholdOfFaintDetail)
+{
+    constexpr float kStep = 10;
+    std::array<uint16_t, 64> table{};
+    table.fill(uint16_t(kStep));
+    const std::array<float, 64> reciprocals = look::reciprocalsOf(table);
+    const auto levelOf = [&](double amount, bool textured) {
+        float samples[64];
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                samples[y * 8 + x] = float(amount * kStep * basis(1, 1, x, y) +
+                                           (textured ? 200 * basis(7, 6, x, y) : 0));
+            }
+        }
+        float coefficients[64];
+        look::forwardDct(samples, coefficients);
+        JCOEF levels[64];
+        look::quantize(coefficients, reciprocals, look::zeroingFor(samples, 8, 0), levels);
+        EXPECT_NE(levels[6 * 8 + 7], textured ? 0 : 1) << "the texture itself";
+        return levels[1 * 8 + 1];
+    };
+    EXPECT_EQ(levelOf(0.65, false), 1) << "faint detail on smooth ground";
+    EXPECT_EQ(levelOf(0.65, true), 0) << "faint detail among texture";
+    EXPECT_EQ(levelOf(1.3, true), 1) << "clear detail among texture";
+}
+
+// Written whole, in either colour layout: detail of 0.65 steps is dropped
+// among strong texture, while 0.9 steps survive on smooth ground (where the
+// weighing of levels against their bits alone decides) and 1.3 steps survive
+// both. Tinted, so that the colour planes are written too.
 TEST(LookEncoder, FaintDetailIsDroppedOnlyAmongTexture)
 {
     for (bool fullColour : {false, true}) {
         SCOPED_TRACE(fullColour ? "4:4:4" : "4:2:0");
         const LookSettings settings{1.0, fullColour};
         std::vector<uint8_t> jpeg;
-        ASSERT_TRUE(encodeLookJpeg(cv::Mat(16, 32, CV_8UC3, cv::Scalar::all(128)), settings, jpeg));
+        ASSERT_TRUE(
+            encodeLookJpeg(cv::Mat(16, 32, CV_8UC3, cv::Scalar(131, 128, 128)), settings, jpeg));
+        ASSERT_EQ(componentsOf(jpeg), 3);
         const int step = lumaRowOf(jpeg).table[1 * 8 + 1];
         ASSERT_GT(step, 4);
         // Blocks across: smooth with faint detail, textured with faint detail,
-        // smooth with clear detail, textured with clear detail. Grey, so all
-        // of it is luma.
+        // smooth with clear detail, textured with clear detail, all in luma.
         const double amounts[] = {0.9, 0.65, 1.3, 1.3};
-        cv::Mat image(16, 32, CV_8UC3, cv::Scalar::all(128));
+        cv::Mat image(16, 32, CV_8UC3);
         for (int b = 0; b < 4; ++b) {
-            for (int y = 0; y < 8; ++y) {
+            for (int y = 0; y < 16; ++y) {
                 for (int x = 0; x < 8; ++x) {
-                    double value = 128 + amounts[b] * step * basis(1, 1, x, y);
+                    double value = 128 + amounts[b] * step * basis(1, 1, x, y % 8);
                     if (b % 2 == 1) {
-                        value += 200 * basis(7, 6, x, y);
+                        value += 200 * basis(7, 6, x, y % 8);
                     }
-                    image.at<cv::Vec3b>(y, b * 8 + x) = cv::Vec3b::all(uchar(std::lround(value)));
+                    const auto v = uchar(std::lround(value));
+                    image.at<cv::Vec3b>(y, b * 8 + x) =
+                        cv::Vec3b(uchar(std::min(v + 3, 255)), v, v);
                 }
             }
         }

@@ -74,18 +74,18 @@ Bytes encodeSource(const cv::Mat& picture, const Recipe& recipe)
         samples = picture;
     }
     Bytes bytes;
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
+    libjpeg::MemorySink sink = libjpeg::emptySink();
     jpeg_compress_struct info;
     libjpeg::Errors errors;
     info.err = libjpeg::install(errors);
     if (setjmp(errors.jump) != 0) {
         jpeg_destroy_compress(&info);
+        libjpeg::takeSink(false, sink, bytes);
         ADD_FAILURE() << "libjpeg could not encode the source";
         return {};
     }
     jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &out, &size);
+    info.dest = &sink.base;
     info.image_width = JDIMENSION(samples.cols);
     info.image_height = JDIMENSION(samples.rows);
     info.input_components = channels;
@@ -124,7 +124,7 @@ Bytes encodeSource(const cv::Mat& picture, const Recipe& recipe)
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    libjpeg::takeBuffer(true, out, size, bytes);
+    libjpeg::takeSink(true, sink, bytes);
     return bytes;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
+#include <vector>
 
 namespace kalvio::engine::look
 {
@@ -149,6 +150,53 @@ TEST(Trellis, NeverCostsMoreThanRoundingOrDroppingAll)
             const double cost = costOf(block, chosen, lambda, bits);
             EXPECT_LE(cost, costOf(block, rounded, lambda, bits) + 1e-3);
             EXPECT_LE(cost, costOf(block, none, lambda, bits) + 1e-3);
+        }
+    }
+}
+
+// On sparse blocks of up to eight coefficients anywhere (runs of 16 and more
+// zeros, the last position coded, none at all), the choice is the cheapest of
+// every combination of nearest level, one nearer zero and zero, tried one by
+// one.
+TEST(Trellis, FindsTheCheapestChoiceThatTryingEveryOneFinds)
+{
+    const SymbolBits bits = standardLumaBits();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int trial = 0; trial < 300; ++trial) {
+        float block[64] = {};
+        std::vector<int> survivors; // natural indices
+        const int count = trial % 9;
+        for (int k = 0; k < count; ++k) {
+            const int z = trial % 3 == 0 && k == 0 ? 63 : 1 + int(unit(random) * 62.999f);
+            const int at = kZigzag[size_t(z)];
+            if (block[at] == 0) {
+                block[at] = (unit(random) < 0.5f ? -1.0f : 1.0f) * (0.5f + 4.0f * unit(random));
+                survivors.push_back(at);
+            }
+        }
+        for (const float lambda : {0.03f, 0.3f, 2.0f}) {
+            SCOPED_TRACE(testing::Message() << "trial " << trial << ", trade " << lambda);
+            JCOEF chosen[64] = {};
+            trellisQuantize(block, ones(), 0.5f, lambda, bits, chosen);
+            double best = 1e300;
+            size_t combinations = 1;
+            for (size_t i = 0; i < survivors.size(); ++i) {
+                combinations *= 3;
+            }
+            for (size_t c = 0; c < combinations; ++c) {
+                JCOEF tried[64] = {};
+                size_t code = c;
+                for (const int at : survivors) {
+                    const int nearest = int(std::fabs(block[at]) + 0.5f);
+                    const int level =
+                        std::max(0, nearest - int(code % 3 == 2 ? nearest : code % 3));
+                    code /= 3;
+                    tried[at] = JCOEF(block[at] < 0 ? -level : level);
+                }
+                best = std::min(best, costOf(block, tried, lambda, bits));
+            }
+            EXPECT_NEAR(costOf(block, chosen, lambda, bits), best, 1e-3);
         }
     }
 }
