@@ -4,11 +4,13 @@
 //
 // The coefficients are computed and quantized here (an exact floating-point
 // transform; the standard's tables reshaped for butteraugli, at a strength
-// searched for the target; faint detail that texture hides dropped; colour at
-// half resolution corrected for the decoder's upsampling, with luma keeping
-// each pixel's brightness with the colour a decoder gets back, or at full
-// resolution, whichever is smaller);
-// libjpeg writes them with progressive scans and optimized Huffman tables.
+// searched for the target; faint detail that texture hides dropped; each
+// block's levels weighed against the bits they cost; colour at half
+// resolution corrected for the decoder's upsampling, with luma keeping each
+// pixel's brightness with the colour a decoder gets back, or at full
+// resolution, whichever is smaller; a grey picture as luma alone);
+// libjpeg writes them with optimized Huffman tables in the progressive scans
+// that write the picture smallest.
 //
 // Threads: stateless; separate calls may run at once.
 #pragma once
