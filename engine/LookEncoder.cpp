@@ -64,6 +64,21 @@ std::optional<Probe> probe(const ButteraugliScorer& scorer, const TileSample& pi
     return p;
 }
 
+// The colour layouts a search tries, half colour first: a grey picture has no
+// colour to lay out; a colour one keeps its colour planes even where a sample
+// of it is grey.
+std::vector<LookSettings> layoutsOf(const cv::Mat& image)
+{
+    if (isGrey(image)) {
+        return {LookSettings{}};
+    }
+    LookSettings half;
+    half.keepColour = true;
+    LookSettings full = half;
+    full.fullColour = true;
+    return {half, full};
+}
+
 constexpr double kFinest = 0.04;
 constexpr double kCoarsest = 8.0;
 constexpr int kMaxProbes = 6;
@@ -158,14 +173,7 @@ std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target)
     std::optional<Probe> chosen;
     LookSettings chosenSettings;
     LookEncoding out;
-    // A grey picture has no colour to lay out.
-    const bool grey = isGrey(image);
-    const std::vector<bool> layouts =
-        grey ? std::vector<bool>{false} : std::vector<bool>{false, true};
-    for (const bool fullColour : layouts) {
-        LookSettings settings;
-        settings.fullColour = fullColour;
-        settings.keepColour = !grey;
+    for (const LookSettings& settings : layoutsOf(image)) {
         // Where the look is usually reached (it goes about with the strength
         // to the power 0.6); full colour reaches it at a coarser strength
         // than half colour. Starting there saves a probe or two.
@@ -293,13 +301,7 @@ std::optional<LookEncoding> encodeForSize(const cv::Mat& image, size_t maxBytes,
     LookSettings chosenSettings;
     LookEncoding out;
     size_t coarsest = SIZE_MAX;
-    const bool grey = isGrey(image);
-    const std::vector<bool> layouts =
-        grey ? std::vector<bool>{false} : std::vector<bool>{false, true};
-    for (const bool fullColour : layouts) {
-        LookSettings settings;
-        settings.fullColour = fullColour;
-        settings.keepColour = !grey;
+    for (const LookSettings& settings : layoutsOf(image)) {
         std::map<double, double> sampleBytes;
         auto bytesOfSample = [&](double strength) -> std::optional<double> {
             if (const auto known = sampleBytes.find(strength); known != sampleBytes.end()) {

@@ -149,6 +149,70 @@ void sameLook(const Options& options, const QString& name, const cv::Mat& pixels
     }
 }
 
+// The peers' curves for a photo: kept in the curves folder when one is given,
+// else made. Nothing, saying why, when mozjpeg cannot be run.
+std::optional<std::vector<Peer>> peersOf(const Options& options, const Scorer& scorer,
+                                         const QString& name, const cv::Mat& pixels,
+                                         const QString& workFolder)
+{
+    const auto keptAt = [&](const char* peer) {
+        if (options.curvesFolder.isEmpty()) {
+            return QString();
+        }
+        return QDir(options.curvesFolder)
+            .filePath(QStringLiteral("%1-%2x%3-%4%5.txt")
+                          .arg(name)
+                          .arg(pixels.cols)
+                          .arg(pixels.rows)
+                          .arg(peer, scorer.hasSsimulacra() ? "-ssimulacra" : ""));
+    };
+    const auto keptOrMade = [&](const char* peer, const auto& make) {
+        if (std::optional<Peer> loaded = loadPeer(peer, keptAt(peer))) {
+            return *loaded;
+        }
+        Peer made = make();
+        if (!options.curvesFolder.isEmpty() && !made.empty()) {
+            savePeer(made, keptAt(peer));
+        }
+        return made;
+    };
+    std::vector<Peer> peers;
+    peers.push_back(keptOrMade("libjpeg-turbo", [&] { return plainLibjpegTurbo(scorer, pixels); }));
+    if (!options.mozjpegScript.isEmpty()) {
+        QString error;
+        peers.push_back(keptOrMade("mozjpeg", [&] {
+            return mozjpeg(scorer, pixels, options.mozjpegScript, workFolder, error);
+        }));
+        if (peers.back().empty()) {
+            std::fprintf(stderr, "mozjpeg: %s\n", qPrintable(error));
+            return std::nullopt;
+        }
+    }
+    return peers;
+}
+
+// The look encoder at fixed strengths, each written in the scans its search
+// would choose.
+void sweep(const LookSettings& base, const QString& name, const cv::Mat& pixels,
+           const Scorer& scorer, const std::vector<Peer>& peers, Tally& tally)
+{
+    for (const double strength : {0.3, 0.4, 0.5, 0.65, 0.8, 1.0, 1.25}) {
+        LookSettings settings = base;
+        settings.strength = strength;
+        std::vector<uint8_t> encoded;
+        if (!encodeLookJpeg(pixels, settings, encoded)) {
+            std::printf("  strength %.2f: cannot encode\n", strength);
+            continue;
+        }
+        std::vector<uint8_t> bytes;
+        look::smallestScanScript(encoded, bytes);
+        if (const std::optional<Score> s = scorer.scoreJpeg(bytes)) {
+            tally.add(name + QStringLiteral(" s=%1").arg(strength), double(bytes.size()), *s,
+                      peers);
+        }
+    }
+}
+
 void printCurves(const std::vector<Peer>& peers)
 {
     for (const Peer& peer : peers) {
@@ -204,39 +268,13 @@ int main(int argc, char** argv)
             std::printf("%s: cannot write its reference for SSIMULACRA\n", qPrintable(name));
             continue;
         }
-        peers.clear();
-        if (!options.lookOnly) {
-            const auto kept = [&](const char* peer) {
-                return options.curvesFolder.isEmpty()
-                           ? QString()
-                           : QDir(options.curvesFolder)
-                                 .filePath(
-                                     QStringLiteral("%1-%2x%3-%4%5.txt")
-                                         .arg(name)
-                                         .arg(pixels.cols)
-                                         .arg(pixels.rows)
-                                         .arg(peer, scorer.hasSsimulacra() ? "-ssimulacra" : ""));
-            };
-            const auto fetch = [&](const char* peer, const auto& make) -> bool {
-                if (std::optional<Peer> loaded = loadPeer(peer, kept(peer))) {
-                    peers.push_back(*loaded);
-                    return true;
-                }
-                peers.push_back(make());
-                if (!options.curvesFolder.isEmpty() && !peers.back().empty()) {
-                    savePeer(peers.back(), kept(peer));
-                }
-                return !peers.back().empty();
-            };
-            fetch("libjpeg-turbo", [&] { return plainLibjpegTurbo(scorer, pixels); });
-            QString error;
-            if (!options.mozjpegScript.isEmpty() && !fetch("mozjpeg", [&] {
-                    return mozjpeg(scorer, pixels, options.mozjpegScript, work.path(), error);
-                })) {
-                std::fprintf(stderr, "mozjpeg: %s\n", qPrintable(error));
-                return 1;
-            }
+        std::optional<std::vector<Peer>> made =
+            options.lookOnly ? std::vector<Peer>{}
+                             : peersOf(options, scorer, name, pixels, work.path());
+        if (!made) {
+            return 1;
         }
+        peers = std::move(*made);
         if (!headerPrinted) {
             Tally::printHeader(peers);
             headerPrinted = true;
@@ -244,20 +282,7 @@ int main(int argc, char** argv)
         std::printf("%s (%dx%d)\n", qPrintable(name), pixels.cols, pixels.rows);
 
         if (options.sweeping) {
-            for (const double strength : {0.3, 0.4, 0.5, 0.65, 0.8, 1.0, 1.25}) {
-                LookSettings settings = options.sweepSettings;
-                settings.strength = strength;
-                std::vector<uint8_t> encoded;
-                std::vector<uint8_t> bytes; // in the scans the search would choose
-                const std::optional<Score> s = encodeLookJpeg(pixels, settings, encoded) &&
-                                                       look::smallestScanScript(encoded, bytes) >= 0
-                                                   ? scorer.scoreJpeg(bytes)
-                                                   : std::nullopt;
-                if (s) {
-                    sweeps.add(name + QStringLiteral(" s=%1").arg(strength), double(bytes.size()),
-                               *s, peers);
-                }
-            }
+            sweep(options.sweepSettings, name, pixels, scorer, peers, sweeps);
             continue;
         }
 
