@@ -32,8 +32,18 @@ const std::vector<int> kJpegParams = {
 struct Photo {
     std::string label;
     std::string path;
-    cv::Mat pixels;
+    engine::Image pixels;
 };
+
+// The decoded pixels in an image of their own, as the engine is given them.
+engine::Image imageOf(const cv::Mat& decoded)
+{
+    engine::Image image(decoded.cols, decoded.rows, 3);
+    engine::Image::view(decoded.data, decoded.cols, decoded.rows, 3,
+                        std::ptrdiff_t(decoded.step[0]))
+        .copyTo(image);
+    return image;
+}
 
 fs::path workDir()
 {
@@ -56,12 +66,12 @@ const std::vector<Photo>& photos()
             std::fprintf(stderr, "bench: cannot read %s\n", source.c_str());
             std::exit(1);
         }
-        result.push_back({"22MP", source, original});
+        result.push_back({"22MP", source, imageOf(original)});
         cv::Mat resized;
         cv::resize(original, resized, cv::Size(6000, 4000), 0, 0, cv::INTER_CUBIC);
         const std::string resizedPath = (workDir() / "canon_24mp.jpg").string();
         cv::imwrite(resizedPath, resized, {cv::IMWRITE_JPEG_QUALITY, 95});
-        result.push_back({"24MP", resizedPath, cv::imread(resizedPath, cv::IMREAD_COLOR)});
+        result.push_back({"24MP", resizedPath, imageOf(cv::imread(resizedPath, cv::IMREAD_COLOR))});
         return result;
     }();
     return list;
@@ -82,14 +92,15 @@ void BM_FilterImageBlocks(benchmark::State& state)
     const Photo& photo = photos()[static_cast<size_t>(state.range(0))];
     for (auto _ : state) {
         state.PauseTiming();
-        cv::Mat image = photo.pixels.clone();
+        engine::Image image = photo.pixels.clone();
         state.ResumeTiming();
         kalvio::engine::filterImageBlocks(image);
-        benchmark::DoNotOptimize(image.data);
+        benchmark::DoNotOptimize(image.data());
     }
     state.SetLabel(photo.label);
-    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(photo.pixels.total()) / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(static_cast<double>(photo.pixels.pixelCount()) / 1e6,
+                           benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_OptimizeImageFile(benchmark::State& state)
@@ -129,9 +140,10 @@ void BM_Floor(benchmark::State& state)
 // opaque, with smooth gradients under fine texture, as a photo has.
 void BM_Resample(benchmark::State& state)
 {
-    const cv::Size source(6000, 4000);
+    const engine::Size source{6000, 4000};
     static const std::vector<uint8_t> pixels = [source] {
-        std::vector<uint8_t> p(static_cast<size_t>(source.area()) * 4);
+        std::vector<uint8_t> p(static_cast<size_t>(source.width) *
+                               static_cast<size_t>(source.height) * 4);
         for (int y = 0; y < source.height; ++y) {
             for (int x = 0; x < source.width; ++x) {
                 uint8_t* px = &p[(static_cast<size_t>(y) * source.width + x) * 4];
@@ -144,8 +156,9 @@ void BM_Resample(benchmark::State& state)
         }
         return p;
     }();
-    const cv::Size target = engine::fittedSize(source, 2560, 0);
-    std::vector<uint8_t> out(static_cast<size_t>(target.area()) * 4);
+    const engine::Size target = engine::fittedSize(source, 2560, 0);
+    std::vector<uint8_t> out(static_cast<size_t>(target.width) *
+                             static_cast<size_t>(target.height) * 4);
     // The parts shared out between two threads, as a program's pool of two
     // would run them.
     const engine::ParallelRunner twoThreads = [](int count, const std::function<void(int)>& task) {
@@ -167,7 +180,7 @@ void BM_Resample(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
     }
     state.SetLabel(threaded ? "24MP to 2560, 2 threads" : "24MP to 2560, 1 thread");
-    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(source.area()) / 1e6,
+    state.counters["MP/s"] = benchmark::Counter(double(source.width) * double(source.height) / 1e6,
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 

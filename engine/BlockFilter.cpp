@@ -1,22 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/BlockFilter.h"
 
+#include "engine/ColourConversions.h"
 #include "engine/DctKernels.h"
 
+#include <algorithm>
 #include <cmath>
-#include <opencv2/imgproc.hpp>
 
 namespace kalvio::engine
 {
 namespace
 {
 
-cv::Mat makeTable(const int (&values)[64])
+DivisorTable makeTable(const int (&values)[64])
 {
-    cv::Mat table(8, 8, CV_32SC1);
-    for (int i = 0; i < 64; ++i) {
-        table.at<int32_t>(i / 8, i % 8) = values[i];
-    }
+    DivisorTable table;
+    std::copy(std::begin(values), std::end(values), table.begin());
     return table;
 }
 
@@ -67,19 +66,19 @@ constexpr int kDiagonal[64] = {
 
 } // namespace
 
-const cv::Mat divisorsTexture = makeTable(kTexture);
-const cv::Mat divisorsSmooth = makeTable(kSmooth);
-const cv::Mat divisorsFirstRow = makeTable(kFirstRow);
+const DivisorTable divisorsTexture = makeTable(kTexture);
+const DivisorTable divisorsSmooth = makeTable(kSmooth);
+const DivisorTable divisorsFirstRow = makeTable(kFirstRow);
 // Keeps the first row as well as the first column: the same values as the smooth table.
-const cv::Mat divisorsFirstColumn = makeTable(kSmooth);
-const cv::Mat divisorsDiagonal = makeTable(kDiagonal);
+const DivisorTable divisorsFirstColumn = makeTable(kSmooth);
+const DivisorTable divisorsDiagonal = makeTable(kDiagonal);
 
 namespace
 {
 
 // One part of a run: a band of rows of one channel of the working image.
 struct FilterJob {
-    cv::Mat image;    // the run's YCrCb working image (shared pixel buffer)
+    Image image;      // the run's YCrCb working image (shared pixel buffer)
     int firstRow = 0; // first image row of the band
     int endRow = 0;   // one past the last image row of the band
     int blockSize = 8;
@@ -93,11 +92,11 @@ struct FloatTables {
     float t[5][64];
     FloatTables()
     {
-        const cv::Mat* tables[5] = {&divisorsSmooth, &divisorsTexture, &divisorsFirstRow,
-                                    &divisorsFirstColumn, &divisorsDiagonal};
+        const DivisorTable* tables[5] = {&divisorsSmooth, &divisorsTexture, &divisorsFirstRow,
+                                         &divisorsFirstColumn, &divisorsDiagonal};
         for (int i = 0; i < 5; ++i) {
             for (int j = 0; j < 64; ++j) {
-                t[i][j] = static_cast<float>(tables[i]->at<int32_t>(j / 8, j % 8));
+                t[i][j] = static_cast<float>((*tables[i])[size_t(j)]);
             }
         }
     }
@@ -120,32 +119,60 @@ void chooseAndDivide(float* b, int channel)
     }
 }
 
-// The slow, obviously correct path: cv::dct / cv::idct on the three working
-// matrices of the worker, reused for every block.
-void filterBandOpenCV(FilterJob& job)
+// The orthonormal 8-point DCT-II's basis in double precision, row u holding
+// frequency u at the eight sample positions.
+struct ReferenceBasis {
+    double c[8][8];
+    ReferenceBasis()
+    {
+        for (int u = 0; u < 8; ++u) {
+            const double scale = u == 0 ? std::sqrt(1.0 / 8) : std::sqrt(2.0 / 8);
+            for (int x = 0; x < 8; ++x) {
+                c[u][x] = scale * std::cos((2 * x + 1) * u * M_PI / 16);
+            }
+        }
+    }
+};
+const ReferenceBasis kBasis;
+
+// The slow, obviously correct path: the 2-D transform by its definition, in
+// double precision, block by block.
+void filterBandReference(FilterJob& job)
 {
-    const int n = job.blockSize;
     const int ch = job.channel;
     const int channels = job.image.channels();
-    cv::Mat samples(n, n, CV_32F);
-    cv::Mat coefficients(n, n, CV_32F);
-    cv::Mat result(n, n, CV_8U);
-    for (int r = job.firstRow; r <= job.endRow - n; r += n) {
-        for (int c = 0; c <= job.image.cols - n; c += n) {
-            for (int j = 0; j < n; ++j) {
-                const uint8_t* row = job.image.ptr<uint8_t>(r + j) + c * channels + ch;
-                for (int k = 0; k < n; ++k) {
-                    samples.at<float>(j, k) = row[k * channels];
+    for (int r = job.firstRow; r <= job.endRow - 8; r += 8) {
+        for (int c = 0; c <= job.image.width() - 8; c += 8) {
+            double samples[8][8];
+            for (int j = 0; j < 8; ++j) {
+                const uint8_t* row = job.image.row(r + j) + c * channels + ch;
+                for (int k = 0; k < 8; ++k) {
+                    samples[j][k] = row[k * channels];
                 }
             }
-            cv::dct(samples, coefficients, 0);
-            chooseAndDivide(coefficients.ptr<float>(), ch);
-            cv::idct(coefficients, samples, 0);
-            samples.convertTo(result, CV_8U, 1.0, 0.0);
-            for (int j = 0; j < n; ++j) {
-                uint8_t* row = job.image.ptr<uint8_t>(r + j) + c * channels + ch;
-                for (int k = 0; k < n; ++k) {
-                    row[k * channels] = result.at<uint8_t>(j, k);
+            float coefficients[64];
+            for (int u = 0; u < 8; ++u) {
+                for (int v = 0; v < 8; ++v) {
+                    double sum = 0;
+                    for (int j = 0; j < 8; ++j) {
+                        for (int k = 0; k < 8; ++k) {
+                            sum += kBasis.c[u][j] * kBasis.c[v][k] * samples[j][k];
+                        }
+                    }
+                    coefficients[u * 8 + v] = float(sum);
+                }
+            }
+            chooseAndDivide(coefficients, ch);
+            for (int j = 0; j < 8; ++j) {
+                uint8_t* row = job.image.row(r + j) + c * channels + ch;
+                for (int k = 0; k < 8; ++k) {
+                    double sum = 0;
+                    for (int u = 0; u < 8; ++u) {
+                        for (int v = 0; v < 8; ++v) {
+                            sum += kBasis.c[u][j] * kBasis.c[v][k] * coefficients[u * 8 + v];
+                        }
+                    }
+                    row[k * channels] = uint8_t(std::clamp(std::lrint(sum), 0L, 255L));
                 }
             }
         }
@@ -157,10 +184,10 @@ void filterBandFast(FilterJob& job)
     const int n = 8;
     const int ch = job.channel;
     const ptrdiff_t channels = job.image.channels();
-    const ptrdiff_t rowStep = static_cast<ptrdiff_t>(job.image.step[0]);
+    const ptrdiff_t rowStep = job.image.stride();
     for (int r = job.firstRow; r <= job.endRow - n; r += n) {
-        uint8_t* row = job.image.ptr<uint8_t>(r) + ch;
-        for (int c = 0; c <= job.image.cols - n; c += n) {
+        uint8_t* row = job.image.row(r) + ch;
+        for (int c = 0; c <= job.image.width() - n; c += n) {
             kFastKernel(row + c * channels, channels, rowStep, ch, chooseAndDivide);
         }
     }
@@ -172,7 +199,7 @@ void filterBand(FilterJob& job, filter::TransformPath path)
     if (path == filter::TransformPath::Fast && job.blockSize == 8) {
         filterBandFast(job);
     } else {
-        filterBandOpenCV(job);
+        filterBandReference(job);
     }
 }
 
@@ -181,52 +208,59 @@ void filterBand(FilterJob& job, filter::TransformPath path)
 namespace
 {
 
-// Converts in place: a second header on the same pixels keeps cvtColor from
-// copying its input first, and every conversion used here reads a pixel before
-// writing the same pixel. Fresh multi-megabyte buffers cost more in page faults
-// than the conversion itself, so the filter allocates at most one per run.
-void convertInPlace(cv::Mat& image, int code)
-{
-    cv::Mat alias(image.rows, image.cols, image.type(), image.data, image.step[0]);
-    cv::cvtColor(image, alias, code);
-}
-
 // Packs each row's 4-byte pixels into 3-byte ones from the row's start: a
 // pixel's new place never lies after its old one, so a forward pass is safe.
-// Rows keep their start, so the result has the original row step.
-cv::Mat dropAlphaInPlace(const cv::Mat& image)
+// Rows keep their start, so the result has the original row step. Fresh
+// multi-megabyte buffers cost more in page faults than the conversion itself,
+// so the filter allocates at most one per run.
+Image dropAlphaInPlace(Image& image)
 {
-    for (int r = 0; r < image.rows; ++r) {
-        uint8_t* row = image.data + r * image.step[0];
-        for (int c = 0; c < image.cols; ++c) {
+    for (int r = 0; r < image.height(); ++r) {
+        uint8_t* row = image.row(r);
+        for (int c = 0; c < image.width(); ++c) {
             row[3 * c] = row[4 * c];
             row[3 * c + 1] = row[4 * c + 1];
             row[3 * c + 2] = row[4 * c + 2];
         }
     }
-    return cv::Mat(image.rows, image.cols, CV_8UC3, image.data, image.step[0]);
+    return Image::view(image.data(), image.width(), image.height(), 3, image.stride());
+}
+
+Image withoutAlpha(const Image& image)
+{
+    Image out(image.width(), image.height(), 3);
+    for (int r = 0; r < image.height(); ++r) {
+        const uint8_t* from = image.row(r);
+        uint8_t* to = out.row(r);
+        for (int c = 0; c < image.width(); ++c) {
+            to[3 * c] = from[4 * c];
+            to[3 * c + 1] = from[4 * c + 1];
+            to[3 * c + 2] = from[4 * c + 2];
+        }
+    }
+    return out;
 }
 
 } // namespace
 
-void filterImageBlocks(cv::Mat& image, const FilterOptions& options)
+void filterImageBlocks(Image& image, const FilterOptions& options)
 {
-    // Code 37 on blue-first data on purpose: channel 0 then weighs blue by 0.299.
-    // The same code pair is used both ways, and the classification is tuned on it.
-    cv::Mat work;
-    if (image.type() == CV_8UC3) {
+    // Blue-first data converted as if red came first, on purpose: channel 0
+    // then weighs blue by 0.299. The same conversion is undone at the end, and
+    // the classification is tuned on it.
+    Image work;
+    if (image.channels() == 3) {
         work = image;
-        convertInPlace(work, cv::COLOR_RGB2YCrCb);
-    } else if (image.type() == CV_8UC4 && image.u == nullptr) {
+    } else if (!image.ownsPixels()) {
         // Memory of the caller's own (a rendered bitmap): drop alpha in place
         // and work there, which spares a buffer the size of the photo. The
         // caller keeps that memory alive until it is done with the result.
         work = dropAlphaInPlace(image);
-        convertInPlace(work, cv::COLOR_RGB2YCrCb);
     } else {
-        cv::cvtColor(image, work, cv::COLOR_RGB2YCrCb);
+        work = withoutAlpha(image);
     }
-    const int rows = work.rows;
+    toYCrCb(work);
+    const int rows = work.height();
     const int half = rows / 2;
     // The band split is part of the result (a band's blocks start at its first
     // row), so it is the same whoever runs the parts.
@@ -245,9 +279,9 @@ void filterImageBlocks(cv::Mat& image, const FilterOptions& options)
     const ParallelRunner& run = options.runner ? options.runner : ParallelRunner(runOnNewThreads);
     run(kJobCount, [&jobs, path](int part) { filterBand(jobs[part], path); });
     // Back to blue-first in the working buffer, which then becomes the result:
-    // the caller's matrix keeps its buffer when it had 3 channels, and a
+    // the caller's image keeps its buffer when it had 3 channels, and a
     // 4-channel one gets the 3-channel working buffer instead of a new one.
-    convertInPlace(work, cv::COLOR_YCrCb2RGB);
+    fromYCrCb(work);
     image = work;
 }
 
@@ -311,7 +345,7 @@ Divisors chooseDivisors(const BlockSums& s, int channel)
     return rest < 200.0 ? Divisors::Texture : Divisors::None;
 }
 
-const cv::Mat* divisorTable(Divisors choice)
+const DivisorTable* divisorTable(Divisors choice)
 {
     switch (choice) {
     case Divisors::Smooth:

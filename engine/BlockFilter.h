@@ -3,29 +3,32 @@
 // JPEG encoder that follows spends fewer bits.
 #pragma once
 
+#include "engine/Image.h"
 #include "engine/Parallel.h"
 
+#include <array>
 #include <cstdint>
-#include <opencv2/core.hpp>
 
 namespace kalvio::engine
 {
 
-// The five divisor tables (8x8, CV_32SC1), built before main and never changed.
-// Row index = vertical frequency, column index = horizontal frequency.
-extern const cv::Mat divisorsTexture;
-extern const cv::Mat divisorsSmooth;
-extern const cv::Mat divisorsFirstRow;
-extern const cv::Mat divisorsFirstColumn;
-extern const cv::Mat divisorsDiagonal;
+// An 8x8 table in rows: index 8 x vertical frequency + horizontal frequency.
+using DivisorTable = std::array<int32_t, 64>;
+
+// The five divisor tables, never changed.
+extern const DivisorTable divisorsTexture;
+extern const DivisorTable divisorsSmooth;
+extern const DivisorTable divisorsFirstRow;
+extern const DivisorTable divisorsFirstColumn;
+extern const DivisorTable divisorsDiagonal;
 
 namespace filter
 {
 // How the 8x8 transforms are computed. Fast is our own separable orthonormal
-// DCT-II (vectorised, dispatched at run time); OpenCV is the plain cv::dct /
-// cv::idct path, kept as the slow reference. Both give the same filter up to
-// float rounding.
-enum class TransformPath { Fast, OpenCV };
+// DCT-II (vectorised, dispatched at run time); Reference is the plain
+// transform by its definition in double precision, kept as the slow reference.
+// Both give the same filter up to float rounding.
+enum class TransformPath { Fast, Reference };
 } // namespace filter
 
 struct FilterOptions {
@@ -34,14 +37,13 @@ struct FilterOptions {
     filter::TransformPath transform = filter::TransformPath::Fast;
 };
 
-// Filters `image` (CV_8UC3 or CV_8UC4) in place; on return it has 3 channels in
-// the order it had on entry, alpha dropped. A 4-channel matrix over memory of
-// the caller's own (no reference count, as rgba8ToMatRgba makes) comes back as
-// a 3-channel header over that same memory: keep the memory alive while the
-// result is used. Keeps no state between calls: any number of runs may be in
-// progress at once, each on its own image. The result is the same whatever
+// Filters `image` (3 or 4 channels) in place; on return it has 3 channels in
+// the order it had on entry, alpha dropped. A 4-channel view of memory of the
+// caller's own (as rgba8ToBgra makes) comes back as a 3-channel view of that
+// same memory: keep the memory alive while the result is used. Keeps no state between calls: any
+// number of runs may be in progress at once, each on its own image. The result is the same whatever
 // runner runs the parts.
-void filterImageBlocks(cv::Mat& image, const FilterOptions& options = {});
+void filterImageBlocks(Image& image, const FilterOptions& options = {});
 
 } // namespace kalvio::engine
 
@@ -66,6 +68,6 @@ BlockSums blockSums(const float* coefficients);
 Divisors chooseDivisors(const BlockSums& sums, int channel);
 
 // The table behind a choice; nullptr for Divisors::None.
-const cv::Mat* divisorTable(Divisors choice);
+const DivisorTable* divisorTable(Divisors choice);
 
 } // namespace kalvio::engine::filter

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/Butteraugli.h"
 
+#include "engine/ColourConversions.h"
+
 #include <algorithm>
 #include <cmath>
 #include <dlfcn.h>
 #include <jxl/butteraugli.h>
 #include <jxl/thread_parallel_runner.h>
-#include <opencv2/imgproc.hpp>
 
 namespace kalvio::engine
 {
@@ -103,14 +104,14 @@ namespace
 
 // libjxl's "3-norm" of a distance map, over `regions`: the mean of the 3-,
 // 6- and 12-norms, so the worst places weigh more than in a plain 3-norm.
-ButteraugliScore normsOver(const float* map, size_t stride, const std::vector<cv::Rect>& regions,
+ButteraugliScore normsOver(const float* map, size_t stride, const std::vector<Rect>& regions,
                            const std::vector<double>& weights)
 {
     double sums[3] = {0, 0, 0};
     double count = 0;
     double worst = 0;
     for (size_t i = 0; i < regions.size(); ++i) {
-        const cv::Rect& r = regions[i];
+        const Rect& r = regions[i];
         double regionSums[3] = {0, 0, 0};
         for (int y = r.y; y < r.y + r.height; ++y) {
             const float* row = map + size_t(y) * stride;
@@ -129,7 +130,7 @@ ButteraugliScore normsOver(const float* map, size_t stride, const std::vector<cv
         for (int p = 0; p < 3; ++p) {
             sums[p] += weight * regionSums[p];
         }
-        count += weight * r.area();
+        count += weight * double(r.width) * double(r.height);
     }
     ButteraugliScore out;
     out.max = worst;
@@ -144,18 +145,18 @@ ButteraugliScore normsOver(const float* map, size_t stride, const std::vector<cv
 
 } // namespace
 
-std::optional<ButteraugliScore> ButteraugliScorer::score(const cv::Mat& reference,
-                                                         const cv::Mat& distorted) const
+std::optional<ButteraugliScore> ButteraugliScorer::score(const Image& reference,
+                                                         const Image& distorted) const
 {
     return score(reference, distorted, {});
 }
 
-std::optional<ButteraugliScore> ButteraugliScorer::score(const cv::Mat& reference,
-                                                         const cv::Mat& distorted,
-                                                         const std::vector<cv::Rect>& regions,
+std::optional<ButteraugliScore> ButteraugliScorer::score(const Image& reference,
+                                                         const Image& distorted,
+                                                         const std::vector<Rect>& regions,
                                                          const std::vector<double>& weights) const
 {
-    if (mApi == nullptr || reference.type() != CV_8UC3 || distorted.type() != CV_8UC3 ||
+    if (mApi == nullptr || reference.channels() != 3 || distorted.channels() != 3 ||
         reference.size() != distorted.size() || reference.empty() ||
         (!weights.empty() && weights.size() != regions.size())) {
         return std::nullopt;
@@ -165,21 +166,28 @@ std::optional<ButteraugliScore> ButteraugliScorer::score(const cv::Mat& referenc
             return std::nullopt;
         }
     }
-    const cv::Rect picture(0, 0, reference.cols, reference.rows);
-    for (const cv::Rect& r : regions) {
-        if ((r & picture) != r || r.empty()) {
+    for (const Rect& r : regions) {
+        if (r.width <= 0 || r.height <= 0 || r.x < 0 || r.y < 0 ||
+            r.x > reference.width() - r.width || r.y > reference.height() - r.height) {
             return std::nullopt;
         }
     }
     // libjxl takes packed rows, red first.
-    cv::Mat a, b;
-    cv::cvtColor(reference, a, cv::COLOR_BGR2RGB);
-    cv::cvtColor(distorted, b, cv::COLOR_BGR2RGB);
+    Image a, b;
+    try {
+        a = reference.clone();
+        b = distorted.clone();
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    swapRedAndBlue(a);
+    swapRedAndBlue(b);
     const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-    const size_t bytes = a.total() * 3;
+    const size_t bytes = size_t(a.width()) * size_t(a.height()) * 3;
     const Libjxl& jxl = api();
-    JxlButteraugliResult* result = jxl.JxlButteraugliCompute(
-        mApi, uint32_t(a.cols), uint32_t(a.rows), &format, a.data, bytes, &format, b.data, bytes);
+    JxlButteraugliResult* result =
+        jxl.JxlButteraugliCompute(mApi, uint32_t(a.width()), uint32_t(a.height()), &format,
+                                  a.data(), bytes, &format, b.data(), bytes);
     if (result == nullptr) {
         return std::nullopt;
     }

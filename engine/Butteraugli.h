@@ -6,7 +6,8 @@
 // at once.
 #pragma once
 
-#include <opencv2/core.hpp>
+#include "engine/Image.h"
+
 #include <optional>
 #include <vector>
 
@@ -36,16 +37,16 @@ public:
     ButteraugliScorer(const ButteraugliScorer&) = delete;
     ButteraugliScorer& operator=(const ButteraugliScorer&) = delete;
 
-    // Both CV_8UC3, blue first, of one size; sRGB. Nothing when they differ in
+    // Both 3 channels, blue first, of one size; sRGB. Nothing when they differ in
     // size or type, or libjxl fails.
-    std::optional<ButteraugliScore> score(const cv::Mat& reference, const cv::Mat& distorted) const;
+    std::optional<ButteraugliScore> score(const Image& reference, const Image& distorted) const;
     // The same, counting only the pixels inside `regions` (within the
     // picture), as libjxl counts the whole picture: its 3-norm is the mean of
     // the 3-, 6- and 12-norms of the distance map. A region's pixels count
     // `weights[i]` times each (all once when `weights` is empty): a region
     // standing for several alike.
-    std::optional<ButteraugliScore> score(const cv::Mat& reference, const cv::Mat& distorted,
-                                          const std::vector<cv::Rect>& regions,
+    std::optional<ButteraugliScore> score(const Image& reference, const Image& distorted,
+                                          const std::vector<Rect>& regions,
                                           const std::vector<double>& weights = {}) const;
 
 private:

@@ -13,15 +13,18 @@ Result<std::string> optimizeImageFile(const OutputPlace& place, int quality,
     if (!isUsableOutputFolder(place.folder)) {
         return Error{Error::Code::BadOutputFolder, kBadExportPath, {}};
     }
-    cv::Mat image;
+    cv::Mat decoded;
     try {
-        image = cv::imread(place.source, cv::IMREAD_COLOR);
+        decoded = cv::imread(place.source, cv::IMREAD_COLOR);
     } catch (const cv::Exception&) {
-        image.release();
+        decoded.release();
     }
-    if (image.data == nullptr || image.total() == 0 || image.dims == 0) {
+    if (decoded.data == nullptr || decoded.total() == 0 || decoded.dims == 0) {
         return Error{Error::Code::Unreadable, "Error: Corrupt or unsupported Image format!", {}};
     }
+    // Filtered in place in the decoder's memory, which outlives the write.
+    Image image =
+        Image::view(decoded.data, decoded.cols, decoded.rows, 3, std::ptrdiff_t(decoded.step[0]));
     filterImageBlocks(image, filter);
     return writeOptimizedJpeg(place, quality, image);
 }

@@ -10,7 +10,7 @@
 namespace kalvio::engine
 {
 
-cv::Size fittedSize(cv::Size source, int maxEdge, double maxMegapixels)
+Size fittedSize(Size source, int maxEdge, double maxMegapixels)
 {
     if (source.width <= 0 || source.height <= 0) {
         return source;
@@ -50,8 +50,8 @@ cv::Size fittedSize(cv::Size source, int maxEdge, double maxMegapixels)
     }
     const int64_t l = std::max<int64_t>(good, 1);
     const int64_t s = std::min(shortFor(l), l);
-    return landscape ? cv::Size(static_cast<int>(l), static_cast<int>(s))
-                     : cv::Size(static_cast<int>(s), static_cast<int>(l));
+    return landscape ? Size{static_cast<int>(l), static_cast<int>(s)}
+                     : Size{static_cast<int>(s), static_cast<int>(l)};
 }
 
 } // namespace kalvio::engine

@@ -10,7 +10,7 @@ namespace
 
 // The libjpeg part: plain C objects only between setjmp and any longjmp, so
 // no destructor is skipped. The caller frees what `sink` holds.
-bool encodeToBuffer(const cv::Mat& image, int quality, bool progressive, bool optimizeCoding,
+bool encodeToBuffer(const Image& image, int quality, bool progressive, bool optimizeCoding,
                     bool fullColour, libjpeg::MemorySink* sink)
 {
     jpeg_compress_struct info;
@@ -22,8 +22,8 @@ bool encodeToBuffer(const cv::Mat& image, int quality, bool progressive, bool op
     }
     jpeg_create_compress(&info);
     info.dest = &sink->base;
-    info.image_width = static_cast<JDIMENSION>(image.cols);
-    info.image_height = static_cast<JDIMENSION>(image.rows);
+    info.image_width = static_cast<JDIMENSION>(image.width());
+    info.image_height = static_cast<JDIMENSION>(image.height());
     const int channels = image.channels();
     info.input_components = channels == 1 ? 1 : channels;
     info.in_color_space = channels == 1   ? JCS_GRAYSCALE
@@ -42,8 +42,8 @@ bool encodeToBuffer(const cv::Mat& image, int quality, bool progressive, bool op
         info.optimize_coding = TRUE;
     }
     jpeg_start_compress(&info, TRUE);
-    for (int y = 0; y < image.rows; ++y) {
-        JSAMPROW row = const_cast<JSAMPROW>(image.ptr<uint8_t>(y));
+    for (int y = 0; y < image.height(); ++y) {
+        JSAMPROW row = const_cast<JSAMPROW>(image.row(y));
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -53,19 +53,18 @@ bool encodeToBuffer(const cv::Mat& image, int quality, bool progressive, bool op
 
 } // namespace
 
-bool encodeJpeg(const cv::Mat& image, int quality, bool progressive, bool optimizeCoding,
+bool encodeJpeg(const Image& image, int quality, bool progressive, bool optimizeCoding,
                 std::vector<uint8_t>& bytes)
 {
     return encodeJpeg(image, quality, progressive, optimizeCoding, false, bytes);
 }
 
-bool encodeJpeg(const cv::Mat& image, int quality, bool progressive, bool optimizeCoding,
+bool encodeJpeg(const Image& image, int quality, bool progressive, bool optimizeCoding,
                 bool fullColour, std::vector<uint8_t>& bytes)
 {
     bytes.clear();
     const int channels = image.channels();
-    if (image.empty() || image.depth() != CV_8U || image.dims != 2 ||
-        (channels != 1 && channels != 3 && channels != 4)) {
+    if (image.empty() || (channels != 1 && channels != 3 && channels != 4)) {
         return false;
     }
     libjpeg::MemorySink sink = libjpeg::emptySink();

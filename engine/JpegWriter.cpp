@@ -82,7 +82,7 @@ bool publishNewFile(const OutputPlace& place, const std::vector<uint8_t>& bytes,
     }
 }
 
-bool encodeProgressive(const cv::Mat& image, int quality, std::vector<uint8_t>& bytes)
+bool encodeProgressive(const Image& image, int quality, std::vector<uint8_t>& bytes)
 {
     // Failures come back as results, never as exceptions.
     try {
@@ -288,7 +288,7 @@ std::vector<uint8_t> segmentsFor(const std::vector<uint8_t>& jpeg, const JpegMet
 
 } // namespace
 
-Result<std::string> writeOptimizedJpeg(const OutputPlace& place, int quality, const cv::Mat& image,
+Result<std::string> writeOptimizedJpeg(const OutputPlace& place, int quality, const Image& image,
                                        const JpegMetadata& metadata, const JpegFileOptions& options)
 {
     // A bad folder is the answer before any work is spent on encoding.

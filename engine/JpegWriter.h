@@ -4,12 +4,12 @@
 #pragma once
 
 #include "engine/Diagnostics.h"
+#include "engine/Image.h"
 #include "engine/Result.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <opencv2/core.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,12 +92,12 @@ struct JpegFileOptions {
     Diagnostics diagnostics;
 };
 
-// Writes `image` (CV_8UC3, blue first) as a progressive, Huffman-optimized
+// Writes `image` (3 channels, blue first) as a progressive, Huffman-optimized
 // JPEG at `quality`, with `metadata` in it, under the name optimizedPath
 // chooses; empty metadata writes the bytes of the encoder alone. The path
 // written, or: BadOutputFolder ("Error: Bad Export Path!"), or NotWritten
 // ("Error: failed to write (already exists?) <name>", with the reason).
-Result<std::string> writeOptimizedJpeg(const OutputPlace& place, int quality, const cv::Mat& image,
+Result<std::string> writeOptimizedJpeg(const OutputPlace& place, int quality, const Image& image,
                                        const JpegMetadata& metadata = {},
                                        const JpegFileOptions& options = {});
 

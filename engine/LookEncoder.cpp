@@ -51,7 +51,7 @@ std::optional<Probe> probe(const ButteraugliScorer& scorer, const TileSample& pi
         p.look = std::numeric_limits<double>::infinity();
         return p;
     }
-    cv::Mat decoded;
+    Image decoded;
     if (!decodeJpeg(p.bytes, decoded)) {
         return std::nullopt;
     }
@@ -67,7 +67,7 @@ std::optional<Probe> probe(const ButteraugliScorer& scorer, const TileSample& pi
 // The colour layouts a search tries, half colour first: a grey picture has no
 // colour to lay out; a colour one keeps its colour planes even where a sample
 // of it is grey.
-std::vector<LookSettings> layoutsOf(const cv::Mat& image)
+std::vector<LookSettings> layoutsOf(const Image& image)
 {
     if (isGrey(image)) {
         return {LookSettings{}};
@@ -156,13 +156,13 @@ std::optional<Probe> searchStrength(const ButteraugliScorer& scorer, const TileS
 
 } // namespace
 
-std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target)
+std::optional<LookEncoding> encodeForLook(const Image& image, double target)
 {
-    if (image.empty() || image.type() != CV_8UC3 || !(target > 0)) {
+    if (image.empty() || image.channels() != 3 || !(target > 0)) {
         return std::nullopt;
     }
-    const bool whole = int64_t(image.cols) * image.rows <= kMaxScoredPixels ||
-                       image.cols < 4 * kTile || image.rows < 4 * kTile;
+    const bool whole = int64_t(image.width()) * image.height() <= kMaxScoredPixels ||
+                       image.width() < 4 * kTile || image.height() < 4 * kTile;
     // A picture scored whole is a mosaic of one tile without margins.
     const TileSample picture = whole ? TileSample{image, {}, {}} : look::lookTiles(image);
     // A sample of the picture predicts its look only so closely.
@@ -280,20 +280,20 @@ std::optional<double> finestFitting(const std::function<std::optional<double>(do
 
 } // namespace
 
-std::optional<LookEncoding> encodeForSize(const cv::Mat& image, size_t maxBytes,
+std::optional<LookEncoding> encodeForSize(const Image& image, size_t maxBytes,
                                           size_t* coarsestBytes)
 {
     if (coarsestBytes != nullptr) {
         *coarsestBytes = 0;
     }
-    if (image.empty() || image.type() != CV_8UC3 || maxBytes == 0) {
+    if (image.empty() || image.channels() != 3 || maxBytes == 0) {
         return std::nullopt;
     }
-    const bool whole = int64_t(image.cols) * image.rows <= kMaxScoredPixels ||
-                       image.cols < 4 * kTile || image.rows < 4 * kTile;
+    const bool whole = int64_t(image.width()) * image.height() <= kMaxScoredPixels ||
+                       image.width() < 4 * kTile || image.height() < 4 * kTile;
     const TileSample sample = whole ? TileSample{image, {}, {}} : look::lookTiles(image);
     const double areaRatio =
-        double(image.total()) / double(std::max<size_t>(1, sample.picture.total()));
+        double(image.pixelCount()) / double(std::max<int64_t>(1, sample.picture.pixelCount()));
     const ButteraugliScorer scorer(int(std::max(1u, std::thread::hardware_concurrency())));
     const auto limit = double(maxBytes);
 

@@ -15,10 +15,10 @@
 // Threads: stateless; separate calls may run at once.
 #pragma once
 
+#include "engine/Image.h"
 #include "engine/LookTarget.h"
 
 #include <cstdint>
-#include <opencv2/core.hpp>
 #include <optional>
 #include <vector>
 
@@ -35,20 +35,19 @@ struct LookSettings {
     bool keepColour = false;
 };
 
-// Encodes `image` (CV_8UC3, blue first) with `settings`. False, with `bytes`
+// Encodes `image` (3 channels, blue first) with `settings`. False, with `bytes`
 // empty, when the image is empty or of another type, or libjpeg fails.
-bool encodeLookJpeg(const cv::Mat& image, const LookSettings& settings,
-                    std::vector<uint8_t>& bytes);
+bool encodeLookJpeg(const Image& image, const LookSettings& settings, std::vector<uint8_t>& bytes);
 
-// Whether every pixel of `image` (CV_8UC3) is grey: such a picture is
+// Whether every pixel of `image` (3 channels) is grey: such a picture is
 // encoded as luma alone, one component, whatever its settings' colour layout,
 // unless they keep its colour.
-bool isGrey(const cv::Mat& image);
+bool isGrey(const Image& image);
 
-// Decodes a JPEG in memory to CV_8UC3, blue first, as a viewer would
+// Decodes a JPEG in memory to 3 channels, blue first, as a viewer would
 // (libjpeg's accurate integer transform, smooth upsampling). False on any
 // error, and for damaged data libjpeg would get past.
-bool decodeJpeg(const std::vector<uint8_t>& bytes, cv::Mat& image);
+bool decodeJpeg(const std::vector<uint8_t>& bytes, Image& image);
 
 struct LookEncoding {
     std::vector<uint8_t> bytes;
@@ -66,7 +65,7 @@ struct LookEncoding {
 // searched on a mosaic of tiles chosen to stand for their look (see
 // look/TileSample.h). Nothing when encoding or scoring fails.
 constexpr int64_t kMaxScoredPixels = 1'500'000;
-std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target);
+std::optional<LookEncoding> encodeForLook(const Image& image, double target);
 
 // The encoding closest in look to `image` of those with at most `maxBytes`
 // bytes: for each colour layout the finest strength that fits, the layout
@@ -74,7 +73,7 @@ std::optional<LookEncoding> encodeForLook(const cv::Mat& image, double target);
 // of tiles, each candidate checked on the whole picture. Nothing when even
 // the coarsest strength does not fit (then `coarsestBytes`, when given, says
 // how many bytes that took) or encoding fails (`coarsestBytes` 0).
-std::optional<LookEncoding> encodeForSize(const cv::Mat& image, size_t maxBytes,
+std::optional<LookEncoding> encodeForSize(const Image& image, size_t maxBytes,
                                           size_t* coarsestBytes = nullptr);
 
 } // namespace kalvio::engine

@@ -1,72 +1,86 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/PixelBuffers.h"
 
+#include "engine/ColourConversions.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <opencv2/imgproc.hpp>
 
 namespace kalvio::engine
 {
+namespace
+{
 
-bool rgba8ToMatBgra(cv::Mat& out, unsigned char* buffer, long long bufferSize, int width,
-                    int height)
+// Nearest, ties to even, then clamped to 0..255.
+uint8_t toSample(double v)
+{
+    return uint8_t(std::clamp(std::lrint(v), 0L, 255L));
+}
+
+} // namespace
+
+bool rgba8ToBgra(Image& out, unsigned char* buffer, long long bufferSize, int width, int height)
 {
     if (width < 0 || height < 0 || bufferSize != static_cast<long long>(width) * height * 4) {
         return false;
     }
-    out = cv::Mat(height, width, CV_8UC4, buffer);
-    // A second header on the same memory keeps cvtColor from copying the
-    // whole image first, as it does when source and destination are one object.
-    cv::Mat alias(height, width, CV_8UC4, buffer);
-    cv::cvtColor(out, alias, cv::COLOR_RGBA2BGRA);
+    out = Image::view(buffer, width, height, 4, std::ptrdiff_t(width) * 4);
+    swapRedAndBlue(out);
     return true;
 }
 
-bool yv12ToMatBgr(cv::Mat& out, const unsigned char* buffer, long long bufferSize, int width,
-                  int height)
+bool yv12ToBgr(Image& out, const unsigned char* buffer, long long bufferSize, int width, int height)
 {
     const long long ySize = static_cast<long long>(width) * height;
     const long long uSize = ySize / 4;
     if (width < 0 || height < 0 || bufferSize != ySize + uSize * 2) {
         return false;
     }
-    out = cv::Mat(height, width, CV_8UC3);
-    auto* pixels = out.ptr<cv::Vec3b>();
+    out = Image(width, height, 3);
+    uint8_t* pixels = out.data();
     for (long long i = 0; i < uSize; ++i) {
         const double u = static_cast<double>(buffer[ySize + i]) - 128.0;
         const double v = static_cast<double>(buffer[ySize + uSize + i]) - 128.0;
         for (long long j = 0; j < 4; ++j) {
             const long long p = 4 * i + j;
             const double y = buffer[p];
-            const double c0 = y + 1.772 * u;
-            const double c1 = (y + (-0.344) * u) + (-0.714) * v;
-            const double c2 = y + 1.402 * v;
-            // saturate_cast rounds to nearest, ties to even, then clamps to 0..255.
-            pixels[p] = cv::Vec3b(cv::saturate_cast<uchar>(c0), cv::saturate_cast<uchar>(c1),
-                                  cv::saturate_cast<uchar>(c2));
+            uint8_t* px = pixels + 3 * p;
+            px[0] = toSample(y + 1.772 * u);
+            px[1] = toSample((y + (-0.344) * u) + (-0.714) * v);
+            px[2] = toSample(y + 1.402 * v);
         }
     }
     return true;
 }
 
-bool matToRgba8(unsigned char* buffer, long long bufferSize, cv::Mat& imRGB)
+bool imageToRgba8(unsigned char* buffer, long long bufferSize, const Image& image)
 {
-    if (imRGB.dims > 0 && imRGB.elemSize() == 3) {
+    const long long width = image.width(), height = image.height();
+    if (image.channels() == 3) {
         // In 64 bits: the int product overflows from about 23,000 x 23,000
         // pixels and would let a short buffer through.
-        if (bufferSize < static_cast<long long>(imRGB.rows) * imRGB.cols * 4) {
+        if (bufferSize < height * width * 4) {
             return false;
         }
-        cv::cvtColor(imRGB, imRGB, cv::COLOR_BGR2RGBA);
-        std::memcpy(buffer, imRGB.data, static_cast<size_t>(imRGB.rows) * imRGB.cols * 4);
+        for (int y = 0; y < image.height(); ++y) {
+            const uint8_t* p = image.row(y);
+            unsigned char* out = buffer + y * width * 4;
+            for (int x = 0; x < image.width(); ++x, p += 3, out += 4) {
+                out[0] = p[2];
+                out[1] = p[1];
+                out[2] = p[0];
+                out[3] = 255;
+            }
+        }
         return true;
     }
-    const long long bytesPerPixel = imRGB.dims == 0 ? 0 : static_cast<long long>(imRGB.elemSize());
-    const long long uSize = static_cast<long long>(imRGB.total()) * bytesPerPixel;
-    if (bufferSize < uSize) {
+    const long long rowBytes = width * image.channels();
+    if (bufferSize < height * rowBytes) {
         return false;
     }
-    if (uSize > 0) {
-        std::memcpy(buffer, imRGB.data, static_cast<size_t>(uSize));
+    for (int y = 0; y < image.height(); ++y) {
+        std::memcpy(buffer + y * rowBytes, image.row(y), size_t(rowBytes));
     }
     return true;
 }

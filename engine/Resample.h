@@ -4,10 +4,10 @@
 // brightness and does not alias.
 #pragma once
 
+#include "engine/Image.h"
 #include "engine/Parallel.h"
 
 #include <cstdint>
-#include <opencv2/core/types.hpp>
 
 namespace kalvio::engine
 {
@@ -17,7 +17,7 @@ namespace kalvio::engine
 // whose area is at most `maxMegapixels` million pixels; a limit of 0 or less
 // is no limit. Never larger than `source`, which comes back unchanged when it
 // fits (or is empty). A pixel limit below one pixel still gives 1 x 1.
-cv::Size fittedSize(cv::Size source, int maxEdge, double maxMegapixels);
+Size fittedSize(Size source, int maxEdge, double maxMegapixels);
 
 // Resamples packed RGBA8888 rows (4 bytes a pixel, no padding) of `src` into
 // `dst`, both premultiplied sRGB. Colour is filtered in linear light, alpha

@@ -30,17 +30,17 @@ namespace kalvio
 namespace PhotoPipeline
 {
 
-cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect, const engine::FilterOptions& filter)
+engine::Image filterBitmap(QImage& bitmap, const QRectF& rect, const engine::FilterOptions& filter)
 {
     const int width = static_cast<int>(rect.width());
     const int height = static_cast<int>(rect.height());
-    cv::Mat image;
+    engine::Image image;
     // bits() on a shared QImage would copy 4 bytes per pixel: the caller hands
     // over its only reference. A bitmap of another layout than packed rows of
     // `rect` is refused: an empty result, which the writer reports.
-    if (!engine::rgba8ToMatBgra(image, bitmap.bits(),
-                                static_cast<long long>(bitmap.bytesPerLine()) * bitmap.height(),
-                                width, height)) {
+    if (!engine::rgba8ToBgra(image, bitmap.bits(),
+                             static_cast<long long>(bitmap.bytesPerLine()) * bitmap.height(), width,
+                             height)) {
         return {};
     }
     engine::filterImageBlocks(image, filter);
@@ -97,11 +97,11 @@ engine::JpegMetadata cameraMetadata(const QString& readPath, const CameraData& c
 }
 
 engine::Result<std::filesystem::path>
-writeFiltered(const cv::Mat& image, const std::filesystem::path& sourcePath,
+writeFiltered(const engine::Image& image, const std::filesystem::path& sourcePath,
               const std::optional<std::filesystem::path>& outputFolder,
               const CameraData& cameraData, bool keepDates, const SourceFile* source)
 {
-    return writeEncoded(encodeFiltered(image), QSize(image.cols, image.rows), sourcePath,
+    return writeEncoded(encodeFiltered(image), QSize(image.width(), image.height()), sourcePath,
                         outputFolder, cameraData, keepDates, source);
 }
 
@@ -110,11 +110,10 @@ namespace
 
 // Runs `encode` on the bitmap's `rect` as the look encoder takes it (blue
 // first, three channels): one conversion, no copy before it when the
-// picture fills the bitmap. Nothing when memory runs out or OpenCV refuses
-// the size.
+// picture fills the bitmap. Nothing when memory runs out.
 std::optional<engine::LookEncoding>
 encodeBgr(const QImage& bitmap, const QRectF& rect,
-          const std::function<std::optional<engine::LookEncoding>(const cv::Mat&)>& encode)
+          const std::function<std::optional<engine::LookEncoding>(const engine::Image&)>& encode)
 {
     const QRect area = rect.toRect();
     const QImage bgr =
@@ -122,8 +121,9 @@ encodeBgr(const QImage& bitmap, const QRectF& rect,
     if (bgr.isNull()) {
         return std::nullopt;
     }
-    const cv::Mat image(bgr.height(), bgr.width(), CV_8UC3, const_cast<uchar*>(bgr.constBits()),
-                        size_t(bgr.bytesPerLine()));
+    const engine::Image image =
+        engine::Image::view(const_cast<uchar*>(bgr.constBits()), bgr.width(), bgr.height(), 3,
+                            std::ptrdiff_t(bgr.bytesPerLine()));
     try {
         return encode(image);
     } catch (const std::exception&) {
@@ -136,7 +136,7 @@ encodeBgr(const QImage& bitmap, const QRectF& rect,
 std::optional<engine::LookEncoding> encodeForLook(const QImage& bitmap, const QRectF& rect,
                                                   double target)
 {
-    return encodeBgr(bitmap, rect, [target](const cv::Mat& image) {
+    return encodeBgr(bitmap, rect, [target](const engine::Image& image) {
         return engine::encodeForLook(image, target);
     });
 }
@@ -148,7 +148,7 @@ std::optional<engine::LookEncoding> encodeForSize(const QImage& bitmap, const QR
     if (maxBytes <= 0) {
         return std::nullopt;
     }
-    return encodeBgr(bitmap, rect, [&](const cv::Mat& image) {
+    return encodeBgr(bitmap, rect, [&](const engine::Image& image) {
         size_t coarsest = 0;
         std::optional<engine::LookEncoding> fit =
             engine::encodeForSize(image, size_t(maxBytes), &coarsest);
@@ -159,8 +159,8 @@ std::optional<engine::LookEncoding> encodeForSize(const QImage& bitmap, const QR
 
 QSize fittedSize(const QSize& size, int maxEdge, double maxMegapixels)
 {
-    const cv::Size fitted =
-        engine::fittedSize(cv::Size(size.width(), size.height()), maxEdge, maxMegapixels);
+    const engine::Size fitted =
+        engine::fittedSize({size.width(), size.height()}, maxEdge, maxMegapixels);
     return {fitted.width, fitted.height};
 }
 
@@ -238,7 +238,7 @@ writeEncoded(std::vector<uint8_t> jpeg, const QSize& pixelSize,
                        outputFolder, keepDates, source);
 }
 
-std::vector<uint8_t> encodeFiltered(const cv::Mat& image)
+std::vector<uint8_t> encodeFiltered(const engine::Image& image)
 {
     std::vector<uint8_t> bytes;
     try {

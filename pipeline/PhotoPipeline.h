@@ -17,7 +17,6 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
-#include <opencv2/core.hpp>
 #include <optional>
 
 namespace kalvio
@@ -50,7 +49,8 @@ engine::JpegMetadata cameraMetadata(const QString& readPath, const CameraData& c
 // filters it, its parts run by `filter`'s runner. The filtered image lives in
 // the bitmap's memory: keep the bitmap, untouched, until the JPEG is written.
 // Empty for a bitmap whose rows are not packed `rect`-wide.
-cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect, const engine::FilterOptions& filter = {});
+engine::Image filterBitmap(QImage& bitmap, const QRectF& rect,
+                           const engine::FilterOptions& filter = {});
 // Writes the filtered image: the output path, or the engine's Error
 // (BadOutputFolder, NotWritten with its reason). `outputFolder` null means no
 // folder setting at all, empty means next to the source. `keepDates`: the
@@ -58,7 +58,7 @@ cv::Mat filterBitmap(QImage& bitmap, const QRectF& rect, const engine::FilterOpt
 // given, is the file as it was read: its camera data and attributes come from
 // there, not from whatever has the name by now.
 engine::Result<std::filesystem::path>
-writeFiltered(const cv::Mat& image, const std::filesystem::path& sourcePath,
+writeFiltered(const engine::Image& image, const std::filesystem::path& sourcePath,
               const std::optional<std::filesystem::path>& outputFolder,
               const CameraData& cameraData = {}, bool keepDates = false,
               const SourceFile* source = nullptr);
@@ -116,7 +116,7 @@ std::string keptExtension(const SourceFile& source);
 
 // The filtered image as the default writes it: a progressive, optimized JPEG
 // at kQuality, in memory. Empty when it cannot be encoded.
-std::vector<uint8_t> encodeFiltered(const cv::Mat& image);
+std::vector<uint8_t> encodeFiltered(const engine::Image& image);
 
 // Writes `jpeg`, with `metadata`, under the output's name, as writeEncoded
 // does (same checks, same errors).

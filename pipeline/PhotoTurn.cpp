@@ -362,11 +362,11 @@ PhotoOutcome writePhoto(InFlight item, const OptimizeSettings& settings)
             outcome.lookEstimated = !item.encoded->wholePictureScored;
         }
         const QSize pixelSize = item.encoded ? item.rendered.rect.size().toSize()
-                                             : QSize(item.filtered.cols, item.filtered.rows);
+                                             : QSize(item.filtered.width(), item.filtered.height());
         outcome.pixelSize = pixelSize;
         std::vector<uint8_t> jpeg = item.encoded ? std::move(item.encoded->bytes)
                                                  : PhotoPipeline::encodeFiltered(item.filtered);
-        item.filtered.release();
+        item.filtered = {};
         item.rendered.bitmap = QImage();
         const int frames = item.rendered.metadata.value(QStringLiteral("FrameCount"), 1).toInt();
         const bool animation = frames > 1;

@@ -18,7 +18,6 @@
 #include <QSize>
 #include <QString>
 #include <filesystem>
-#include <opencv2/core.hpp>
 #include <optional>
 
 namespace kalvio
@@ -34,7 +33,7 @@ struct InFlight {
     qint64 renderNanos = 0;
     RenderResult rendered; // its bitmap holds `filtered` until the JPEG is written
     QImage preview;
-    cv::Mat filtered;
+    engine::Image filtered;
     // The JPEG encoded for a look or a byte limit, instead of `filtered`.
     std::optional<engine::LookEncoding> encoded;
     // A lossless batch's rewrite of a JPEG source.

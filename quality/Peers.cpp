@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "quality/Peers.h"
 
+#include "engine/ColourConversions.h"
 #include "engine/JpegEncoder.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTextStream>
-#include <opencv2/imgproc.hpp>
 
 namespace kalvio::quality
 {
@@ -17,7 +17,7 @@ namespace kalvio::quality
 const std::vector<int> kPeerQualities = {20, 30, 40, 50, 60, 70, 75, 80,
                                          85, 88, 90, 92, 94, 96, 98, 99};
 
-Peer plainLibjpegTurbo(const Scorer& scorer, const cv::Mat& pixels)
+Peer plainLibjpegTurbo(const Scorer& scorer, const engine::Image& pixels)
 {
     Peer peer;
     peer.name = QStringLiteral("libjpeg-turbo");
@@ -36,24 +36,25 @@ Peer plainLibjpegTurbo(const Scorer& scorer, const cv::Mat& pixels)
     return peer;
 }
 
-Peer mozjpeg(const Scorer& scorer, const cv::Mat& pixels, const QString& script,
+Peer mozjpeg(const Scorer& scorer, const engine::Image& pixels, const QString& script,
              const QString& workFolder, QString& error)
 {
     Peer peer;
     peer.name = QStringLiteral("mozjpeg");
     const QDir work(workFolder);
-    cv::Mat rgb;
-    cv::cvtColor(pixels, rgb, cv::COLOR_BGR2RGB);
+    // clone() packs the rows, as the script reads them.
+    engine::Image rgb = pixels.clone();
+    engine::swapRedAndBlue(rgb);
     QFile raw(work.filePath("pixels.rgb"));
-    const auto size = qint64(rgb.total() * 3);
-    if (!rgb.isContinuous() || !raw.open(QIODevice::WriteOnly) ||
-        raw.write(reinterpret_cast<const char*>(rgb.data), size) != size) {
+    const auto size = qint64(rgb.pixelCount() * 3);
+    if (!raw.open(QIODevice::WriteOnly) ||
+        raw.write(reinterpret_cast<const char*>(rgb.data()), size) != size) {
         error = QStringLiteral("cannot write the pixels for it");
         return peer;
     }
     raw.close();
-    QStringList arguments{script, raw.fileName(), QString::number(rgb.cols),
-                          QString::number(rgb.rows), workFolder};
+    QStringList arguments{script, raw.fileName(), QString::number(rgb.width()),
+                          QString::number(rgb.height()), workFolder};
     for (const int quality : kPeerQualities) {
         arguments << QString::number(quality);
     }

@@ -16,13 +16,13 @@ extern const std::vector<int> kPeerQualities;
 
 // libjpeg-turbo, progressive with optimized Huffman tables, at half and at
 // full colour resolution.
-Peer plainLibjpegTurbo(const Scorer& scorer, const cv::Mat& pixels);
+Peer plainLibjpegTurbo(const Scorer& scorer, const engine::Image& pixels);
 
 // mozjpeg with its own defaults (trellis quantization, its tables, scans
 // chosen by size), through the node script `script` and the sharp package
 // node finds; in `workFolder`. Empty, with `error` saying why, when it cannot
 // run.
-Peer mozjpeg(const Scorer& scorer, const cv::Mat& pixels, const QString& script,
+Peer mozjpeg(const Scorer& scorer, const engine::Image& pixels, const QString& script,
              const QString& workFolder, QString& error);
 
 // A peer's curves kept in a text file, to compare encoder changes against

@@ -43,12 +43,12 @@ using namespace kalvio::quality;
 namespace
 {
 
-cv::Mat bgrOf(const QImage& image)
+Image bgrOf(const QImage& image)
 {
     const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
-    cv::Mat out(bgr.height(), bgr.width(), CV_8UC3);
+    Image out(bgr.width(), bgr.height(), 3);
     for (int y = 0; y < bgr.height(); ++y) {
-        std::memcpy(out.ptr(y), bgr.constScanLine(y), size_t(bgr.width()) * 3);
+        std::memcpy(out.row(y), bgr.constScanLine(y), size_t(bgr.width()) * 3);
     }
     return out;
 }
@@ -58,7 +58,7 @@ cv::Mat bgrOf(const QImage& image)
 std::optional<double> tileEstimate(const look::TileSample& sample, const LookSettings& settings)
 {
     std::vector<uint8_t> bytes;
-    cv::Mat decoded;
+    Image decoded;
     if (sample.cores.empty() || !encodeLookJpeg(sample.picture, settings, bytes) ||
         !decodeJpeg(bytes, decoded)) {
         return std::nullopt;
@@ -116,7 +116,7 @@ std::optional<Options> parse(const QStringList& arguments)
 
 // The look encoder's search at `target`: its row, how it searched and how
 // long it took, and what tiles would have predicted.
-void sameLook(const Options& options, const QString& name, const cv::Mat& pixels, double target,
+void sameLook(const Options& options, const QString& name, const Image& pixels, double target,
               double defaultSeconds, const Scorer& scorer, const std::vector<Peer>& peers,
               Tally& tally, int& overTarget)
 {
@@ -152,7 +152,7 @@ void sameLook(const Options& options, const QString& name, const cv::Mat& pixels
 // The peers' curves for a photo: kept in the curves folder when one is given,
 // else made. Nothing, saying why, when mozjpeg cannot be run.
 std::optional<std::vector<Peer>> peersOf(const Options& options, const Scorer& scorer,
-                                         const QString& name, const cv::Mat& pixels,
+                                         const QString& name, const Image& pixels,
                                          const QString& workFolder)
 {
     const auto keptAt = [&](const char* peer) {
@@ -162,8 +162,8 @@ std::optional<std::vector<Peer>> peersOf(const Options& options, const Scorer& s
         return QDir(options.curvesFolder)
             .filePath(QStringLiteral("%1-%2x%3-%4%5.txt")
                           .arg(name)
-                          .arg(pixels.cols)
-                          .arg(pixels.rows)
+                          .arg(pixels.width())
+                          .arg(pixels.height())
                           .arg(peer, scorer.hasSsimulacra() ? "-ssimulacra" : ""));
     };
     const auto keptOrMade = [&](const char* peer, const auto& make) {
@@ -193,8 +193,8 @@ std::optional<std::vector<Peer>> peersOf(const Options& options, const Scorer& s
 
 // The look encoder at fixed strengths, each written in the scans its search
 // would choose.
-void sweep(const LookSettings& base, const QString& name, const cv::Mat& pixels,
-           const Scorer& scorer, const std::vector<Peer>& peers, Tally& tally)
+void sweep(const LookSettings& base, const QString& name, const Image& pixels, const Scorer& scorer,
+           const std::vector<Peer>& peers, Tally& tally)
 {
     for (const double strength : {0.3, 0.4, 0.5, 0.65, 0.8, 1.0, 1.25}) {
         LookSettings settings = base;
@@ -263,7 +263,7 @@ int main(int argc, char** argv)
             std::printf("%s cannot be read: %s\n", qPrintable(name), qPrintable(render.error));
             continue;
         }
-        const cv::Mat pixels = bgrOf(render.bitmap);
+        const Image pixels = bgrOf(render.bitmap);
         if (!scorer.setReference(pixels)) {
             std::printf("%s: cannot write its reference for SSIMULACRA\n", qPrintable(name));
             continue;
@@ -279,7 +279,7 @@ int main(int argc, char** argv)
             Tally::printHeader(peers);
             headerPrinted = true;
         }
-        std::printf("%s (%dx%d)\n", qPrintable(name), pixels.cols, pixels.rows);
+        std::printf("%s (%dx%d)\n", qPrintable(name), pixels.width(), pixels.height());
 
         if (options.sweeping) {
             sweep(options.sweepSettings, name, pixels, scorer, peers, sweeps);

@@ -14,10 +14,12 @@ namespace kalvio::quality
 namespace
 {
 
-cv::Mat luma(const cv::Mat& bgr)
+cv::Mat luma(const engine::Image& bgr)
 {
+    const cv::Mat pixels(bgr.height(), bgr.width(), CV_8UC3, const_cast<uint8_t*>(bgr.data()),
+                         size_t(bgr.stride()));
     cv::Mat grey;
-    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(pixels, grey, cv::COLOR_BGR2GRAY);
     cv::Mat out;
     grey.convertTo(out, CV_32F);
     return out;
@@ -84,19 +86,19 @@ Scorer::Scorer(QString ssimulacra, QString workFolder)
 {
 }
 
-bool Scorer::setReference(const cv::Mat& reference)
+bool Scorer::setReference(const engine::Image& reference)
 {
     mReference = reference;
     mReferenceLuma = luma(reference);
     if (mSsimulacra.isEmpty()) {
         return true;
     }
-    const QImage image(reference.data, reference.cols, reference.rows, int(reference.step),
-                       QImage::Format_BGR888);
+    const QImage image(reference.data(), reference.width(), reference.height(),
+                       qsizetype(reference.stride()), QImage::Format_BGR888);
     return image.save(QDir(mWorkFolder).filePath("reference.png"));
 }
 
-std::optional<Score> Scorer::score(const cv::Mat& distorted) const
+std::optional<Score> Scorer::score(const engine::Image& distorted) const
 {
     Score out;
     for (size_t d = 0; d < kDisplayCount; ++d) {
@@ -116,7 +118,7 @@ std::optional<Score> Scorer::score(const cv::Mat& distorted) const
 
 std::optional<Score> Scorer::scoreJpeg(const std::vector<uint8_t>& bytes) const
 {
-    cv::Mat decoded;
+    engine::Image decoded;
     if (!engine::decodeJpeg(bytes, decoded)) {
         return std::nullopt;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/Butteraugli.h"
+#include "engine/Image.h"
 
 #include <QString>
 #include <array>
@@ -35,8 +36,8 @@ public:
     Scorer(QString ssimulacra, QString workFolder);
 
     // False when the reference cannot be written for SSIMULACRA.
-    bool setReference(const cv::Mat& reference);
-    std::optional<Score> score(const cv::Mat& distorted) const;
+    bool setReference(const engine::Image& reference);
+    std::optional<Score> score(const engine::Image& distorted) const;
     // Decodes the JPEG as a viewer does and scores it; SSIMULACRA is run on
     // the JPEG file itself.
     std::optional<Score> scoreJpeg(const std::vector<uint8_t>& bytes) const;
@@ -48,7 +49,7 @@ private:
     std::array<engine::ButteraugliScorer, kDisplayCount> mButteraugli;
     QString mSsimulacra;
     QString mWorkFolder;
-    cv::Mat mReference;
+    engine::Image mReference;
     cv::Mat mReferenceLuma;
 };
 

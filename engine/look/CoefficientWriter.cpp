@@ -57,7 +57,7 @@ void quantizeBlock(const Workspace& work, size_t component, const float* coeffic
 // Fills the coefficient arrays one band of MCUs at a time: colour conversion,
 // colour at half resolution, transform and quantization, with only one band
 // of float samples in memory.
-void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::Mat& image,
+void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const Image& image,
                       const Layout& layout, Workspace& work)
 {
     const int mcu = work.mcu;
@@ -79,7 +79,7 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
         // Samples of the band and its halo, edges repeated past the picture.
         for (int row = -kHalo; row < mcu + kHalo; ++row) {
             const int sourceRow = std::clamp(band * mcu + row, 0, layout.height - 1);
-            const uint8_t* pixels = image.ptr<uint8_t>(sourceRow);
+            const uint8_t* pixels = image.row(sourceRow);
             float* y = work.y.data() + size_t(row + kHalo) * size_t(paddedWidth);
             float* cb = work.cb.data() + size_t(row + kHalo) * size_t(paddedWidth);
             float* cr = work.cr.data() + size_t(row + kHalo) * size_t(paddedWidth);
@@ -180,7 +180,7 @@ void fillCoefficients(j_compress_ptr info, jvirt_barray_ptr* arrays, const cv::M
     }
 }
 
-bool encodeToBuffer(const cv::Mat& image, const Layout& layout, Workspace& work,
+bool encodeToBuffer(const Image& image, const Layout& layout, Workspace& work,
                     libjpeg::MemorySink* sink)
 {
     jpeg_compress_struct info;
@@ -192,8 +192,8 @@ bool encodeToBuffer(const cv::Mat& image, const Layout& layout, Workspace& work,
     }
     jpeg_create_compress(&info);
     info.dest = &sink->base;
-    info.image_width = JDIMENSION(image.cols);
-    info.image_height = JDIMENSION(image.rows);
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
@@ -241,7 +241,7 @@ bool encodeToBuffer(const cv::Mat& image, const Layout& layout, Workspace& work,
     return true;
 }
 
-bool decodeToMat(const std::vector<uint8_t>& bytes, cv::Mat& image)
+bool decodeToImage(const std::vector<uint8_t>& bytes, Image& image)
 {
     jpeg_decompress_struct info;
     libjpeg::Errors errors;
@@ -257,9 +257,9 @@ bool decodeToMat(const std::vector<uint8_t>& bytes, cv::Mat& image)
     info.out_color_space = JCS_EXT_BGR;
     info.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&info);
-    image.create(int(info.output_height), int(info.output_width), CV_8UC3);
+    image = Image(int(info.output_width), int(info.output_height), 3);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = image.ptr<uint8_t>(int(info.output_scanline));
+        JSAMPROW row = image.row(int(info.output_scanline));
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
@@ -274,15 +274,16 @@ bool decodeToMat(const std::vector<uint8_t>& bytes, cv::Mat& image)
 namespace kalvio::engine
 {
 
-bool encodeLookJpeg(const cv::Mat& image, const LookSettings& settings, std::vector<uint8_t>& bytes)
+bool encodeLookJpeg(const Image& image, const LookSettings& settings, std::vector<uint8_t>& bytes)
 {
     bytes.clear();
-    if (image.empty() || image.type() != CV_8UC3 || image.dims != 2) {
+    if (image.empty() || image.channels() != 3) {
         return false;
     }
     try {
-        const look::Layout layout = look::layoutOf(image.cols, image.rows, settings.fullColour,
-                                                   !settings.keepColour && isGrey(image));
+        const look::Layout layout =
+            look::layoutOf(image.width(), image.height(), settings.fullColour,
+                           !settings.keepColour && isGrey(image));
         look::Workspace work(layout, settings);
         libjpeg::MemorySink sink = libjpeg::emptySink();
         const bool ok = look::encodeToBuffer(image, layout, work, &sink);
@@ -292,14 +293,14 @@ bool encodeLookJpeg(const cv::Mat& image, const LookSettings& settings, std::vec
     }
 }
 
-bool isGrey(const cv::Mat& image)
+bool isGrey(const Image& image)
 {
-    if (image.type() != CV_8UC3) {
+    if (image.channels() != 3) {
         return false;
     }
-    for (int y = 0; y < image.rows; ++y) {
-        const uint8_t* p = image.ptr<uint8_t>(y);
-        for (int x = 0; x < image.cols; ++x, p += 3) {
+    for (int y = 0; y < image.height(); ++y) {
+        const uint8_t* p = image.row(y);
+        for (int x = 0; x < image.width(); ++x, p += 3) {
             if (p[0] != p[1] || p[1] != p[2]) {
                 return false;
             }
@@ -308,14 +309,14 @@ bool isGrey(const cv::Mat& image)
     return true;
 }
 
-bool decodeJpeg(const std::vector<uint8_t>& bytes, cv::Mat& image)
+bool decodeJpeg(const std::vector<uint8_t>& bytes, Image& image)
 {
     if (bytes.empty()) {
         return false;
     }
     try {
-        return look::decodeToMat(bytes, image);
-    } catch (const cv::Exception&) {
+        return look::decodeToImage(bytes, image);
+    } catch (const std::bad_alloc&) {
         return false;
     }
 }

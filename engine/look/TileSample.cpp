@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/look/TileSample.h"
 
+#include "engine/ColourConversions.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
-#include <opencv2/imgproc.hpp>
 
 namespace kalvio::engine::look
 {
@@ -17,94 +19,117 @@ constexpr int kBrightest = 8;
 
 // Places of the picture, as tiles on a grid of cores: the tile at (i, j) has
 // its core at kTileMargin + kTileCore * (i, j), and starts on a whole MCU.
-cv::Rect tileAt(int i, int j)
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+Point tileAt(int i, int j)
 {
-    return {i * kTileCore, j * kTileCore, kTile, kTile};
+    return {i * kTileCore, j * kTileCore};
 }
 
-TileSample mosaicOf(const cv::Mat& image, const std::vector<cv::Point>& origins,
+TileSample mosaicOf(const Image& image, const std::vector<Point>& origins,
                     const std::vector<double>& weights, int across)
 {
     const int count = int(origins.size());
     const int down = (count + across - 1) / across;
     TileSample sample;
-    sample.picture.create(down * kTile, across * kTile, CV_8UC3);
+    sample.picture = Image(across * kTile, down * kTile, 3);
     // Rows the tiles leave unfilled are scored by no one; black costs no bytes.
-    sample.picture.setTo(cv::Scalar::all(0));
+    sample.picture.fill(0);
     for (int n = 0; n < count; ++n) {
-        const cv::Rect place((n % across) * kTile, (n / across) * kTile, kTile, kTile);
-        image(cv::Rect(origins[size_t(n)], cv::Size(kTile, kTile))).copyTo(sample.picture(place));
-        sample.cores.emplace_back(place.x + kTileMargin, place.y + kTileMargin, kTileCore,
-                                  kTileCore);
+        const Rect place{(n % across) * kTile, (n / across) * kTile, kTile, kTile};
+        Image target = sample.picture.region(place);
+        image.region({origins[size_t(n)].x, origins[size_t(n)].y, kTile, kTile}).copyTo(target);
+        sample.cores.push_back(
+            {place.x + kTileMargin, place.y + kTileMargin, kTileCore, kTileCore});
     }
     sample.weights = weights;
     return sample;
 }
 
-// Each core's mean brightness and how busy it is (the mean size of its
-// brightness's gradient), on the grid of cores.
+// Per cell of the grid of tile cores, row by row.
 struct CoreMeasures {
-    cv::Mat brightness;
-    cv::Mat busyness;
+    std::vector<float> brightness;
+    std::vector<float> busyness;
 };
 
-CoreMeasures measuresOf(const cv::Mat& image, int across, int down)
+// The mean grey level of each cell, and the mean of the 3x3 Sobel gradient's
+// |dx| + |dy| over it (edges of the covered area mirrored without repeating
+// the edge pixel).
+CoreMeasures measuresOf(const Image& image, int across, int down)
 {
-    const cv::Rect covered(kTileMargin, kTileMargin, across * kTileCore, down * kTileCore);
-    cv::Mat grey;
-    cv::cvtColor(image(covered), grey, cv::COLOR_BGR2GRAY);
-    cv::Mat dx, dy;
-    cv::Sobel(grey, dx, CV_16S, 1, 0);
-    cv::Sobel(grey, dy, CV_16S, 0, 1);
-    cv::Mat magnitude;
-    cv::add(cv::abs(dx), cv::abs(dy), magnitude, cv::noArray(), CV_32F);
+    const Image grey =
+        greyOf(image.region({kTileMargin, kTileMargin, across * kTileCore, down * kTileCore}));
+    const int w = grey.width(), h = grey.height();
+    const auto mirrored = [](int i, int n) {
+        return n == 1 ? 0 : i < 0 ? -i : i >= n ? 2 * n - 2 - i : i;
+    };
+    std::vector<double> sums(size_t(across) * size_t(down), 0.0);
+    std::vector<double> gradients(sums.size(), 0.0);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* up = grey.row(mirrored(y - 1, h));
+        const uint8_t* mid = grey.row(y);
+        const uint8_t* below = grey.row(mirrored(y + 1, h));
+        const size_t cellRow = size_t(y / kTileCore) * size_t(across);
+        for (int x = 0; x < w; ++x) {
+            const int l = mirrored(x - 1, w), r = mirrored(x + 1, w);
+            const int dx = (up[r] - up[l]) + 2 * (mid[r] - mid[l]) + (below[r] - below[l]);
+            const int dy = (below[l] + 2 * below[x] + below[r]) - (up[l] + 2 * up[x] + up[r]);
+            const size_t cell = cellRow + size_t(x / kTileCore);
+            sums[cell] += mid[x];
+            gradients[cell] += std::abs(dx) + std::abs(dy);
+        }
+    }
     CoreMeasures out;
-    cv::resize(grey, out.brightness, cv::Size(across, down), 0, 0, cv::INTER_AREA);
-    out.brightness.convertTo(out.brightness, CV_32F);
-    cv::resize(magnitude, out.busyness, cv::Size(across, down), 0, 0, cv::INTER_AREA);
+    const double area = double(kTileCore) * kTileCore;
+    for (size_t i = 0; i < sums.size(); ++i) {
+        // Brightness in whole grey levels, as the ranking was tuned on.
+        out.brightness.push_back(float(std::nearbyint(sums[i] / area)));
+        out.busyness.push_back(float(gradients[i] / area));
+    }
     return out;
 }
 
-// Cells (row-major on the grid) from the largest `measure` down; ties keep the
-// grid's order, so the picks spread over a flat sky.
-std::vector<int> rankedBy(const cv::Mat& measure)
+std::vector<int> rankedBy(const std::vector<float>& measure)
 {
-    std::vector<int> ranked(measure.total());
+    std::vector<int> ranked(measure.size());
     std::iota(ranked.begin(), ranked.end(), 0);
-    const auto* m = measure.ptr<float>();
+    const float* m = measure.data();
     std::stable_sort(ranked.begin(), ranked.end(), [m](int a, int b) { return m[a] > m[b]; });
     return ranked;
 }
 
 } // namespace
 
-TileSample evenTiles(const cv::Mat& image)
+TileSample evenTiles(const Image& image)
 {
-    const double aspect = double(image.cols) / double(image.rows);
+    const double aspect = double(image.width()) / double(image.height());
     const int across = std::clamp(int(std::lround(std::sqrt(kTiles * aspect))), 1, kTiles);
     const int down = std::max(1, kTiles / across);
-    std::vector<cv::Point> origins;
+    std::vector<Point> origins;
     for (int j = 0; j < down; ++j) {
         for (int i = 0; i < across; ++i) {
-            origins.emplace_back(int((image.cols - kTile) * (i + 0.5) / across) / 16 * 16,
-                                 int((image.rows - kTile) * (j + 0.5) / down) / 16 * 16);
+            origins.push_back({int((image.width() - kTile) * (i + 0.5) / across) / 16 * 16,
+                               int((image.height() - kTile) * (j + 0.5) / down) / 16 * 16});
         }
     }
     return mosaicOf(image, origins, std::vector<double>(origins.size(), 1.0), across);
 }
 
-TileSample lookTiles(const cv::Mat& image)
+TileSample lookTiles(const Image& image)
 {
-    const int across = (image.cols - 2 * kTileMargin) / kTileCore;
-    const int down = (image.rows - 2 * kTileMargin) / kTileCore;
+    const int across = (image.width() - 2 * kTileMargin) / kTileCore;
+    const int down = (image.height() - 2 * kTileMargin) / kTileCore;
     const int cells = across * down;
     const CoreMeasures measures = measuresOf(image, across, down);
-    std::vector<cv::Point> origins;
+    std::vector<Point> origins;
     std::vector<double> weights;
     std::vector<bool> taken(size_t(cells), false);
     auto take = [&](int cell, double weight) {
         taken[size_t(cell)] = true;
-        origins.push_back(tileAt(cell % across, cell / across).tl());
+        origins.push_back(tileAt(cell % across, cell / across));
         weights.push_back(weight);
     };
     // Measured on a darkened camera photo, a moon on black and a normal photo

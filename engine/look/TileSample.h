@@ -5,7 +5,8 @@
 // Threads: stateless.
 #pragma once
 
-#include <opencv2/core.hpp>
+#include "engine/Image.h"
+
 #include <vector>
 
 namespace kalvio::engine::look
@@ -22,14 +23,14 @@ inline constexpr int kTiles = 32;
 // Tiles side by side in one smaller picture. A picture scored whole is a
 // sample of itself, without cores.
 struct TileSample {
-    cv::Mat picture;
-    std::vector<cv::Rect> cores; // the scored parts
+    Image picture;
+    std::vector<Rect> cores;     // the scored parts
     std::vector<double> weights; // how many cores' worth of the picture each stands for
 };
 
 // Tiles spread evenly over `image` (CV_8UC3, at least 4 tiles each way), each
 // standing for its share of the picture: its bytes predict the picture's.
-TileSample evenTiles(const cv::Mat& image);
+TileSample evenTiles(const Image& image);
 
 // Tiles that stand for the picture's look. The 3-norm butteraugli reports is
 // a mean of 3-, 6- and 12-norms, so a picture's few worst places weigh as
@@ -37,6 +38,6 @@ TileSample evenTiles(const cv::Mat& image);
 // an even spread of tiles misses, decides it. The busiest and the brightest
 // places are all scored; the rest both in brightness strata and evenly, each
 // tile weighted by the share of the picture it stands for.
-TileSample lookTiles(const cv::Mat& image);
+TileSample lookTiles(const Image& image);
 
 } // namespace kalvio::engine::look

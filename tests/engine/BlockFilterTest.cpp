@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/Engine.h"
+#include "support/ImageMat.h"
 
 #include <cstring>
 #include <functional>
@@ -7,11 +8,14 @@
 #include <limits>
 #include <opencv2/imgproc.hpp>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 using namespace kalvio::engine;
 using kalvio::engine::filter::BlockSums;
 using kalvio::engine::filter::Divisors;
+using kalvio::test::imageOf;
+using kalvio::test::matOf;
 
 namespace
 {
@@ -40,20 +44,42 @@ bool sameRows(const cv::Mat& a, const cv::Mat& b, int first, int end)
            0;
 }
 
+// Filters the matrix as the engine filters a picture of its own: three
+// channels where they are, four into a new three-channel picture that then
+// replaces the matrix.
+void filterMat(cv::Mat& m, const FilterOptions& options = {})
+{
+    Image image = m.channels() == 4 ? imageOf(m).clone() : imageOf(m);
+    filterImageBlocks(image, options);
+    if (image.channels() != m.channels()) {
+        m = matOf(image).clone();
+    }
+}
+
+// Copies a matrix into an image with pixels of its own.
+Image ownedImageOf(const cv::Mat& m)
+{
+    return imageOf(m).clone();
+}
+
 } // namespace
 
 TEST(DivisorTables, HoldTheirValues)
 {
-    EXPECT_EQ(cv::countNonZero(divisorsFirstColumn != divisorsSmooth), 0);
-    EXPECT_EQ(divisorsTexture.type(), CV_32SC1);
-    EXPECT_EQ(divisorsTexture.at<int32_t>(7, 7), 16);
-    EXPECT_EQ(divisorsTexture.at<int32_t>(4, 1), 5);
-    EXPECT_EQ(divisorsSmooth.at<int32_t>(0, 6), 4);
-    EXPECT_EQ(divisorsSmooth.at<int32_t>(3, 3), 1);
-    EXPECT_EQ(divisorsSmooth.at<int32_t>(3, 0), 1);
-    EXPECT_EQ(divisorsFirstRow.at<int32_t>(3, 0), 900);
-    EXPECT_EQ(divisorsDiagonal.at<int32_t>(0, 3), 900);
-    EXPECT_EQ(divisorsDiagonal.at<int32_t>(3, 3), 1);
+    // Indexed 8 x row + column: the row is the vertical frequency.
+    const auto at = [](const DivisorTable& table, int row, int column) {
+        return table[size_t(8 * row + column)];
+    };
+    EXPECT_EQ(divisorsFirstColumn, divisorsSmooth);
+    static_assert(std::is_same_v<DivisorTable::value_type, int32_t>);
+    EXPECT_EQ(at(divisorsTexture, 7, 7), 16);
+    EXPECT_EQ(at(divisorsTexture, 4, 1), 5);
+    EXPECT_EQ(at(divisorsSmooth, 0, 6), 4);
+    EXPECT_EQ(at(divisorsSmooth, 3, 3), 1);
+    EXPECT_EQ(at(divisorsSmooth, 3, 0), 1);
+    EXPECT_EQ(at(divisorsFirstRow, 3, 0), 900);
+    EXPECT_EQ(at(divisorsDiagonal, 0, 3), 900);
+    EXPECT_EQ(at(divisorsDiagonal, 3, 3), 1);
     EXPECT_EQ(filter::divisorTable(Divisors::None), nullptr);
     EXPECT_EQ(filter::divisorTable(Divisors::Diagonal), &divisorsDiagonal);
 }
@@ -144,7 +170,7 @@ TEST(FilterImageBlocks, FlatImageComesBackAsTheColourRoundTrip)
 {
     const cv::Mat flat(64, 64, CV_8UC3, cv::Scalar(30, 140, 220));
     cv::Mat image = flat.clone();
-    filterImageBlocks(image);
+    filterMat(image);
     EXPECT_TRUE(sameRows(image, colourRoundTrip(flat), 0, 64));
 }
 
@@ -153,7 +179,7 @@ TEST(FilterImageBlocks, ImagesWithoutAWholeBlockOnlyChangeColourSpace)
     for (const cv::Size size : {cv::Size(64, 14), cv::Size(7, 64), cv::Size(1, 1)}) {
         const cv::Mat source = noise(size.height, size.width, CV_8UC3);
         cv::Mat image = source.clone();
-        filterImageBlocks(image);
+        filterMat(image);
         EXPECT_TRUE(sameRows(image, colourRoundTrip(source), 0, size.height)) << size;
     }
 }
@@ -174,7 +200,7 @@ TEST(FilterImageBlocks, BandSeamAndRightEdgeStayUnfiltered)
         const cv::Mat source = noise(c.rows, 21, CV_8UC3, static_cast<unsigned>(c.rows));
         const cv::Mat roundTrip = colourRoundTrip(source);
         cv::Mat image = source.clone();
-        filterImageBlocks(image);
+        filterMat(image);
         for (auto [first, end] : c.untouched) {
             EXPECT_TRUE(sameRows(image, roundTrip, first, end))
                 << c.rows << " rows: " << first << ".." << end;
@@ -193,29 +219,34 @@ TEST(FilterImageBlocks, FourChannelsInThreeOut)
     const cv::Mat bgra = noise(40, 48, CV_8UC4);
     cv::Mat bgr;
     cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
-    cv::Mat image = bgra.clone();
+    Image image = ownedImageOf(bgra);
+    const Image before = image; // shares the pixels, and keeps them
     filterImageBlocks(image);
-    filterImageBlocks(bgr);
-    ASSERT_EQ(image.type(), CV_8UC3);
-    EXPECT_EQ(image.size(), bgra.size());
-    EXPECT_TRUE(sameRows(image, bgr, 0, bgr.rows));
+    filterMat(bgr);
+    ASSERT_EQ(image.channels(), 3);
+    EXPECT_EQ(image.size(), (Size{bgra.cols, bgra.rows}));
+    // Pixels of its own are not taken apart: the result is a new picture.
+    EXPECT_TRUE(image.ownsPixels());
+    EXPECT_NE(image.data(), before.data());
+    EXPECT_TRUE(sameRows(matOf(image), bgr, 0, bgr.rows));
 }
 
 TEST(FilterImageBlocks, CallersOwnFourChannelMemoryIsFilteredInPlace)
 {
-    // A rendered bitmap's memory, wrapped without a reference count: the result
-    // must equal the filter of the same picture in a matrix of its own, and
-    // live in the caller's memory.
+    // A rendered bitmap's memory, viewed without a copy: the result must equal
+    // the filter of the same picture in an image of its own, and live in the
+    // caller's memory.
     const cv::Mat bgra = noise(37, 45, CV_8UC4, 9);
     std::vector<uchar> memory(bgra.total() * 4);
     std::memcpy(memory.data(), bgra.data, memory.size());
-    cv::Mat wrapped(bgra.rows, bgra.cols, CV_8UC4, memory.data());
-    cv::Mat owned = bgra.clone();
+    Image wrapped = Image::view(memory.data(), bgra.cols, bgra.rows, 4, bgra.cols * 4);
+    Image owned = ownedImageOf(bgra);
     filterImageBlocks(wrapped);
     filterImageBlocks(owned);
-    ASSERT_EQ(wrapped.type(), CV_8UC3);
-    EXPECT_EQ(wrapped.data, memory.data());
-    EXPECT_TRUE(sameRows(wrapped, owned, 0, owned.rows));
+    ASSERT_EQ(wrapped.channels(), 3);
+    EXPECT_EQ(wrapped.data(), memory.data());
+    EXPECT_FALSE(wrapped.ownsPixels());
+    EXPECT_TRUE(sameRows(matOf(wrapped), matOf(owned), 0, owned.height()));
 }
 
 // The parts of a run write disjoint rows, so where they run changes nothing:
@@ -225,12 +256,12 @@ TEST(FilterImageBlocks, ResultDoesNotDependOnWhereThePartsRun)
     for (const int type : {CV_8UC3, CV_8UC4}) {
         const cv::Mat source = noise(123, 97, type, 42);
         cv::Mat threads = source.clone();
-        filterImageBlocks(threads);
+        filterMat(threads);
 
         cv::Mat calling = source.clone();
         FilterOptions here;
         here.runner = runOnCallingThread;
-        filterImageBlocks(calling, here);
+        filterMat(calling, here);
 
         cv::Mat backwards = source.clone();
         FilterOptions reversed;
@@ -241,7 +272,7 @@ TEST(FilterImageBlocks, ResultDoesNotDependOnWhereThePartsRun)
                 task(i);
             }
         };
-        filterImageBlocks(backwards, reversed);
+        filterMat(backwards, reversed);
 
         EXPECT_EQ(order.size(), 6u) << "two bands of each of three channels";
         EXPECT_TRUE(sameRows(threads, calling, 0, source.rows));
@@ -259,7 +290,7 @@ TEST(FilterImageBlocks, RunsAtOnceDoNotDisturbEachOther)
     for (int i = 0; i < kRuns; ++i) {
         sources.push_back(noise(64 + 8 * i, 72, CV_8UC3, 100 + i));
         alone.push_back(sources.back().clone());
-        filterImageBlocks(alone.back());
+        filterMat(alone.back());
     }
     std::vector<cv::Mat> together(kRuns);
     std::vector<std::thread> runs;
@@ -268,7 +299,7 @@ TEST(FilterImageBlocks, RunsAtOnceDoNotDisturbEachOther)
         runs.emplace_back([&together, i] {
             for (int round = 0; round < 5; ++round) {
                 cv::Mat image = together[size_t(i)].clone();
-                filterImageBlocks(image);
+                filterMat(image);
                 if (round == 4) {
                     together[size_t(i)] = image;
                 }
@@ -295,7 +326,7 @@ TEST(FilterImageBlocks, FlattensFaintFineDetail)
             image.at<cv::Vec3b>(r, c) = {v, v, v};
         }
     }
-    filterImageBlocks(image);
+    filterMat(image);
     cv::Scalar mean, deviation;
     cv::meanStdDev(image.reshape(1), mean, deviation);
     EXPECT_NEAR(mean[0], 120, 1);
@@ -314,7 +345,7 @@ TEST(FilterImageBlocks, KeepsStrongFineDetailOfABusyBlock)
         }
     }
     const cv::Mat roundTrip = colourRoundTrip(image);
-    filterImageBlocks(image);
+    filterMat(image);
     cv::Mat diff;
     cv::absdiff(image, roundTrip, diff);
     double maxDiff = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Our own 8x8 transform against the plain cv::dct / cv::idct path it replaces.
+// Our own 8x8 transform against the plain transform by its definition.
 #include "engine/Engine.h"
+#include "support/ImageMat.h"
 #include "support/TestPhotos.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,8 @@ cv::Mat filtered(const cv::Mat& source, kalvio::engine::filter::TransformPath pa
     kalvio::engine::FilterOptions options;
     options.transform = path;
     cv::Mat image = source.clone();
-    kalvio::engine::filterImageBlocks(image, options);
+    kalvio::engine::Image view = kalvio::test::imageOf(image);
+    kalvio::engine::filterImageBlocks(view, options);
     return image;
 }
 
@@ -25,7 +27,7 @@ cv::Mat filtered(const cv::Mat& source, kalvio::engine::filter::TransformPath pa
 // near .5, and a block whose sums sit right on a classification threshold may
 // take the neighbouring table. Both are rare: at most 0.01 % of the samples may
 // differ at all.
-TEST(FastTransform, MatchesOpenCVReferenceOnRealPhotos)
+TEST(FastTransform, MatchesReferenceOnRealPhotos)
 {
     KALVIO_REQUIRE_PHOTOS();
     for (const char* name :
@@ -37,7 +39,8 @@ TEST(FastTransform, MatchesOpenCVReferenceOnRealPhotos)
             // A 1536 x 1024 crop keeps the slow reference quick under sanitizers.
             source = source(cv::Rect(2000, 1400, 1536, 1024)).clone();
         }
-        const cv::Mat reference = filtered(source, kalvio::engine::filter::TransformPath::OpenCV);
+        const cv::Mat reference =
+            filtered(source, kalvio::engine::filter::TransformPath::Reference);
         const cv::Mat fast = filtered(source, kalvio::engine::filter::TransformPath::Fast);
         cv::Mat diff;
         cv::absdiff(reference, fast, diff);
@@ -47,13 +50,13 @@ TEST(FastTransform, MatchesOpenCVReferenceOnRealPhotos)
     }
 }
 
-TEST(FastTransform, MatchesOpenCVReferenceOnNoise)
+TEST(FastTransform, MatchesReferenceOnNoise)
 {
     // Noise reaches every table and the no-table case; the blocks far from a
     // threshold must agree to the float rounding of one step.
     cv::Mat source(256, 256, CV_8UC3);
     cv::RNG(3).fill(source, cv::RNG::NORMAL, 128, 30);
-    const cv::Mat reference = filtered(source, kalvio::engine::filter::TransformPath::OpenCV);
+    const cv::Mat reference = filtered(source, kalvio::engine::filter::TransformPath::Reference);
     const cv::Mat fast = filtered(source, kalvio::engine::filter::TransformPath::Fast);
     cv::Mat diff;
     cv::absdiff(reference, fast, diff);

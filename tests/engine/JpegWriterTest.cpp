@@ -2,6 +2,7 @@
 #include "engine/Engine.h"
 #include "engine/FileOptimizer.h"
 #include "support/FolderListing.h"
+#include "support/ImageMat.h"
 #include "support/JpegSegments.h"
 #include "support/TestPhotos.h"
 
@@ -63,11 +64,11 @@ bool isProgressiveJpeg(const std::string& bytes)
            bytes.find("\xFF\xC2") != std::string::npos;
 }
 
-cv::Mat testImage()
+Image testImage()
 {
     cv::Mat m(48, 64, CV_8UC3);
     cv::RNG(1).fill(m, cv::RNG::UNIFORM, 0, 256);
-    return m;
+    return kalvio::test::imageOf(m).clone();
 }
 
 } // namespace
@@ -168,7 +169,7 @@ TEST(MakeOptimizedPath, SkipsEveryNameThatIsTaken)
 TEST(WriteOptimizedJpeg, WritersRacingForNamesEachGetOne)
 {
     TempDir tmp;
-    const cv::Mat image = testImage();
+    const Image image = testImage();
     constexpr int kEach = 30;
     std::vector<std::string> names[2];
     auto writeMany = [&](int writer) {
@@ -194,12 +195,12 @@ TEST(WriteOptimizedJpeg, WritersRacingForNamesEachGetOne)
 TEST(WriteOptimizedJpeg, WritesProgressiveJpegAndReturnsItsPath)
 {
     TempDir tmp;
-    const cv::Mat image = testImage();
+    const Image image = testImage();
     Written result(writeOptimizedJpeg(place(tmp.file("shot.png"), ""), 75, image));
     ASSERT_EQ(std::string(result.get()), tmp.file("shot_optimized.jpg"));
     EXPECT_TRUE(isProgressiveJpeg(readFile(result.get())));
     const cv::Mat decoded = cv::imread(result.get());
-    EXPECT_EQ(decoded.size(), image.size());
+    EXPECT_EQ((Size{decoded.cols, decoded.rows}), image.size());
     // No temporary file is left behind.
     EXPECT_EQ(listFolder(tmp.path()), std::vector<std::string>{"shot_optimized.jpg"});
     struct stat st {
@@ -221,18 +222,18 @@ TEST(WriteOptimizedJpeg, ErrorMessages)
 {
     TempDir tmp;
     touch(tmp.file("plainfile"));
-    const cv::Mat image = testImage();
+    const Image image = testImage();
     const std::string missing = tmp.file("missing");
     const std::string file = tmp.file("plainfile");
     struct Case {
         const char* folder;
         std::string source;
-        const cv::Mat* image;
+        const Image* image;
         std::string expected;
         std::string diagnostic;
         std::string reason;
     };
-    const cv::Mat empty;
+    const Image empty;
     const std::vector<Case> cases = {
         {nullptr, tmp.file("a.png"), &image, "Error: Bad Export Path!", "", ""},
         {missing.c_str(), tmp.file("a.png"), &image, "Error: Bad Export Path!", "", ""},
@@ -438,7 +439,7 @@ TEST(InsertJpegSegments, GoAfterTheJfifHeaderOrRefuseWhatIsNoJpeg)
 TEST(WriteOptimizedJpeg, MetadataJoinsTheFileWithoutTouchingThePixels)
 {
     TempDir tmp;
-    const cv::Mat image = testImage();
+    const Image image = testImage();
     Written plain(writeOptimizedJpeg(place(tmp.file("a.png"), ""), 75, image));
     Written empty(writeOptimizedJpeg(place(tmp.file("a.png"), ""), 75, image, JpegMetadata{}));
     const JpegMetadata metadata{patterned(300, 3), patterned(70000, 4)};
@@ -482,15 +483,15 @@ TEST(WriteOptimizedJpeg, AnRgbProfileIsLeftOutOfAOneChannelFile)
         return profile;
     };
     cv::Mat grey;
-    cv::cvtColor(testImage(), grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(kalvio::test::matOf(testImage()), grey, cv::COLOR_BGR2GRAY);
     struct Case {
         const char* what;
-        cv::Mat image;
+        Image image;
         const char* space;
         bool profileKept;
     };
-    const Case cases[] = {{"RGB profile, grey file", grey, "RGB ", false},
-                          {"grey profile, grey file", grey, "GRAY", true},
+    const Case cases[] = {{"RGB profile, grey file", kalvio::test::imageOf(grey), "RGB ", false},
+                          {"grey profile, grey file", kalvio::test::imageOf(grey), "GRAY", true},
                           {"RGB profile, colour file", testImage(), "RGB ", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

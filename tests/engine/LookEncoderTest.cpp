@@ -4,6 +4,7 @@
 #include "engine/DctKernels.h"
 #include "engine/JpegEncoder.h"
 #include "engine/look/Quantization.h"
+#include "support/ImageMat.h"
 #include "support/PhotoLike.h"
 
 #include <cmath>
@@ -16,6 +17,8 @@ namespace kalvio::engine
 namespace
 {
 
+using test::imageOf;
+using test::matOf;
 using test::photoLike;
 
 double meanDifference(const cv::Mat& a, const cv::Mat& b)
@@ -28,9 +31,10 @@ double meanDifference(const cv::Mat& a, const cv::Mat& b)
 
 double lookOf(const cv::Mat& reference, const std::vector<uint8_t>& jpeg)
 {
-    cv::Mat decoded;
+    Image decoded;
     EXPECT_TRUE(decodeJpeg(jpeg, decoded));
-    const std::optional<ButteraugliScore> score = ButteraugliScorer().score(reference, decoded);
+    const std::optional<ButteraugliScore> score =
+        ButteraugliScorer().score(imageOf(reference), decoded);
     EXPECT_TRUE(score.has_value());
     return score ? score->norm3 : 1e9;
 }
@@ -47,18 +51,19 @@ TEST(LookEncoder, EncodesEverySizeInBothColourLayouts)
                          << size.width << "x" << size.height << (fullColour ? " 4:4:4" : " 4:2:0"));
             const cv::Mat image = photoLike(size.width, size.height);
             std::vector<uint8_t> bytes;
-            ASSERT_TRUE(encodeLookJpeg(image, {1.0 / 128, fullColour}, bytes));
-            cv::Mat decoded;
+            ASSERT_TRUE(encodeLookJpeg(imageOf(image), {1.0 / 128, fullColour}, bytes));
+            Image decoded;
             ASSERT_TRUE(decodeJpeg(bytes, decoded));
-            ASSERT_EQ(decoded.size(), image.size());
+            ASSERT_EQ(decoded.size(), (Size{image.cols, image.rows}));
             std::vector<uint8_t> plainBytes;
-            ASSERT_TRUE(encodeJpeg(image, 100, true, true, fullColour, plainBytes));
-            cv::Mat plain;
+            ASSERT_TRUE(encodeJpeg(imageOf(image), 100, true, true, fullColour, plainBytes));
+            Image plain;
             ASSERT_TRUE(decodeJpeg(plainBytes, plain));
             // Colour at half resolution is sharpened for the decoder's
             // upsampling, which may overshoot where colour changes every row.
             const double allowed = fullColour ? 1.0 : 1.15;
-            EXPECT_LT(meanDifference(image, decoded), meanDifference(image, plain) * allowed + 0.3);
+            EXPECT_LT(meanDifference(image, matOf(decoded)),
+                      meanDifference(image, matOf(plain)) * allowed + 0.3);
         }
     }
 }
@@ -71,7 +76,7 @@ TEST(LookEncoder, CoarserStrengthsGiveFewerBytesAndAWorseLook)
     for (double strength : {0.15, 0.5, 1.5}) {
         SCOPED_TRACE(strength);
         std::vector<uint8_t> bytes;
-        ASSERT_TRUE(encodeLookJpeg(image, {strength, false}, bytes));
+        ASSERT_TRUE(encodeLookJpeg(imageOf(image), {strength, false}, bytes));
         const double look = lookOf(image, bytes);
         EXPECT_LT(bytes.size(), lastBytes);
         EXPECT_GT(look, lastLook);
@@ -163,8 +168,14 @@ TEST(LookEncoder, FaintDetailIsDroppedOnlyAmongTexture)
         SCOPED_TRACE(fullColour ? "4:4:4" : "4:2:0");
         const LookSettings settings{1.0, fullColour};
         std::vector<uint8_t> jpeg;
-        ASSERT_TRUE(
-            encodeLookJpeg(cv::Mat(16, 32, CV_8UC3, cv::Scalar(131, 128, 128)), settings, jpeg));
+        Image tint(32, 16, 3);
+        for (int y = 0; y < tint.height(); ++y) {
+            for (int x = 0; x < tint.width(); ++x) {
+                tint.row(y)[3 * x] = 131;
+                tint.row(y)[3 * x + 1] = tint.row(y)[3 * x + 2] = 128;
+            }
+        }
+        ASSERT_TRUE(encodeLookJpeg(tint, settings, jpeg));
         ASSERT_EQ(componentsOf(jpeg), 3);
         const int step = lumaRowOf(jpeg).table[1 * 8 + 1];
         ASSERT_GT(step, 4);
@@ -185,7 +196,7 @@ TEST(LookEncoder, FaintDetailIsDroppedOnlyAmongTexture)
                 }
             }
         }
-        ASSERT_TRUE(encodeLookJpeg(image, settings, jpeg));
+        ASSERT_TRUE(encodeLookJpeg(imageOf(image), settings, jpeg));
         const LumaRow row = lumaRowOf(jpeg);
         ASSERT_EQ(row.blocks.size(), 4u);
         EXPECT_EQ(row.blocks[0][1 * 8 + 1], 1) << "faint detail on smooth ground";
@@ -232,14 +243,14 @@ TEST(LookEncoder, ColourEdgesKeepTheirBrightnessAtHalfColour)
         }
     }
     std::vector<uint8_t> look;
-    ASSERT_TRUE(encodeLookJpeg(image, {1.0 / 128, false}, look));
+    ASSERT_TRUE(encodeLookJpeg(imageOf(image), {1.0 / 128, false}, look));
     std::vector<uint8_t> plain;
-    ASSERT_TRUE(encodeJpeg(image, 100, true, true, false, plain));
-    cv::Mat lookDecoded, plainDecoded;
+    ASSERT_TRUE(encodeJpeg(imageOf(image), 100, true, true, false, plain));
+    Image lookDecoded, plainDecoded;
     ASSERT_TRUE(decodeJpeg(look, lookDecoded));
     ASSERT_TRUE(decodeJpeg(plain, plainDecoded));
-    const double lookError = meanBrightnessError(image, lookDecoded);
-    const double plainError = meanBrightnessError(image, plainDecoded);
+    const double lookError = meanBrightnessError(image, matOf(lookDecoded));
+    const double plainError = meanBrightnessError(image, matOf(plainDecoded));
     EXPECT_LT(lookError, plainError / 2);
     EXPECT_LT(lookOf(image, look), lookOf(image, plain) / 2);
 }
@@ -253,7 +264,7 @@ TEST(LookEncoder, SearchMeetsTheTargetOnTheWholePicture)
     std::vector<size_t> sizes;
     for (double target : {0.7, 1.0, 2.0}) {
         SCOPED_TRACE(target);
-        const std::optional<LookEncoding> encoded = encodeForLook(image, target);
+        const std::optional<LookEncoding> encoded = encodeForLook(imageOf(image), target);
         ASSERT_TRUE(encoded.has_value());
         EXPECT_TRUE(encoded->wholePictureScored);
         EXPECT_LE(encoded->look, target);
@@ -269,12 +280,12 @@ TEST(LookEncoder, LargePicturesAreSearchedOnTiles)
 {
     const cv::Mat image = photoLike(1400, 1100);
     ASSERT_GT(int64_t(image.total()), kMaxScoredPixels);
-    const std::optional<LookEncoding> encoded = encodeForLook(image, 1.0);
+    const std::optional<LookEncoding> encoded = encodeForLook(imageOf(image), 1.0);
     ASSERT_TRUE(encoded.has_value());
     EXPECT_FALSE(encoded->wholePictureScored);
-    cv::Mat decoded;
+    Image decoded;
     ASSERT_TRUE(decodeJpeg(encoded->bytes, decoded));
-    EXPECT_EQ(decoded.size(), image.size());
+    EXPECT_EQ(decoded.size(), (Size{image.cols, image.rows}));
     EXPECT_LE(encoded->look, 1.0);
     EXPECT_NEAR(lookOf(image, encoded->bytes), encoded->look, 0.25);
 }
@@ -283,23 +294,23 @@ TEST(LookEncoder, LargePicturesAreSearchedOnTiles)
 // cover it all give libjxl's own figures, and a part gets its own.
 TEST(ButteraugliScorer, RegionsAreScoredAsTheWholeIs)
 {
-    const cv::Mat image = photoLike(200, 120);
+    const cv::Mat photo = photoLike(200, 120);
+    const Image image = imageOf(photo);
     std::vector<uint8_t> jpeg;
     ASSERT_TRUE(encodeLookJpeg(image, {0.8, false}, jpeg));
-    cv::Mat decoded;
+    Image decoded;
     ASSERT_TRUE(decodeJpeg(jpeg, decoded));
     const ButteraugliScorer scorer;
     const std::optional<ButteraugliScore> whole = scorer.score(image, decoded);
     const std::optional<ButteraugliScore> halves =
-        scorer.score(image, decoded, {cv::Rect(0, 0, 200, 60), cv::Rect(0, 60, 200, 60)});
+        scorer.score(image, decoded, {Rect{0, 0, 200, 60}, Rect{0, 60, 200, 60}});
     ASSERT_TRUE(whole && halves);
     EXPECT_NEAR(halves->norm3, whole->norm3, 1e-3 * whole->norm3);
     EXPECT_NEAR(halves->max, whole->max, 1e-6);
-    const std::optional<ButteraugliScore> part =
-        scorer.score(image, decoded, {cv::Rect(0, 0, 50, 50)});
+    const std::optional<ButteraugliScore> part = scorer.score(image, decoded, {Rect{0, 0, 50, 50}});
     ASSERT_TRUE(part.has_value());
     EXPECT_NE(part->norm3, whole->norm3);
-    EXPECT_FALSE(scorer.score(image, decoded, {cv::Rect(150, 0, 60, 10)}).has_value())
+    EXPECT_FALSE(scorer.score(image, decoded, {Rect{150, 0, 60, 10}}).has_value())
         << "a region outside the picture";
 }
 
@@ -318,25 +329,25 @@ TEST(LookEncoder, GreyPicturesAreWrittenAsLumaAlone)
     cv::cvtColor(grey, grey, cv::COLOR_GRAY2BGR);
     cv::Mat tinted = grey.clone();
     tinted.at<cv::Vec3b>(74, 99)[2] ^= 1;
-    ASSERT_TRUE(isGrey(grey));
-    ASSERT_FALSE(isGrey(tinted));
+    ASSERT_TRUE(isGrey(imageOf(grey)));
+    ASSERT_FALSE(isGrey(imageOf(tinted)));
     for (bool fullColour : {false, true}) {
         SCOPED_TRACE(fullColour ? "4:4:4" : "4:2:0");
         std::vector<uint8_t> greyJpeg, tintedJpeg;
-        ASSERT_TRUE(encodeLookJpeg(grey, {0.5, fullColour}, greyJpeg));
-        ASSERT_TRUE(encodeLookJpeg(tinted, {0.5, fullColour}, tintedJpeg));
+        ASSERT_TRUE(encodeLookJpeg(imageOf(grey), {0.5, fullColour}, greyJpeg));
+        ASSERT_TRUE(encodeLookJpeg(imageOf(tinted), {0.5, fullColour}, tintedJpeg));
         EXPECT_EQ(componentsOf(greyJpeg), 1);
         EXPECT_EQ(componentsOf(tintedJpeg), 3);
         EXPECT_LT(greyJpeg.size(), tintedJpeg.size());
-        cv::Mat fromGrey, fromTinted;
+        Image fromGrey, fromTinted;
         ASSERT_TRUE(decodeJpeg(greyJpeg, fromGrey));
         ASSERT_TRUE(decodeJpeg(tintedJpeg, fromTinted));
-        ASSERT_EQ(fromGrey.size(), grey.size());
+        ASSERT_EQ(fromGrey.size(), (Size{grey.cols, grey.rows}));
         ASSERT_TRUE(isGrey(fromGrey));
-        EXPECT_LT(meanDifference(fromGrey, fromTinted), 0.3);
+        EXPECT_LT(meanDifference(matOf(fromGrey), matOf(fromTinted)), 0.3);
         EXPECT_NEAR(lookOf(grey, greyJpeg), lookOf(tinted, tintedJpeg), 0.05);
     }
-    const std::optional<LookEncoding> searched = encodeForLook(grey, 1.0);
+    const std::optional<LookEncoding> searched = encodeForLook(imageOf(grey), 1.0);
     ASSERT_TRUE(searched.has_value());
     EXPECT_EQ(componentsOf(searched->bytes), 1);
     EXPECT_LE(lookOf(grey, searched->bytes), 1.0);
@@ -345,17 +356,19 @@ TEST(LookEncoder, GreyPicturesAreWrittenAsLumaAlone)
 TEST(LookEncoder, RefusesWhatItCannotEncodeOrDecode)
 {
     std::vector<uint8_t> bytes{1, 2, 3};
-    for (const cv::Mat& image : {cv::Mat(), cv::Mat(8, 8, CV_8UC1, cv::Scalar(5)),
-                                 cv::Mat(8, 8, CV_16UC3, cv::Scalar(5, 5, 5))}) {
+    Image grey(8, 8, 1), withAlpha(8, 8, 4);
+    grey.fill(5);
+    withAlpha.fill(5);
+    for (const Image& image : {Image(), grey, withAlpha}) {
         EXPECT_FALSE(encodeLookJpeg(image, {}, bytes));
         EXPECT_TRUE(bytes.empty());
         EXPECT_FALSE(encodeForLook(image, 1.0).has_value());
     }
-    EXPECT_FALSE(encodeForLook(photoLike(16, 16), 0.0).has_value());
+    EXPECT_FALSE(encodeForLook(imageOf(photoLike(16, 16)), 0.0).has_value());
 
     std::vector<uint8_t> jpeg;
-    ASSERT_TRUE(encodeLookJpeg(photoLike(64, 64), {}, jpeg));
-    cv::Mat decoded;
+    ASSERT_TRUE(encodeLookJpeg(imageOf(photoLike(64, 64)), {}, jpeg));
+    Image decoded;
     for (size_t keep : {size_t(0), size_t(2), jpeg.size() / 3}) {
         SCOPED_TRACE(keep);
         EXPECT_FALSE(

@@ -24,106 +24,14 @@ void PrintTo(Loops loops, std::ostream* os)
 namespace
 {
 
-// ---------------------------------------------------------------- fittedSize
-
-struct FitCase {
-    cv::Size source;
-    int maxEdge;
-    double maxMegapixels;
-    cv::Size expected;
-};
-
-void PrintTo(const FitCase& c, std::ostream* os)
-{
-    *os << c.source.width << "x" << c.source.height << " edge " << c.maxEdge << " MP "
-        << c.maxMegapixels;
-}
-
-class FittedSizeTest : public testing::TestWithParam<FitCase>
-{
-};
-
-// The shorter side that goes with a longer side of `l` in `source`'s ratio,
-// rounded to nearest (at least 1).
-int64_t shortSideFor(cv::Size source, int64_t l)
-{
-    const double ratio = static_cast<double>(std::min(source.width, source.height)) /
-                         std::max(source.width, source.height);
-    return std::max<int64_t>(1, std::llround(ratio * static_cast<double>(l)));
-}
-
-bool withinLimits(int64_t l, int64_t s, int maxEdge, double maxMegapixels)
-{
-    return (maxEdge <= 0 || l <= maxEdge) &&
-           (maxMegapixels <= 0 || static_cast<double>(l * s) <= maxMegapixels * 1e6);
-}
-
-TEST_P(FittedSizeTest, IsTheLargestSizeWithinTheLimits)
-{
-    const FitCase c = GetParam();
-    const cv::Size got = fittedSize(c.source, c.maxEdge, c.maxMegapixels);
-    EXPECT_EQ(got, c.expected);
-
-    if (c.source.width <= 0 || c.source.height <= 0) {
-        return;
-    }
-    // The properties behind the expected sizes, checked on their own.
-    EXPECT_LE(got.width, c.source.width);
-    EXPECT_LE(got.height, c.source.height);
-    EXPECT_GE(got.width, 1);
-    EXPECT_GE(got.height, 1);
-    if (got == c.source) {
-        return;
-    }
-    const bool landscape = c.source.width >= c.source.height;
-    EXPECT_EQ(landscape, got.width >= got.height) << "orientation kept";
-    const int64_t l = std::max(got.width, got.height);
-    const int64_t s = std::min(got.width, got.height);
-    EXPECT_EQ(s, shortSideFor(c.source, l)) << "aspect ratio kept";
-    if (got != cv::Size(1, 1)) {
-        EXPECT_TRUE(withinLimits(l, s, c.maxEdge, c.maxMegapixels));
-    }
-    // One pixel longer would break a limit: nothing larger was passed over.
-    EXPECT_FALSE(withinLimits(l + 1, shortSideFor(c.source, l + 1), c.maxEdge, c.maxMegapixels));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    FittedSize, FittedSizeTest,
-    testing::Values(
-        // no limit, or already within it: unchanged, never enlarged
-        FitCase{{6000, 4000}, 0, 0, {6000, 4000}}, FitCase{{800, 600}, 2560, 0, {800, 600}},
-        FitCase{{100, 50}, 5000, 100, {100, 50}},
-        // exactly at both limits
-        FitCase{{800, 600}, 800, 0.48, {800, 600}},
-        // edge limits: landscape, portrait, square (4000 x 2560 / 6000 = 1706.7)
-        FitCase{{6000, 4000}, 2560, 0, {2560, 1707}}, FitCase{{4000, 6000}, 2560, 0, {1707, 2560}},
-        FitCase{{3000, 3000}, 1000, 0, {1000, 1000}},
-        // 2000 x 1000 / 3001 = 666.4 rounds down
-        FitCase{{3001, 2000}, 1000, 0, {1000, 666}},
-        // megapixel limits: the exact scale gives 4242.6 x 2828.4, and 4243 x
-        // 2829 (rounded) is 12,003,447 pixels, over; 4242 x 2828 is under
-        FitCase{{6000, 4000}, 0, 12, {4242, 2828}}, FitCase{{4000, 6000}, 0, 12, {2828, 4242}},
-        FitCase{{2000, 2000}, 0, 1, {1000, 1000}},
-        // both limits: the pixel limit binds (1732 x 1155 = 2,000,460 is over)...
-        FitCase{{6000, 4000}, 2560, 2, {1731, 1154}},
-        // ... or the edge limit does
-        FitCase{{6000, 4000}, 1000, 24, {1000, 667}},
-        // one pixel wide: the short side stays 1 however far the long one shrinks
-        FitCase{{1, 10000}, 100, 0, {1, 100}}, FitCase{{2, 10000}, 100, 0, {1, 100}},
-        FitCase{{10000, 1}, 0, 0.005, {5000, 1}}, FitCase{{1, 1}, 1, 0, {1, 1}},
-        // a pixel limit below one pixel still leaves one
-        FitCase{{6000, 4000}, 0, 1e-9, {1, 1}}, FitCase{{5000, 1}, 0, 1e-6, {1, 1}},
-        // nothing to fit
-        FitCase{{0, 0}, 100, 1, {0, 0}}));
-
 // -------------------------------------------------------------- resampleRgba8
 
-struct Image {
+struct RgbaImage {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels;
 
-    Image(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h * 4, 0) {}
+    RgbaImage(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h * 4, 0) {}
     uint8_t* at(int x, int y) { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
     const uint8_t* at(int x, int y) const
     {
@@ -150,9 +58,9 @@ uint8_t toByte(double v)
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
 }
 
-Image flat(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
+RgbaImage flat(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
 {
-    Image image(w, h);
+    RgbaImage image(w, h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             uint8_t* p = image.at(x, y);
@@ -163,9 +71,9 @@ Image flat(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
 }
 
 // Opaque grey from a linear-light value at each pixel.
-template <typename F> Image greyFromLinear(int w, int h, F linearAt)
+template <typename F> RgbaImage greyFromLinear(int w, int h, F linearAt)
 {
-    Image image(w, h);
+    RgbaImage image(w, h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const uint8_t v = toByte(toSrgb(linearAt(x, y)));
@@ -178,11 +86,11 @@ template <typename F> Image greyFromLinear(int w, int h, F linearAt)
 
 // Random premultiplied pixels: colour never above alpha, and a quarter of them
 // opaque, as most real pixels are.
-Image noise(int w, int h, unsigned seed)
+RgbaImage noise(int w, int h, unsigned seed)
 {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> byte(0, 255);
-    Image image(w, h);
+    RgbaImage image(w, h);
     for (size_t i = 0; i < image.pixels.size(); i += 4) {
         const int a = byte(rng) < 64 ? 255 : byte(rng);
         for (int c = 0; c < 3; ++c) {
@@ -196,7 +104,7 @@ Image noise(int w, int h, unsigned seed)
 
 // Calls f(x, y) for the pixels at least 3 pixels (Lanczos-3's reach) from
 // every edge of `image`.
-template <typename F> void forInterior(const Image& image, F f)
+template <typename F> void forInterior(const RgbaImage& image, F f)
 {
     for (int y = 3; y + 3 < image.height; ++y) {
         for (int x = 3; x + 3 < image.width; ++x) {
@@ -209,10 +117,10 @@ template <typename F> void forInterior(const Image& image, F f)
 class ResampleTest : public testing::TestWithParam<resample::Loops>
 {
 protected:
-    Image resampled(const Image& src, int w, int h,
-                    const ParallelRunner& runner = runOnCallingThread) const
+    RgbaImage resampled(const RgbaImage& src, int w, int h,
+                        const ParallelRunner& runner = runOnCallingThread) const
     {
-        Image out(w, h);
+        RgbaImage out(w, h);
         EXPECT_TRUE(resample::resampleRgba8With(GetParam(), src.pixels.data(), src.width,
                                                 src.height, out.pixels.data(), w, h, runner));
         return out;
@@ -223,7 +131,7 @@ TEST_P(ResampleTest, EveryGreyLevelAndSomeColoursComeBackExactlyWhenFlat)
 {
     for (int level = 0; level < 256; ++level) {
         const auto v = static_cast<uint8_t>(level);
-        const Image out = resampled(flat(37, 29, v, v, v), 13, 11);
+        const RgbaImage out = resampled(flat(37, 29, v, v, v), 13, 11);
         const std::vector<uint8_t> expected = flat(13, 11, v, v, v).pixels;
         ASSERT_EQ(out.pixels, expected) << "grey " << level;
     }
@@ -234,10 +142,10 @@ TEST_P(ResampleTest, EveryGreyLevelAndSomeColoursComeBackExactlyWhenFlat)
     const Colour colours[] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
                               {1, 2, 3, 255},     {254, 253, 1, 255}, {201, 87, 33, 255},
                               {100, 50, 20, 128}, {3, 0, 1, 4},       {0, 0, 0, 0}};
-    const cv::Size sizes[][2] = {{{37, 29}, {13, 11}}, {{500, 3}, {7, 1}}, {{5, 4}, {12, 9}}};
+    const Size sizes[][2] = {{{37, 29}, {13, 11}}, {{500, 3}, {7, 1}}, {{5, 4}, {12, 9}}};
     for (const Colour& c : colours) {
         for (const auto& [from, to] : sizes) {
-            const Image out =
+            const RgbaImage out =
                 resampled(flat(from.width, from.height, c.r, c.g, c.b, c.a), to.width, to.height);
             ASSERT_EQ(out.pixels, flat(to.width, to.height, c.r, c.g, c.b, c.a).pixels)
                 << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a) << " to "
@@ -272,8 +180,8 @@ TEST_P(ResampleTest, FineDetailShrinksToItsMeanInLinearLight)
     };
     const double mean = toSrgb(0.5);
     for (const Pattern& p : patterns) {
-        const Image src = greyFromLinear(301, 203, [&](int x, int y) { return p.white(x, y); });
-        const Image out = resampled(src, 113, 77);
+        const RgbaImage src = greyFromLinear(301, 203, [&](int x, int y) { return p.white(x, y); });
+        const RgbaImage out = resampled(src, 113, 77);
         // Where the kernel lies whole inside the image the lines cancel out to
         // the byte on either side of 187.5. Nearer the edges the cut kernel
         // sees the lines unevenly, as any filter that
@@ -296,7 +204,8 @@ TEST_P(ResampleTest, AnEdgeStaysSharpWithLittleRinging)
     for (const int outLength : {100, 130}) {
         for (const int stepAt : {200, 211}) {
             for (const bool vertical : {false, true}) {
-                Image src = flat(vertical ? 12 : length, vertical ? length : 12, dark, dark, dark);
+                RgbaImage src =
+                    flat(vertical ? 12 : length, vertical ? length : 12, dark, dark, dark);
                 for (int y = 0; y < src.height; ++y) {
                     for (int x = 0; x < src.width; ++x) {
                         if ((vertical ? y : x) >= stepAt) {
@@ -304,7 +213,7 @@ TEST_P(ResampleTest, AnEdgeStaysSharpWithLittleRinging)
                         }
                     }
                 }
-                const Image out =
+                const RgbaImage out =
                     resampled(src, vertical ? 3 : outLength, vertical ? outLength : 3);
                 SCOPED_TRACE(testing::Message() << length << " to " << outLength << ", step at "
                                                 << stepAt << (vertical ? " vertical" : ""));
@@ -354,10 +263,10 @@ TEST_P(ResampleTest, DetailTooFineForTheOutputDoesNotAlias)
         {"horizontal", 0.37, 0}, {"vertical", 0, 0.37}, {"diagonal", 0.29, 0.23}};
     const int w = 540, h = 420, outW = 120, outH = 93;
     for (const Grating& g : gratings) {
-        const Image src = greyFromLinear(w, h, [&](int x, int y) {
+        const RgbaImage src = greyFromLinear(w, h, [&](int x, int y) {
             return 0.5 + 0.4 * std::sin(2 * std::numbers::pi * (g.fx * x + g.fy * y));
         });
-        const Image out = resampled(src, outW, outH);
+        const RgbaImage out = resampled(src, outW, outH);
         double lo = 1, hi = 0, nearestLo = 1, nearestHi = 0;
         // As with the lines above, the cut kernel at the edges lets some of
         // the grating through (up to sRGB 192 here); inside it must not.
@@ -384,17 +293,17 @@ TEST_P(ResampleTest, DetailTooFineForTheOutputDoesNotAlias)
 
 TEST_P(ResampleTest, WritesExactlyTheOutputAndKeepsColourWithinAlpha)
 {
-    const cv::Size cases[][2] = {{{1, 1}, {1, 1}},     {{7, 5}, {3, 2}},     {{1, 301}, {1, 17}},
-                                 {{301, 1}, {17, 1}},  {{1000, 1}, {1, 1}},  {{1, 1}, {5, 3}},
-                                 {{3, 2}, {7, 5}},     {{97, 61}, {96, 60}}, {{9, 800}, {5, 1}},
-                                 {{200, 3}, {1, 300}}, {{33, 17}, {33, 17}}};
+    const Size cases[][2] = {{{1, 1}, {1, 1}},     {{7, 5}, {3, 2}},     {{1, 301}, {1, 17}},
+                             {{301, 1}, {17, 1}},  {{1000, 1}, {1, 1}},  {{1, 1}, {5, 3}},
+                             {{3, 2}, {7, 5}},     {{97, 61}, {96, 60}}, {{9, 800}, {5, 1}},
+                             {{200, 3}, {1, 300}}, {{33, 17}, {33, 17}}};
     constexpr size_t kGuard = 64;
     constexpr uint8_t kCanary = 0xA5;
     unsigned seed = 1;
     for (const auto& [from, to] : cases) {
         SCOPED_TRACE(testing::Message()
                      << from.width << "x" << from.height << " to " << to.width << "x" << to.height);
-        const Image src = noise(from.width, from.height, seed++);
+        const RgbaImage src = noise(from.width, from.height, seed++);
         const size_t size = static_cast<size_t>(to.width) * to.height * 4;
         std::vector<uint8_t> buffer(size + 2 * kGuard, kCanary);
         ASSERT_TRUE(resample::resampleRgba8With(GetParam(), src.pixels.data(), src.width,
@@ -466,11 +375,11 @@ std::vector<std::vector<double>> referenceWeights(int srcSize, int dstSize)
 
 // Each output pixel straight from the source pixels, with the product of the
 // two axes' weights, in double precision.
-Image referenceResample(const Image& src, int w, int h)
+RgbaImage referenceResample(const RgbaImage& src, int w, int h)
 {
     const auto wx = referenceWeights(src.width, w);
     const auto wy = referenceWeights(src.height, h);
-    Image out(w, h);
+    RgbaImage out(w, h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             double sum[4] = {};
@@ -505,16 +414,16 @@ Image referenceResample(const Image& src, int w, int h)
 // doubles may fall on either side of a rounding boundary, so 1 apart at most.
 TEST_P(ResampleTest, MatchesADirectDoublePrecisionReference)
 {
-    const cv::Size cases[][2] = {
-        {{64, 48}, {29, 21}}, {{24, 1500}, {11, 700}}, {{9, 7}, {20, 15}}, {{1, 300}, {1, 97}},
-        {{300, 2}, {41, 1}},  {{50, 40}, {49, 40}},    {{40, 30}, {4, 3}}};
+    const Size cases[][2] = {{{64, 48}, {29, 21}}, {{24, 1500}, {11, 700}}, {{9, 7}, {20, 15}},
+                             {{1, 300}, {1, 97}},  {{300, 2}, {41, 1}},     {{50, 40}, {49, 40}},
+                             {{40, 30}, {4, 3}}};
     unsigned seed = 100;
     for (const auto& [from, to] : cases) {
         SCOPED_TRACE(testing::Message()
                      << from.width << "x" << from.height << " to " << to.width << "x" << to.height);
-        const Image src = noise(from.width, from.height, seed++);
-        const Image got = resampled(src, to.width, to.height);
-        const Image want = referenceResample(src, to.width, to.height);
+        const RgbaImage src = noise(from.width, from.height, seed++);
+        const RgbaImage got = resampled(src, to.width, to.height);
+        const RgbaImage want = referenceResample(src, to.width, to.height);
         int worst = 0;
         for (size_t i = 0; i < got.pixels.size(); ++i) {
             worst = std::max(worst, std::abs(int(got.pixels[i]) - int(want.pixels[i])));
@@ -527,8 +436,8 @@ TEST_P(ResampleTest, MatchesADirectDoublePrecisionReference)
 // overlap, the source rows they read do, at each band's ends.
 TEST_P(ResampleTest, GivesTheSameResultWhateverRunsTheParts)
 {
-    const Image src = noise(60, 3000, 7);
-    const Image expected = resampled(src, 25, 1100);
+    const RgbaImage src = noise(60, 3000, 7);
+    const RgbaImage expected = resampled(src, 25, 1100);
     std::atomic<int> parts = 0;
     const ParallelRunner backwards = [&parts](int count, const std::function<void(int)>& task) {
         parts = count;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/look/ScanScripts.h"
 #include "engine/LookEncoder.h"
+#include "support/ImageMat.h"
 #include "support/PhotoLike.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +31,8 @@ TEST(ScanScripts, EveryScriptWritesTheSamePictureAndTheSmallestIsChosen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> jpeg;
-        ASSERT_TRUE(encodeLookJpeg(c.image, {0.8, c.fullColour}, jpeg));
-        cv::Mat reference;
+        ASSERT_TRUE(encodeLookJpeg(test::imageOf(c.image), {0.8, c.fullColour}, jpeg));
+        Image reference;
         ASSERT_TRUE(decodeJpeg(jpeg, reference));
         size_t smallestSize = jpeg.size();
         for (int script = 0; script < kScanScripts; ++script) {
@@ -39,12 +40,13 @@ TEST(ScanScripts, EveryScriptWritesTheSamePictureAndTheSmallestIsChosen)
             std::vector<uint8_t> rewritten;
             ASSERT_TRUE(rewriteWithScans(jpeg, script, rewritten));
             smallestSize = std::min(smallestSize, rewritten.size());
-            cv::Mat decoded;
+            Image decoded;
             ASSERT_TRUE(decodeJpeg(rewritten, decoded));
-            EXPECT_EQ(cv::norm(decoded, reference, cv::NORM_INF), 0);
+            EXPECT_EQ(cv::norm(test::matOf(decoded), test::matOf(reference), cv::NORM_INF), 0);
             // Written directly with the script, the same bytes.
             std::vector<uint8_t> direct;
-            ASSERT_TRUE(encodeLookJpeg(c.image, {0.8, c.fullColour, script}, direct));
+            ASSERT_TRUE(
+                encodeLookJpeg(test::imageOf(c.image), {0.8, c.fullColour, script}, direct));
             EXPECT_EQ(direct, rewritten);
         }
         std::vector<uint8_t> smallest;

@@ -354,14 +354,16 @@ TEST(BatchRunner, SameLookWritesAJpegAtTheTarget)
     const QImage reference = SourceRenderer::render(source, false).bitmap;
     const QImage written = SourceRenderer::decodeUpright(outcome.output);
     ASSERT_EQ(written.size(), reference.size()) << "turned upright like the filter's output";
-    const auto asMat = [](const QImage& image) {
+    const auto asImage = [](const QImage& image) {
         const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
-        return cv::Mat(bgr.height(), bgr.width(), CV_8UC3, const_cast<uchar*>(bgr.constBits()),
-                       size_t(bgr.bytesPerLine()))
-            .clone();
+        engine::Image copy(bgr.width(), bgr.height(), 3);
+        engine::Image::view(const_cast<uchar*>(bgr.constBits()), bgr.width(), bgr.height(), 3,
+                            bgr.bytesPerLine())
+            .copyTo(copy);
+        return copy;
     };
     const std::optional<engine::ButteraugliScore> score =
-        engine::ButteraugliScorer().score(asMat(reference), asMat(written));
+        engine::ButteraugliScorer().score(asImage(reference), asImage(written));
     ASSERT_TRUE(score.has_value());
     EXPECT_NEAR(score->norm3, *outcome.look, 0.02);
     QFile file(q(outcome.output));

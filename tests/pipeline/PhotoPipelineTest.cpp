@@ -37,7 +37,7 @@ QString q(const std::string& s)
 // the image.
 struct Filtered {
     RenderResult rendered;
-    cv::Mat image;
+    engine::Image image;
 };
 
 Filtered filtered(const std::string& source)
@@ -199,7 +199,7 @@ TEST(PhotoPipelineCameraData, OnCarriesTheCameraUprightWithAnSrgbProfile)
     ASSERT_EQ(sourceGps.size(), 5u);
     ASSERT_EQ(kalvio::test::readExif(source).at("Exif.Image.Orientation"), "6");
     const Filtered f = filtered(source);
-    ASSERT_EQ(f.image.cols, 231);
+    ASSERT_EQ(f.image.width(), 231);
 
     for (const bool removeLocation : {false, true}) {
         SCOPED_TRACE(removeLocation ? "remove location" : "keep location");
