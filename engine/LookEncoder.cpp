@@ -4,6 +4,8 @@
 #include "engine/LookEncoder.h"
 
 #include "engine/Butteraugli.h"
+#include "engine/look/FlatBlocks.h"
+#include "engine/look/Quantization.h"
 #include "engine/look/ScanScripts.h"
 #include "engine/look/TileSample.h"
 
@@ -36,12 +38,24 @@ struct Probe {
     std::vector<uint8_t> bytes;
 };
 
+// `settings` at `strength`, with the steps of the block averages chosen for
+// the picture's flat areas.
+LookSettings atStrength(LookSettings settings, double strength, const look::FlatBlocks& flat)
+{
+    settings.strength = strength;
+    const std::array<std::array<uint16_t, 64>, 3> tables = look::tablesFor(strength);
+    settings.dcSteps =
+        flat.dcSteps({tables[0][0], tables[1][0], tables[2][0]}, settings.fullColour);
+    return settings;
+}
+
 // A probe with at least `bytesToBeat` bytes loses whatever it looks like, so
 // it is not scored: its look is infinite.
 std::optional<Probe> probe(const ButteraugliScorer& scorer, const TileSample& picture,
-                           LookSettings settings, double strength, size_t bytesToBeat)
+                           const look::FlatBlocks& flat, const LookSettings& layout,
+                           double strength, size_t bytesToBeat)
 {
-    settings.strength = strength;
+    const LookSettings settings = atStrength(layout, strength, flat);
     Probe p;
     p.strength = strength;
     if (!encodeLookJpeg(picture.picture, settings, p.bytes)) {
@@ -91,8 +105,9 @@ constexpr int kMaxSecondProbes = 2;
 // log look, which is close to a line, kept within the bracket the probes so
 // far have found.
 std::optional<Probe> searchStrength(const ButteraugliScorer& scorer, const TileSample& picture,
-                                    const LookSettings& settings, double goal, double start,
-                                    int maxProbes, size_t bytesToBeat, int& probes)
+                                    const look::FlatBlocks& flat, const LookSettings& settings,
+                                    double goal, double start, int maxProbes, size_t bytesToBeat,
+                                    int& probes)
 {
     // A look this near the goal is as good as the measure can tell, on tiles
     // less so than on the whole picture.
@@ -104,7 +119,7 @@ std::optional<Probe> searchStrength(const ButteraugliScorer& scorer, const TileS
     double slope = 0.6; // d log(look) / d log(strength), a typical start
     std::optional<Probe> last;
     for (int i = 0; i < maxProbes; ++i) {
-        std::optional<Probe> p = probe(scorer, picture, settings, strength, bytesToBeat);
+        std::optional<Probe> p = probe(scorer, picture, flat, settings, strength, bytesToBeat);
         ++probes;
         if (!p) {
             return std::nullopt;
@@ -165,6 +180,9 @@ std::optional<LookEncoding> encodeForLook(const Image& image, double target)
                        image.width() < 4 * kTile || image.height() < 4 * kTile;
     // A picture scored whole is a mosaic of one tile without margins.
     const TileSample picture = whole ? TileSample{image, {}, {}} : look::lookTiles(image);
+    // Of the sample the search scores: its brightest places, where a flat
+    // area's shift shows most, are in it.
+    const look::FlatBlocks flat = look::FlatBlocks::of(picture.picture, picture.cores);
     // A sample of the picture predicts its look only so closely.
     const double goal = whole ? target : target * kMosaicMargin;
     // The batch renders the next photos meanwhile, but the search is most
@@ -181,7 +199,7 @@ std::optional<LookEncoding> encodeForLook(const Image& image, double target)
             chosen ? std::min(chosen->strength * 1.3, kCoarsest)
                    : std::clamp(0.45 * std::pow(target, 1.0 / 0.6), kFinest, kCoarsest);
         std::optional<Probe> p = searchStrength(
-            scorer, picture, settings, goal, start, chosen ? kMaxSecondProbes : kMaxProbes,
+            scorer, picture, flat, settings, goal, start, chosen ? kMaxSecondProbes : kMaxProbes,
             chosen && chosen->look <= goal ? chosen->bytes.size() : SIZE_MAX, out.probes);
         if (!p) {
             return std::nullopt;
@@ -195,8 +213,7 @@ std::optional<LookEncoding> encodeForLook(const Image& image, double target)
             chosenSettings = settings;
         }
     }
-    out.settings = chosenSettings;
-    out.settings.strength = chosen->strength;
+    out.settings = atStrength(chosenSettings, chosen->strength, flat);
     out.look = chosen->look;
     out.wholePictureScored = whole;
     // The scans change the bytes, not the picture; a sample of tiles, being
@@ -292,6 +309,7 @@ std::optional<LookEncoding> encodeForSize(const Image& image, size_t maxBytes,
     const bool whole = int64_t(image.width()) * image.height() <= kMaxScoredPixels ||
                        image.width() < 4 * kTile || image.height() < 4 * kTile;
     const TileSample sample = whole ? TileSample{image, {}, {}} : look::lookTiles(image);
+    const look::FlatBlocks flat = look::FlatBlocks::of(sample.picture, sample.cores);
     const double areaRatio =
         double(image.pixelCount()) / double(std::max<int64_t>(1, sample.picture.pixelCount()));
     const ButteraugliScorer scorer(int(std::max(1u, std::thread::hardware_concurrency())));
@@ -307,8 +325,7 @@ std::optional<LookEncoding> encodeForSize(const Image& image, size_t maxBytes,
             if (const auto known = sampleBytes.find(strength); known != sampleBytes.end()) {
                 return known->second;
             }
-            LookSettings at = settings;
-            at.strength = strength;
+            const LookSettings at = atStrength(settings, strength, flat);
             std::vector<uint8_t> bytes;
             ++out.probes;
             if (!encodeLookJpeg(sample.picture, at, bytes)) {
@@ -325,8 +342,7 @@ std::optional<LookEncoding> encodeForSize(const Image& image, size_t maxBytes,
         auto encodeWhole = [&](double strength) -> std::optional<Probe> {
             Probe candidate;
             candidate.strength = strength;
-            LookSettings at = settings;
-            at.strength = strength;
+            const LookSettings at = atStrength(settings, strength, flat);
             ++out.probes;
             if (!encodeLookJpeg(image, at, candidate.bytes)) {
                 return std::nullopt;
@@ -380,7 +396,8 @@ std::optional<LookEncoding> encodeForSize(const Image& image, size_t maxBytes,
             continue;
         }
         // How it looks, on the sample the look encoder scores.
-        std::optional<Probe> scored = probe(scorer, sample, settings, fit->strength, SIZE_MAX);
+        std::optional<Probe> scored =
+            probe(scorer, sample, flat, settings, fit->strength, SIZE_MAX);
         if (!scored) {
             return std::nullopt;
         }
@@ -396,8 +413,7 @@ std::optional<LookEncoding> encodeForSize(const Image& image, size_t maxBytes,
         }
         return std::nullopt;
     }
-    out.settings = chosenSettings;
-    out.settings.strength = chosen->strength;
+    out.settings = atStrength(chosenSettings, chosen->strength, flat);
     out.look = chosen->look;
     out.wholePictureScored = whole;
     out.bytes = std::move(chosen->bytes);

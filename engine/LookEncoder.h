@@ -8,7 +8,8 @@
 // block's levels weighed against the bits they cost; colour at half
 // resolution corrected for the decoder's upsampling, with luma keeping each
 // pixel's brightness with the colour a decoder gets back, or at full
-// resolution, whichever is smaller; a grey picture as luma alone);
+// resolution, whichever is smaller; a grey picture as luma alone; the steps
+// of the block averages chosen for the picture's flat areas);
 // libjpeg writes them with optimized Huffman tables in the progressive scans
 // that write the picture smallest.
 //
@@ -18,6 +19,7 @@
 #include "engine/Image.h"
 #include "engine/LookTarget.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -33,6 +35,9 @@ struct LookSettings {
     // Colour planes even for a grey picture: a sample of a photo that has its
     // colour elsewhere is encoded as the photo will be.
     bool keepColour = false;
+    // The steps of the block averages of Y, Cb and Cr; 0 takes the
+    // strength's own (look/FlatBlocks.h chooses them for a picture).
+    std::array<uint16_t, 3> dcSteps{};
 };
 
 // Encodes `image` (3 channels, blue first) with `settings`. False, with `bytes`

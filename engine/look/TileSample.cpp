@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <numeric>
 
@@ -66,28 +67,45 @@ CoreMeasures measuresOf(const Image& image, int across, int down)
     const auto mirrored = [](int i, int n) {
         return n == 1 ? 0 : i < 0 ? -i : i >= n ? 2 * n - 2 - i : i;
     };
-    std::vector<double> sums(size_t(across) * size_t(down), 0.0);
-    std::vector<double> gradients(sums.size(), 0.0);
+    // |dx| + |dy| at x of three rows; l and r the columns either side.
+    const auto gradient = [](const uint8_t* up, const uint8_t* mid, const uint8_t* below, int l,
+                             int x, int r) {
+        const int dx = (up[r] - up[l]) + 2 * (mid[r] - mid[l]) + (below[r] - below[l]);
+        const int dy = (below[l] + 2 * below[x] + below[r]) - (up[l] + 2 * up[x] + up[r]);
+        return std::abs(dx) + std::abs(dy);
+    };
+    // Whole numbers, summed exactly; a cell's columns in one run the compiler
+    // can vectorize, the picture's first and last column apart.
+    std::vector<int64_t> sums(size_t(across) * size_t(down), 0);
+    std::vector<int64_t> gradients(sums.size(), 0);
     for (int y = 0; y < h; ++y) {
         const uint8_t* up = grey.row(mirrored(y - 1, h));
         const uint8_t* mid = grey.row(y);
         const uint8_t* below = grey.row(mirrored(y + 1, h));
         const size_t cellRow = size_t(y / kTileCore) * size_t(across);
-        for (int x = 0; x < w; ++x) {
-            const int l = mirrored(x - 1, w), r = mirrored(x + 1, w);
-            const int dx = (up[r] - up[l]) + 2 * (mid[r] - mid[l]) + (below[r] - below[l]);
-            const int dy = (below[l] + 2 * below[x] + below[r]) - (up[l] + 2 * up[x] + up[r]);
-            const size_t cell = cellRow + size_t(x / kTileCore);
-            sums[cell] += mid[x];
-            gradients[cell] += std::abs(dx) + std::abs(dy);
+        for (int c = 0; c < across; ++c) {
+            const int first = c * kTileCore, end = first + kTileCore;
+            int sum = 0, busy = 0;
+            for (int x = std::max(first, 1); x < std::min(end, w - 1); ++x) {
+                sum += mid[x];
+                busy += gradient(up, mid, below, x - 1, x, x + 1);
+            }
+            for (const int x : {first, end - 1}) {
+                if (x == 0 || x == w - 1) {
+                    sum += mid[x];
+                    busy += gradient(up, mid, below, mirrored(x - 1, w), x, mirrored(x + 1, w));
+                }
+            }
+            sums[cellRow + size_t(c)] += sum;
+            gradients[cellRow + size_t(c)] += busy;
         }
     }
     CoreMeasures out;
     const double area = double(kTileCore) * kTileCore;
     for (size_t i = 0; i < sums.size(); ++i) {
         // Brightness in whole grey levels, as the ranking was tuned on.
-        out.brightness.push_back(float(std::nearbyint(sums[i] / area)));
-        out.busyness.push_back(float(gradients[i] / area));
+        out.brightness.push_back(float(std::nearbyint(double(sums[i]) / area)));
+        out.busyness.push_back(float(double(gradients[i]) / area));
     }
     return out;
 }

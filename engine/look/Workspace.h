@@ -34,15 +34,26 @@ struct Layout {
 // the colour at half resolution of the band's edge rows depends on.
 inline constexpr int kHalo = 2;
 
+// The tables of Y, Cb and Cr `settings` quantize with.
+inline std::array<std::array<uint16_t, 64>, 3> tablesOf(const LookSettings& settings)
+{
+    std::array<std::array<uint16_t, 64>, 3> tables = tablesFor(settings.strength);
+    for (size_t c = 0; c < 3; ++c) {
+        if (settings.dcSteps[c] != 0) {
+            tables[c][0] = settings.dcSteps[c];
+        }
+    }
+    return tables;
+}
+
 // What encoding one picture needs besides libjpeg's own memory: made before
 // libjpeg starts, since a longjmp out of it must skip no destructor.
 struct Workspace {
     Workspace(const Layout& layout, const LookSettings& settings)
         : lambda(kSquaredStepsPerBit * std::pow(float(settings.strength), kTradeGrowth)),
-          scans(settings.scans),
-          tables(tablesFor(settings.strength)), reciprocals{reciprocalsOf(tables[0]),
-                                                            reciprocalsOf(tables[1]),
-                                                            reciprocalsOf(tables[2])},
+          scans(settings.scans), tables(tablesOf(settings)), reciprocals{reciprocalsOf(tables[0]),
+                                                                         reciprocalsOf(tables[1]),
+                                                                         reciprocalsOf(tables[2])},
           mcu(layout.fullColour ? 8 : 16), paddedWidth((layout.width + mcu - 1) / mcu * mcu),
           chromaWidth(layout.fullColour ? paddedWidth : paddedWidth / 2),
           y(size_t(paddedWidth) * size_t(mcu + 2 * kHalo)), cb(y.size()), cr(y.size()),
