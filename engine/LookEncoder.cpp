@@ -295,6 +295,22 @@ std::optional<double> finestFitting(const std::function<std::optional<double>(do
     return fits;
 }
 
+// Strengths this close together give about the same bytes.
+constexpr double kTightBracket = 1.01;
+
+// The strength between `over` (whose bytes, `overBytes`, exceed the limit) and
+// `within` (whose bytes fit) where bytes would be `aim`, bytes going as a
+// power of the strength between the two; never at either end, so that the
+// bracket shrinks with every encoding.
+double bracketed(double over, double overBytes, double within, double withinBytes, double aim)
+{
+    const double slope = std::log(overBytes / withinBytes) / std::log(within / over);
+    const double guess =
+        slope > 0 ? over * std::pow(overBytes / aim, 1.0 / slope) : std::sqrt(over * within);
+    const double margin = std::pow(within / over, 0.1);
+    return std::clamp(guess, over * margin, within / margin);
+}
+
 } // namespace
 
 std::optional<LookEncoding> encodeForSize(const Image& image, size_t maxBytes,
@@ -319,7 +335,20 @@ std::optional<LookEncoding> encodeForSize(const Image& image, size_t maxBytes,
     LookSettings chosenSettings;
     LookEncoding out;
     size_t coarsest = SIZE_MAX;
-    for (const LookSettings& settings : layoutsOf(image)) {
+    for (const LookSettings& colourLayout : layoutsOf(image)) {
+        // Bytes are counted in the scans that write the picture smallest, as
+        // the file will be written: chosen once, on the sample. (Chosen at the
+        // end, they took 5 to 10 % off a file that had just been fitted.)
+        LookSettings settings = colourLayout;
+        {
+            std::vector<uint8_t> first;
+            std::vector<uint8_t> smallest;
+            ++out.probes;
+            if (!encodeLookJpeg(sample.picture, atStrength(settings, 1.0, flat), first)) {
+                return std::nullopt;
+            }
+            settings.scans = look::smallestScanScript(first, smallest);
+        }
         std::map<double, double> sampleBytes;
         auto bytesOfSample = [&](double strength) -> std::optional<double> {
             if (const auto known = sampleBytes.find(strength); known != sampleBytes.end()) {
@@ -349,13 +378,28 @@ std::optional<LookEncoding> encodeForSize(const Image& image, size_t maxBytes,
             }
             return candidate;
         };
+        // The whole picture's encoding nearest above the limit. Once the limit
+        // lies between two of them, the whole picture's own bytes lead: the
+        // sample's, corrected by one ratio, overshot to and fro on a 22 MP
+        // photo and settled at 70 % of the limit, since the ratio itself
+        // changes with the strength.
+        double overStrength = 0;
+        double overBytes = 0;
         for (int round = 0; round < 4; ++round) {
-            const std::optional<double> strength = finestFitting(
-                [&](double s) -> std::optional<double> {
-                    const std::optional<double> b = bytesOfSample(s);
-                    return b ? std::optional(*b * areaRatio * correction) : std::nullopt;
-                },
-                limit, start, 8);
+            if (fit && overStrength > 0 && fit->strength / overStrength < kTightBracket) {
+                break;
+            }
+            const std::optional<double> strength =
+                fit && overStrength > 0
+                    ? std::optional(bracketed(overStrength, overBytes, fit->strength,
+                                              double(fit->bytes.size()),
+                                              limit * (1 + kFullEnough * kFullEnough) / 2))
+                    : finestFitting(
+                          [&](double s) -> std::optional<double> {
+                              const std::optional<double> b = bytesOfSample(s);
+                              return b ? std::optional(*b * areaRatio * correction) : std::nullopt;
+                          },
+                          limit, start, 8);
             if (!strength) {
                 return std::nullopt;
             }
@@ -375,6 +419,9 @@ std::optional<LookEncoding> encodeForSize(const Image& image, size_t maxBytes,
             } else if (whole || tried >= kCoarsest) {
                 layoutCoarsest = candidate->bytes.size();
                 break;
+            } else if (tried > overStrength) {
+                overStrength = tried;
+                overBytes = bytes;
             }
             correction = bytes / (*bytesOfSample(tried) * areaRatio);
             start = tried;

@@ -376,5 +376,21 @@ TEST(LookEncoder, RefusesWhatItCannotEncodeOrDecode)
     }
 }
 
+// A picture large enough to be searched on tiles fills its limit: the
+// whole picture's bytes lead once the limit is bracketed, and are counted in
+// the scans the file is written in.
+TEST(LookEncoder, ALargePictureFillsItsByteLimit)
+{
+    const cv::Mat picture = photoLike(1800, 1200);
+    for (const size_t limit : {size_t(300'000), size_t(120'000)}) {
+        SCOPED_TRACE(limit);
+        const std::optional<LookEncoding> encoding = encodeForSize(imageOf(picture), limit);
+        ASSERT_TRUE(encoding.has_value());
+        EXPECT_FALSE(encoding->wholePictureScored);
+        EXPECT_LE(encoding->bytes.size(), limit);
+        EXPECT_GE(encoding->bytes.size(), limit * 93 / 100);
+    }
+}
+
 } // namespace
 } // namespace kalvio::engine
