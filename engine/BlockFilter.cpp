@@ -208,37 +208,20 @@ void filterBand(FilterJob& job, filter::TransformPath path)
 namespace
 {
 
-// Packs each row's 4-byte pixels into 3-byte ones from the row's start: a
-// pixel's new place never lies after its old one, so a forward pass is safe.
-// Rows keep their start, so the result has the original row step. Fresh
-// multi-megabyte buffers cost more in page faults than the conversion itself,
-// so the filter allocates at most one per run.
-Image dropAlphaInPlace(Image& image)
+// Packs each row's 4-byte pixels of `from` into 3-byte ones of `to`, which
+// may be the same memory: a pixel's new place never lies after its old one,
+// so a forward pass is safe.
+void dropAlpha(const Image& from, Image& to)
 {
-    for (int r = 0; r < image.height(); ++r) {
-        uint8_t* row = image.row(r);
-        for (int c = 0; c < image.width(); ++c) {
-            row[3 * c] = row[4 * c];
-            row[3 * c + 1] = row[4 * c + 1];
-            row[3 * c + 2] = row[4 * c + 2];
+    for (int r = 0; r < from.height(); ++r) {
+        const uint8_t* in = from.row(r);
+        uint8_t* out = to.row(r);
+        for (int c = 0; c < from.width(); ++c) {
+            out[3 * c] = in[4 * c];
+            out[3 * c + 1] = in[4 * c + 1];
+            out[3 * c + 2] = in[4 * c + 2];
         }
     }
-    return Image::view(image.data(), image.width(), image.height(), 3, image.stride());
-}
-
-Image withoutAlpha(const Image& image)
-{
-    Image out(image.width(), image.height(), 3);
-    for (int r = 0; r < image.height(); ++r) {
-        const uint8_t* from = image.row(r);
-        uint8_t* to = out.row(r);
-        for (int c = 0; c < image.width(); ++c) {
-            to[3 * c] = from[4 * c];
-            to[3 * c + 1] = from[4 * c + 1];
-            to[3 * c + 2] = from[4 * c + 2];
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -253,11 +236,15 @@ void filterImageBlocks(Image& image, const FilterOptions& options)
         work = image;
     } else if (!image.ownsPixels()) {
         // Memory of the caller's own (a rendered bitmap): drop alpha in place
-        // and work there, which spares a buffer the size of the photo. The
-        // caller keeps that memory alive until it is done with the result.
-        work = dropAlphaInPlace(image);
+        // and work there, which spares a buffer the size of the photo (fresh
+        // multi-megabyte buffers cost more in page faults than the work). Rows
+        // keep their start and step. The caller keeps that memory alive until
+        // it is done with the result.
+        work = Image::view(image.data(), image.width(), image.height(), 3, image.stride());
+        dropAlpha(image, work);
     } else {
-        work = withoutAlpha(image);
+        work = Image(image.width(), image.height(), 3);
+        dropAlpha(image, work);
     }
     toYCrCb(work);
     const int rows = work.height();

@@ -78,6 +78,14 @@ std::optional<Probe> probe(const ButteraugliScorer& scorer, const TileSample& pi
     return p;
 }
 
+// Whether a picture is searched on itself rather than on a sample of tiles:
+// small enough to score whole, or too small for the tiles.
+bool scoredWhole(const Image& image)
+{
+    return image.pixelCount() <= kMaxScoredPixels || image.width() < 4 * kTile ||
+           image.height() < 4 * kTile;
+}
+
 // The colour layouts a search tries, half colour first: a grey picture has no
 // colour to lay out; a colour one keeps its colour planes even where a sample
 // of it is grey.
@@ -176,8 +184,7 @@ std::optional<LookEncoding> encodeForLook(const Image& image, double target)
     if (image.empty() || image.channels() != 3 || !(target > 0)) {
         return std::nullopt;
     }
-    const bool whole = int64_t(image.width()) * image.height() <= kMaxScoredPixels ||
-                       image.width() < 4 * kTile || image.height() < 4 * kTile;
+    const bool whole = scoredWhole(image);
     // A picture scored whole is a mosaic of one tile without margins.
     const TileSample picture = whole ? TileSample{image, {}, {}} : look::lookTiles(image);
     // Of the sample the search scores: its brightest places, where a flat
@@ -322,8 +329,7 @@ std::optional<LookEncoding> encodeForSize(const Image& image, size_t maxBytes,
     if (image.empty() || image.channels() != 3 || maxBytes == 0) {
         return std::nullopt;
     }
-    const bool whole = int64_t(image.width()) * image.height() <= kMaxScoredPixels ||
-                       image.width() < 4 * kTile || image.height() < 4 * kTile;
+    const bool whole = scoredWhole(image);
     const TileSample sample = whole ? TileSample{image, {}, {}} : look::lookTiles(image);
     const look::FlatBlocks flat = look::FlatBlocks::of(sample.picture, sample.cores);
     const double areaRatio =
@@ -465,7 +471,8 @@ std::optional<LookEncoding> encodeForSize(const Image& image, size_t maxBytes,
     out.wholePictureScored = whole;
     out.bytes = std::move(chosen->bytes);
     // Fewer bytes for the same picture: the scans the sample writes smallest
-    // (the whole picture, when small, tries them all).
+    // at the strength found, which may differ from those chosen before the
+    // fitting (the whole picture, when small, tries them all).
     std::vector<uint8_t> sampleBytes;
     std::vector<uint8_t> smallest;
     if (whole) {
